@@ -1,0 +1,59 @@
+// The text display and keyboard as the program sees them: a grid of CP437
+// cells with PC attribute bytes, a hardware cursor with a scan-line shape,
+// and keys as KeyCodes with PC scan codes. The Linux implementation sits on
+// ncursesw (platform/linux/terminal_console.h); the tests use a fake.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One character cell: a code page 437 character and an attribute byte
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+// A key as read: empty (no key), one character, or character 0 followed by
+// the extended key's scan code.
+using KeyCode = std::string;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Puts the image on the display, row after row; only rows 1-25 and
+  // columns 1-80 are shown. A console without a retrace ignores `snow`.
+  virtual void ShowScreen(const Cell* cells, int rows, int cols, bool snow) = 0;
+  virtual void SetCursorPosition(int row, int col) = 0;  // one-based
+  // Shows the cursor from scan line `first` to `last` of the cell.
+  virtual void SetCursorShape(int first, int last) = 0;
+  virtual void HideCursor() = 0;
+  // Scan lines per character cell.
+  virtual int CellHeight() = 0;
+  virtual void Bell() = 0;
+
+  // The next key, or the empty text when none arrives within about 10 ms.
+  virtual KeyCode ReadKey() = 0;
+
+  // Writes CP437 text straight onto the display at (row, col), outside any
+  // window, and makes it visible at once. With no attribute the text keeps
+  // the colours last used. The cursor goes back where it was.
+  virtual void WriteDirect(int row, int col, std::string_view text,
+                           std::optional<std::uint8_t> attr) = 0;
+
+  // True once after the terminal changed size; the caller repaints.
+  virtual bool TakeResize() = 0;
+
+  // Whether the display shows colours (false also when NO_COLOR is set).
+  virtual bool HasColours() = 0;
+
+  // Hands the terminal to another program: normal mode, white on black, the
+  // display cleared and `banner` (may be empty) on its first line.
+  virtual void Suspend(std::string_view banner) = 0;
+  // Takes the terminal back after Suspend; the caller repaints.
+  virtual void Resume() = 0;
+};

@@ -1,0 +1,25 @@
+// One PC serial port COM1-COM4 at a time. Every operation that can fail
+// answers false; the modem code turns that into its not-responding path.
+#pragma once
+
+#include <string_view>
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Opens COM`port` (1-4) with the line settings; raises DTR and RTS.
+  virtual bool SerialOpen(int port, int irq, int dataBits, int parity, long speed,
+                          int flowControl) = 0;
+  // Mode 0: a missing carrier never interrupts a send or a read.
+  virtual void SerialCarrierWatch(int mode) = 0;
+  virtual void SerialFlushInput() = 0;
+  // Sends every byte; false when that cannot finish within a few seconds.
+  virtual bool SerialSend(std::string_view text) = 0;
+  virtual bool SerialDataWaiting() = 0;
+  // The oldest waiting byte, 0 when none is waiting.
+  virtual int SerialReadByte() = 0;
+  virtual bool SerialSetDtr(int on) = 0;
+  // Puts the line settings back as they were before the open.
+  virtual void SerialClose() = 0;
+  virtual bool SerialIsOpen() const = 0;
+};

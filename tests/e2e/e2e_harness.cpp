@@ -1,0 +1,194 @@
+#include "e2e/e2e_harness.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+std::string TrimLines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    std::size_t end = line.find_last_not_of(" \t");
+    out += (end == std::string::npos ? "" : line.substr(0, end + 1)) + "\n";
+  }
+  return out;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+}  // namespace
+
+std::string ProgramPath() {
+  if (const char* p = std::getenv("RDK14")) return p;
+  return RDK14_PATH;
+}
+
+std::string Run(const std::vector<std::string>& argv, int* status, const std::string& input) {
+  int out[2], in[2];
+  if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(in[0]);
+  if (rc != 0) {
+    close(out[0]);
+    close(in[1]);
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  if (!input.empty()) {
+    ssize_t ignored = write(in[1], input.data(), input.size());
+    (void)ignored;
+  }
+  close(in[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+  close(out[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (status) *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+std::string MakeTempDir() {
+  std::string templ = "/tmp/rdk14-e2e-XXXXXX";
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  return templ;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+Terminal::Terminal(Options options) {
+  static std::atomic<int> serial{0};
+  socket_ = "rdk14-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+  dir_ = options.dir.empty() ? MakeTempDir() : options.dir;
+  const std::string conf = dir_ + "/.tmux.conf";
+  WriteFile(conf,
+            "set -g escape-time 0\nset -g status off\nset -g remain-on-exit on\n"
+            "set -g default-terminal tmux-256color\n");
+  std::vector<std::string> args = {"-f", conf, "new-session", "-d", "-s", "t",
+                                   "-x", std::to_string(options.cols),
+                                   "-y", std::to_string(options.rows), "-c", dir_,
+                                   "env", "TERM=tmux-256color", "LANG=C.UTF-8"};
+  for (const auto& [k, v] : options.env) args.push_back(k + "=" + v);
+  args.push_back(ProgramPath());
+  for (const std::string& a : options.args) args.push_back(a);
+  int status = 0;
+  Tmux(args, &status);
+  std::remove(conf.c_str());
+  if (status != 0) throw std::runtime_error("tmux would not start");
+}
+
+Terminal::~Terminal() { Tmux({"kill-server"}); }
+
+std::string Terminal::Tmux(const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, status);
+}
+
+void Terminal::Keys(const std::vector<std::string>& keys) {
+  for (const std::string& k : keys) {
+    Tmux({"send-keys", "-t", "t", k});
+    Sleep(50);
+  }
+}
+
+void Terminal::Type(const std::string& text) {
+  Tmux({"send-keys", "-t", "t", "-l", text});
+  Sleep(50);
+}
+
+std::string Terminal::Screen() { return TrimLines(Tmux({"capture-pane", "-p", "-t", "t"})); }
+
+std::string Terminal::Row(int row) {
+  std::istringstream in(Screen());
+  std::string line;
+  for (int r = 1; std::getline(in, line); ++r)
+    if (r == row) return line;
+  return {};
+}
+
+std::string Terminal::Colours() { return Tmux({"capture-pane", "-p", "-e", "-t", "t"}); }
+
+std::string Terminal::Cursor() {
+  std::string s = Tmux({"display-message", "-p", "-t", "t",
+                        "#{e|+:#{cursor_y},1} #{e|+:#{cursor_x},1} #{cursor_flag}"});
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+bool Terminal::WaitFor(const std::string& regex, double seconds) {
+  const std::regex re(regex);
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (std::regex_search(Screen(), re)) return true;
+    Sleep(100);
+  }
+  return std::regex_search(Screen(), re);
+}
+
+void Terminal::Settle(int ms) {
+  std::string last;
+  int same = 0;
+  while (same * 50 < ms) {
+    std::string now = Colours() + Cursor();
+    same = now == last ? same + 1 : 0;
+    last = now;
+    Sleep(50);
+  }
+}
+
+std::optional<int> Terminal::ExitCode() {
+  std::string dead = Tmux({"display-message", "-p", "-t", "t", "#{pane_dead}"});
+  if (dead.rfind("1", 0) != 0) return std::nullopt;
+  std::string code = Tmux({"display-message", "-p", "-t", "t", "#{pane_dead_status}"});
+  return std::atoi(code.c_str());
+}
+
+bool Terminal::WaitExit(double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ExitCode()) return true;
+    Sleep(100);
+  }
+  return ExitCode().has_value();
+}
+
+int Terminal::Pid() {
+  return std::atoi(Tmux({"display-message", "-p", "-t", "t", "#{pane_pid}"}).c_str());
+}
+
+}  // namespace e2e

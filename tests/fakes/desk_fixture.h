@@ -1,0 +1,37 @@
+// A Desk over the fakes, in a temporary folder of its own, with the window
+// manager and the three shared windows set up as start-up leaves them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fakes/fakes.h"
+#include "frame/desk.h"
+
+class DeskFixture : public ::testing::Test {
+ protected:
+  DeskFixture();
+  ~DeskFixture() override;
+
+  // The windows as start-up makes them (50 x 80 screen, windows 1-3 hidden),
+  // the main frame drawn, and the list page shown.
+  void SetUpScreen();
+  // Writes a file into the desk's folder.
+  void WriteFile(const std::string& name, const std::string& bytes);
+  std::string ReadFile(const std::string& name) const;
+  bool FileExists(const std::string& name) const;
+  // Adds entries to the table (name, number, notes).
+  void AddEntry(const std::string& name, const std::string& number, const std::string& notes);
+
+  std::filesystem::path dir;
+  FakeClock clock;
+  FakeConsole console{&clock};
+  FakeSerialPort serial;
+  FakePrinter printer;
+  FakeInterpreter interpreter;
+  FakeRandom random;
+  std::unique_ptr<Desk> desk;
+};

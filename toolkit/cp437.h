@@ -1,0 +1,15 @@
+// Code page 437 to Unicode, for showing cells on a Unicode terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The Unicode code point each CP437 code shows as: 0 as a blank, 1-31 and
+// 127 as the PC glyphs (never as control bytes).
+extern const std::array<char32_t, 256> kCp437ToUnicode;
+
+// A plain ASCII look-alike of each code, for terminals without UTF-8.
+char Cp437AsciiFallback(std::uint8_t code);
+
+// The CP437 code of a Unicode code point, or 0 when it has none.
+std::uint8_t UnicodeToCp437(char32_t cp);
