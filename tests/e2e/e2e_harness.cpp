@@ -103,8 +103,12 @@ Terminal::Terminal(Options options) {
                                    "-y", std::to_string(options.rows), "-c", dir_,
                                    "env", "TERM=tmux-256color", "LANG=C.UTF-8"};
   for (const auto& [k, v] : options.env) args.push_back(k + "=" + v);
-  args.push_back(ProgramPath());
-  for (const std::string& a : options.args) args.push_back(a);
+  if (options.command.empty()) {
+    args.push_back(ProgramPath());
+    for (const std::string& a : options.args) args.push_back(a);
+  } else {
+    args.insert(args.end(), options.command.begin(), options.command.end());
+  }
   int status = 0;
   Tmux(args, &status);
   std::remove(conf.c_str());

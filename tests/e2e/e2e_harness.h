@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -15,7 +16,17 @@ struct Options {
   std::map<std::string, std::string> env;     // extra settings, e.g. RINGDECK_COM2
   std::string dir;                            // folder to run in; empty: a new temporary one
   int cols = 80, rows = 25;
+  // When not empty, run this instead of rdk14 with `args` (e.g. a shell
+  // that runs rdk14 and then inspects the terminal).
+  std::vector<std::string> command;
 };
+
+// Options with only the switches set, e.g. WithArgs({"/N"}).
+inline Options WithArgs(std::vector<std::string> args) {
+  Options o;
+  o.args = std::move(args);
+  return o;
+}
 
 // Runs a program from an argument vector and returns its standard output
 // (and its exit code in `status`).

@@ -1,0 +1,111 @@
+// The program in a real terminal: start-up, the main screen, moving, the
+// way out, the usage text and a terminal that is too small.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+
+#include "e2e/e2e_harness.h"
+
+using e2e::Options;
+using e2e::Terminal;
+
+namespace {
+const std::string kBlankEntryFile = "1\r\n" + std::string(89, ' ') + "\r\n";
+
+std::string Record(const std::string& name, const std::string& number) {
+  std::string r = name;
+  r.resize(21, ' ');
+  r += number;
+  r.resize(89, ' ');
+  return r + "\r\n";
+}
+}  // namespace
+
+TEST(FoundationE2E, TitleThenMainScreenWithOneBlankEntry) {
+  Terminal t(e2e::WithArgs({"/N"}));
+  EXPECT_TRUE(t.WaitFor("Load Toggles|Version 1\\.4", 10)) << t.Screen();
+  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
+  t.Settle();
+  EXPECT_EQ(t.Row(1),
+            "╔ F1 - Help ═══ Ringdeck V1.4 ══════════╤══════════════════════════ Esc - Exit ╗");
+  EXPECT_EQ(t.Row(2),
+            "║# 1      Name        │  Phone Number   │                  Notes               ║");
+  EXPECT_TRUE(t.WaitFor("Current Time:  [0-9]{2}:[0-9]{2}:[0-9]{2}", 5)) << t.Screen();
+  EXPECT_EQ(t.File("PHONELIS"), kBlankEntryFile);
+  t.Keys({"Down", "Up"});
+  t.Settle();
+  EXPECT_EQ(t.Row(2).substr(0, 8), "║# 1    ");
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_EQ(t.ExitCode(), 0);
+}
+
+TEST(FoundationE2E, ArrowsMoveTheHighlightAndWrap) {
+  std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/phonelis",
+                 "3\r\n" + Record("Ann", "555-0101") + Record("Bob", "555-0102") +
+                     Record("Cy", "555-0103"));
+  Options o = e2e::WithArgs({"/N"});
+  o.dir = dir;
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
+  t.Settle();
+  EXPECT_NE(t.Row(4).find("Ann"), std::string::npos);
+  t.Keys({"Down"});
+  ASSERT_TRUE(t.WaitFor("# 2 ", 5)) << t.Screen();
+  t.Keys({"Up", "Up"});
+  ASSERT_TRUE(t.WaitFor("# 3 ", 5)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_EQ(t.ExitCode(), 0);
+  // The lower-case name was found and kept; no second file was made.
+  EXPECT_FALSE(std::ifstream(dir + "/PHONELIS").good());
+}
+
+TEST(FoundationE2E, TerminalIsRestoredAfterEscAndAfterSigterm) {
+  for (bool bySignal : {false, true}) {
+    Options o;
+    std::string dir = e2e::MakeTempDir();
+    o.dir = dir;
+    o.command = {"sh", "-c", "\"$0\" /N; echo \"exit $?\" > status; stty -a > stty", e2e::ProgramPath()};
+    Terminal t(o);
+    ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
+    t.Settle();
+    if (bySignal) {
+      // The program runs as the child of the shell inside the pane.
+      std::string pid = e2e::Run({"pgrep", "-P", std::to_string(t.Pid())});
+      ASSERT_FALSE(pid.empty());
+      kill(std::stoi(pid), SIGTERM);
+    } else {
+      t.Keys({"Escape"});
+    }
+    ASSERT_TRUE(t.WaitExit(10));
+    EXPECT_EQ(e2e::ReadFile(dir + "/status"), "exit 0\n");
+    std::string stty = e2e::ReadFile(dir + "/stty");
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" icrnl"), std::string::npos) << stty;
+    EXPECT_EQ(t.Screen().find("Ringdeck V1.4"), std::string::npos) << t.Screen();
+  }
+}
+
+TEST(FoundationE2E, UsageTextForATailWithoutSwitches) {
+  int status = -1;
+  std::string out = e2e::Run({e2e::ProgramPath(), "/X"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out,
+            "Type RDK14 /C for color, RDK14 /M for monochrome, or RDK14 /N for no modem.\n"
+            "Type RDK14 /S to disable snow on CGA's, RDK14 /Ix (x is an IRQ# to force.)\n"
+            "Set modem speed with /300, /1200, /2400, /9600.  Default is /300 for 300BPS.\n");
+}
+
+TEST(FoundationE2E, TooSmallTerminalGetsOneLineAndExitCodeOne) {
+  Options o = e2e::WithArgs({"/N"});
+  o.cols = 79;
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_EQ(t.ExitCode(), 1);
+  EXPECT_NE(t.Screen().find("80"), std::string::npos) << t.Screen();
+  EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
+}
