@@ -1,0 +1,224 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "accessories/hangman_puzzles.h"
+#include "frame/desk.h"
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "toolkit/console_services.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+constexpr WindowHandle kWindow = 1;
+constexpr int kWidth = 56;
+constexpr int kLosingGuess = 6;
+
+constexpr int kYellow = 14, kWhite = 15, kLightCyan = 11, kLightRed = 12;
+
+// The figure grows one part a wrong guess; each picture replaces the one
+// before it on its row.
+struct GallowsPart {
+  const char* picture;
+  int row;
+};
+constexpr std::array<GallowsPart, kLosingGuess> kGallowsParts = {{
+    {" O ", 5},
+    {" \xB3 ", 6},
+    {"\xDA\xB4 ", 6},
+    {"\xDA\xC5\xBF", 6},
+    {"\xDA\xD9 ", 7},
+    {"\xDA\xC1\xBF", 7},
+}};
+constexpr int kFigureColumn = 25;
+
+struct Game {
+  const HangmanPuzzle* puzzle = nullptr;
+  std::string phrase;
+  int offset = 0;   // the phrase starts in column offset + 3
+  int letters = 0;  // letter positions of the phrase
+  int found = 0;    // letter positions found
+  int wrong = 0;    // wrong guesses, 0-6
+  std::array<bool, 26> guessed{};
+  bool ended = false;
+};
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
+
+void PrintAt(Desk& desk, int row, int column, int foreground, const std::string& text,
+             int background = 0) {
+  desk.wm.WColor(kWindow, foreground, background);
+  desk.wm.WLocate(kWindow, row, column);
+  desk.wm.WPrint(kWindow, text);
+}
+
+int CentringOffset(int length) {
+  return (55 - length) / 2;
+}
+
+bool IsLetter(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+void DrawRules(Desk& desk) {
+  for (int row : {2, 13, 15}) PrintAt(desk, row, 1, kYellow, Repeat('\xC4', kWidth));
+}
+
+// The post rows start with blanks so that drawing the gallows again wipes
+// the figure off.
+void DrawGallows(Desk& desk) {
+  PrintAt(desk, 4, 26, kYellow, "\xD5" + Repeat('\xCD', 5) + "\xBB");
+  for (int row = 5; row <= 8; ++row) PrintAt(desk, row, 1, kYellow, Repeat(' ', 31) + "\xBA");
+  PrintAt(desk, 9, 21, kYellow, "\xC9" + Repeat('\xCD', 10) + "\xCA" + Repeat('\xCD', 6) + "\xBB");
+  PrintAt(desk, 10, 21, kYellow, "\xC8" + Repeat('\xCD', 17) + "\xBC");
+}
+
+// One line across the window with a tee in every even column 2-54.
+std::string BoardEdge(char tee) {
+  std::string edge = Repeat('\xC4', kWidth);
+  for (int column = 2; column <= 54; column += 2) edge[column - 1] = tee;
+  return edge;
+}
+
+void DrawBoardAndLegend(Desk& desk) {
+  std::string cells = Repeat(' ', kWidth);
+  for (int column = 2; column <= 54; column += 2) cells[column - 1] = '\xB3';
+  PrintAt(desk, 20, 1, kYellow, BoardEdge('\xC2'));
+  PrintAt(desk, 21, 1, kYellow, cells);
+  PrintAt(desk, 22, 1, kYellow, BoardEdge('\xC1'));
+  PrintAt(desk, 23, 3, kLightCyan, "Escape");
+  PrintAt(desk, 23, 9, kWhite, " - Exit      ");
+  PrintAt(desk, 23, 22, kLightCyan, "Enter");
+  PrintAt(desk, 23, 27, kWhite, " - Solve And Go To Next Puzzle");
+}
+
+// A fresh seed from the clock for every puzzle, then entry 1-100.
+const HangmanPuzzle& ChoosePuzzle(Desk& desk) {
+  desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
+  int n = static_cast<int>(desk.random.NextUnit() * kHangmanPuzzleCount) + 1;
+  n = std::clamp(n, 1, kHangmanPuzzleCount);
+  return kHangmanPuzzles[static_cast<std::size_t>(n - 1)];
+}
+
+void DrawTopic(Desk& desk, int topic) {
+  const std::string label = "TOPIC: ";
+  const std::string name = kHangmanTopics[static_cast<std::size_t>(topic - 1)];
+  int column = CentringOffset(static_cast<int>(label.size() + name.size())) + 3;
+  PrintAt(desk, 14, 3, kYellow, Repeat(' ', 32));
+  PrintAt(desk, 14, column, kLightCyan, label);
+  PrintAt(desk, 14, column + static_cast<int>(label.size()), kWhite, name + Repeat(' ', 8));
+}
+
+int PhraseColumn(const Game& game, int position) {
+  return game.offset + position + 2;
+}
+
+void StartPuzzle(Desk& desk, Game& game) {
+  for (int row = 16; row <= 23; ++row) PrintAt(desk, row, 1, kYellow, Repeat(' ', kWidth));
+  DrawBoardAndLegend(desk);
+
+  game = Game{};
+  game.puzzle = &ChoosePuzzle(desk);
+  game.phrase = game.puzzle->phrase;
+  DrawTopic(desk, game.puzzle->topic);
+
+  game.offset = CentringOffset(static_cast<int>(game.phrase.size()));
+  for (std::size_t i = 0; i < game.phrase.size(); ++i) {
+    char c = game.phrase[i];
+    int column = PhraseColumn(game, static_cast<int>(i) + 1);
+    if (c != ' ') PrintAt(desk, 18, column, kWhite, "-");
+    if (IsLetter(c)) {
+      ++game.letters;
+    } else {
+      PrintAt(desk, 17, column, kLightCyan, std::string(1, c));
+    }
+  }
+  desk.wm.WRefresh();
+}
+
+void RevealPhrase(Desk& desk, const Game& game) {
+  PrintAt(desk, 17, PhraseColumn(game, 1), kLightCyan, game.phrase);
+}
+
+void Guess(Desk& desk, Game& game, char letter) {
+  game.guessed[static_cast<std::size_t>(letter - 'A')] = true;
+  PrintAt(desk, 21, 2 * letter - 127, kLightCyan, std::string(1, letter));
+
+  int hits = 0;
+  for (std::size_t i = 0; i < game.phrase.size(); ++i) {
+    if (game.phrase[i] != letter) continue;
+    PrintAt(desk, 17, PhraseColumn(game, static_cast<int>(i) + 1), kLightCyan,
+            std::string(1, letter));
+    ++hits;
+  }
+  game.found += hits;
+
+  if (hits == 0) {
+    const GallowsPart& part = kGallowsParts[static_cast<std::size_t>(game.wrong++)];
+    PrintAt(desk, part.row, kFigureColumn, kWhite, part.picture);
+    if (game.wrong == kLosingGuess) {
+      PrintAt(desk, 19, 19, kLightRed, "Sorry, You Didn't Win!");
+      RevealPhrase(desk, game);
+      game.ended = true;
+    }
+  } else if (game.found == game.letters) {
+    PrintAt(desk, 19, 21, kLightRed, "We've Got A Winner!");
+    game.ended = true;
+  }
+  desk.wm.WRefresh();
+}
+
+void OpenHangmanWindow(Desk& desk) {
+  OpenPopup(desk, kWindow, 2, 24, 23, kWidth, 0, kYellow);
+  desk.wm.WFrame(kWindow, 2, kYellow, 0);
+  PrintAt(desk, 1, 1, kWhite, Repeat(' ', 25) + "HANGMAN" + Repeat(' ', 24), 1);
+  DrawRules(desk);
+  DrawGallows(desk);
+  desk.movableBounds = {2, 24, 2, 2};
+}
+
+char UpperCase(const KeyCode& key) {
+  char c = key[0];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+}  // namespace
+
+Next Hangman(Desk& desk) {
+  OpenHangmanWindow(desk);
+  Game game;
+  StartPuzzle(desk, game);
+
+  while (true) {
+    KeyCode key = PollKey(desk);
+    if (key.empty()) continue;
+    if (desk.helpRequest) {
+      desk.helpTopic = "G - Hangman";
+      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
+      continue;
+    }
+    int scanCode = ScanCodeOf(key);
+    if (scanCode >= 0) {
+      MovePopup(desk, scanCode);
+      continue;
+    }
+    char c = UpperCase(key);
+    if (c == key::kEsc) return ReturnToMain(desk);
+    if (c == key::kEnter) {
+      if (game.ended) {
+        DrawGallows(desk);
+        DrawRules(desk);
+        StartPuzzle(desk, game);
+      } else {
+        RevealPhrase(desk, game);
+        game.ended = true;
+        desk.wm.WRefresh();
+      }
+    } else if (!game.ended && IsLetter(c) && !game.guessed[static_cast<std::size_t>(c - 'A')]) {
+      Guess(desk, game, c);
+    }
+  }
+}
