@@ -1,0 +1,133 @@
+// The paper-tape calculator: a tall window on the right half of the screen
+// with a six-line display, four function keys and a keypad of twenty keys.
+// The arithmetic lives in calculator_engine.cpp; this file draws it.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "accessories/calculator_engine.h"
+#include "frame/desk.h"
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "toolkit/console_services.h"
+
+namespace {
+
+constexpr WindowHandle kWindow = 1;
+constexpr int kBoxColour = 7, kLabelColour = 15, kDisplayColour = 10, kFrameColour = 14;
+constexpr int kDisplayColumn = 8;
+constexpr std::size_t kDisplayWidth = 26;
+
+// Every key label: the four function keys, then the keypad row by row.
+constexpr std::array<std::string_view, 24> kKeyLabels = {
+    "P(\xE3)", "R(\xFB)", "S(+/-)", "N(RND#)",       //
+    "7",       "8",       "9",      "!",       "C",  //
+    "4",       "5",       "6",      "X",       "/",  //
+    "1",       "2",       "3",      "+",       "-",  //
+    "0",       ".",       "^",      "=",       "M"};
+constexpr std::array<int, 4> kFunctionKeyWidths = {6, 6, 8, 9};
+constexpr int kFunctionKeyRow = 9, kFunctionKeyColumn = 3;
+constexpr int kKeypadRow = 12, kKeypadColumn = 4, kKeypadRows = 4, kKeypadColumns = 5;
+constexpr int kKeyWidth = 5, kKeyGap = 2;
+
+void Put(Desk& desk, int row, int column, std::string_view text, int colour) {
+  desk.wm.WLocate(kWindow, row, column);
+  desk.wm.WColor(kWindow, colour, 0);
+  desk.wm.WPrint(kWindow, text);
+}
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
+
+void DrawDisplayBox(Desk& desk) {
+  constexpr int kColumn = kDisplayColumn - 1;
+  const int inner = static_cast<int>(kDisplayWidth);
+  Put(desk, 1, kColumn, "\xC9" + Repeat('\xCD', inner) + "\xBB", kBoxColour);
+  for (int row = 2; row <= 7; ++row) {
+    Put(desk, row, kColumn, "\xBA" + Repeat(' ', inner) + "\xBA", kBoxColour);
+  }
+  Put(desk, 8, kColumn, "\xC8" + Repeat('\xCD', inner) + "\xBC", kBoxColour);
+}
+
+// A single-line box three rows high with its label on the middle row.
+void DrawKey(Desk& desk, int row, int column, int width, std::string_view label, int labelColumn) {
+  Put(desk, row, column, "\xDA" + Repeat('\xC4', width - 2) + "\xBF", kBoxColour);
+  Put(desk, row + 1, column, "\xB3" + Repeat(' ', width - 2) + "\xB3", kBoxColour);
+  Put(desk, row + 2, column, "\xC0" + Repeat('\xC4', width - 2) + "\xD9", kBoxColour);
+  Put(desk, row + 1, labelColumn, label, kLabelColour);
+}
+
+void DrawKeys(Desk& desk) {
+  int column = kFunctionKeyColumn;
+  for (std::size_t i = 0; i < kFunctionKeyWidths.size(); ++i) {
+    int width = kFunctionKeyWidths[i];
+    DrawKey(desk, kFunctionKeyRow, column, width, kKeyLabels[i], column + 1);
+    column += width + kKeyGap;
+  }
+  std::size_t label = kFunctionKeyWidths.size();
+  for (int r = 0; r < kKeypadRows; ++r) {
+    for (int c = 0; c < kKeypadColumns; ++c) {
+      int row = kKeypadRow + 3 * r;
+      int left = kKeypadColumn + c * (kKeyWidth + kKeyGap);
+      DrawKey(desk, row, left, kKeyWidth, kKeyLabels[label++], left + 2);
+    }
+  }
+}
+
+std::string RightAligned(std::string_view text) {
+  text = text.substr(0, kDisplayWidth);
+  return std::string(kDisplayWidth - text.size(), ' ') + std::string(text);
+}
+
+void DrawMemorySign(Desk& desk, bool shown) {
+  constexpr std::array<std::string_view, 3> kSign = {"\xDA\xC4\xBF", "\xB3M\xB3", "\xC0\xC4\xD9"};
+  for (int row = 1; row <= 3; ++row) {
+    Put(desk, row, 3, shown ? kSign[row - 1] : "   ", kDisplayColour);
+  }
+}
+
+void ShowChanges(Desk& desk, CalculatorEngine& engine) {
+  CalcChanges changes = engine.TakeChanges();
+  if (changes.scrolled) {
+    for (int line = 1; line <= 5; ++line) {
+      Put(desk, line + 1, kDisplayColumn, RightAligned(engine.Tape()[line - 1]), kDisplayColour);
+    }
+  }
+  if (changes.display) Put(desk, 7, kDisplayColumn, RightAligned(engine.Entry()), kDisplayColour);
+  if (changes.sign) DrawMemorySign(desk, engine.MemorySignShown());
+  if (changes.display || changes.sign) desk.wm.WRefresh();
+}
+
+void OpenCalculatorWindow(Desk& desk) {
+  // No frame from OpenPopup, so no shadow; the yellow frame is added after.
+  OpenPopup(desk, kWindow, 2, 41, 23, 39, 0, kBoxColour);
+  desk.wm.WRefresh();
+  desk.wm.WFrame(kWindow, 2, kFrameColour, 0);
+  desk.movableBounds = {2, 41, 2, 2};
+  DrawDisplayBox(desk);
+  DrawKeys(desk);
+  desk.wm.WRefresh();
+  desk.wm.WColor(kWindow, kDisplayColour, 0);
+}
+
+}  // namespace
+
+Next Calculator(Desk& desk) {
+  OpenCalculatorWindow(desk);
+  CalculatorEngine engine(desk.random);
+  ShowChanges(desk, engine);
+  for (;;) {
+    KeyCode key = desk.ReadKey();
+    switch (engine.Press(key)) {
+      case CalcAction::kLeave:
+        return ReturnToMain(desk);
+      case CalcAction::kMove:
+        MovePopup(desk, ScanCodeOf(key));
+        break;
+      case CalcAction::kNone:
+        ShowChanges(desk, engine);
+        break;
+    }
+  }
+}
