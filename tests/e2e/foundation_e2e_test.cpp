@@ -35,7 +35,7 @@ TEST(FoundationE2E, TitleThenMainScreenWithOneBlankEntry) {
   EXPECT_EQ(t.File("PHONELIS"), kBlankEntryFile);
   t.Keys({"Down", "Up"});
   t.Settle();
-  EXPECT_EQ(t.Row(2).substr(0, 8), "║# 1    ");
+  EXPECT_NE(t.Row(2).find("║# 1      Name"), std::string::npos) << t.Screen();
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(t.ExitCode(), 0);
@@ -101,11 +101,15 @@ TEST(FoundationE2E, UsageTextForATailWithoutSwitches) {
 }
 
 TEST(FoundationE2E, TooSmallTerminalGetsOneLineAndExitCodeOne) {
-  Options o = e2e::WithArgs({"/N"});
+  // tmux clears a pane once its program has ended, so the line and the
+  // exit code are kept in files.
+  Options o;
   o.cols = 79;
+  o.command = {"sh", "-c", "\"$0\" /N 2> err; echo \"exit $?\" > status", e2e::ProgramPath()};
   Terminal t(o);
   ASSERT_TRUE(t.WaitExit(10));
-  EXPECT_EQ(t.ExitCode(), 1);
-  EXPECT_NE(t.Screen().find("80"), std::string::npos) << t.Screen();
+  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/status"), "exit 1\n");
+  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/err"),
+            "rdk14: the terminal must be at least 80 columns by 25 rows (it is 79x25)\n");
   EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
 }

@@ -14,24 +14,24 @@ class Popups : public DeskFixture {
 }  // namespace
 
 TEST_F(Popups, FramedPopupHasAShadowThatKeepsWhatIsUnder) {
-  OpenPopup(*desk, 1, 5, 10, 3, 20, 14, 15);
+  OpenPopup(*desk, 1, 5, 20, 3, 20, 14, 15);
   desk->wm.WPrint(1, "Hello");
   desk->wm.WRefresh();
-  EXPECT_EQ(console.Text(5, 10, 5), "Hello");
-  EXPECT_EQ(console.AttrAt(5, 10), 0x0F);
-  EXPECT_EQ(console.At(4, 9).ch, 0xC9);     // double-line corner
-  EXPECT_EQ(console.AttrAt(4, 9), 0x0E);    // frame colour on black
+  EXPECT_EQ(console.Text(5, 20, 5), "Hello");
+  EXPECT_EQ(console.AttrAt(5, 20), 0x0F);
+  EXPECT_EQ(console.At(4, 19).ch, 0xC9);    // double-line corner
+  EXPECT_EQ(console.AttrAt(4, 19), 0x0E);   // frame colour on black
   // The shadow: column right + 2 and row bottom + 2, dark grey, characters kept.
-  EXPECT_EQ(console.AttrAt(6, 31), 0x08);
-  EXPECT_EQ(console.At(6, 31).ch, 0xBA);    // the main frame's line shows through
-  EXPECT_EQ(console.AttrAt(9, 12), 0x08);
+  EXPECT_EQ(console.AttrAt(6, 41), 0x08);
+  EXPECT_EQ(console.At(6, 41).ch, 0xB3);    // the list's column line shows through
+  EXPECT_EQ(console.AttrAt(9, 22), 0x08);
 }
 
 TEST_F(Popups, FrameColourZeroGivesABareWindow) {
-  OpenPopup(*desk, 1, 5, 10, 3, 20, 0, 15);
+  OpenPopup(*desk, 1, 4, 20, 3, 20, 0, 15);
   desk->wm.WRefresh();
-  EXPECT_EQ(console.At(4, 9).ch, 0xBA);  // still the main screen's frame
-  EXPECT_NE(console.AttrAt(6, 31), 0x08);
+  EXPECT_EQ(console.At(3, 19).ch, 0xC4);  // still the main screen's line
+  EXPECT_NE(console.AttrAt(5, 41), 0x08);
 }
 
 TEST_F(Popups, MovePopupKeepsWithinItsBounds) {

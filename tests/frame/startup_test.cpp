@@ -45,9 +45,12 @@ TEST_F(StartUpTest, TitleThenMainScreenWithTheModemNotice) {
 TEST_F(StartUpTest, DamagedDirectoryShowsTheDiskErrorAndGoesOn) {
   WriteFile("PHONELIS", "3\r\n" + std::string(89, 'a') + "\r\n");
   StartUp(*desk);
-  EXPECT_EQ(desk->table.count, 3);
+  // The record that failed is counted, and stays blank.
+  EXPECT_EQ(desk->table.count, 2);
   EXPECT_EQ(desk->table.Entry(1).Name(), std::string(21, 'a'));
-  EXPECT_EQ(desk->table.Entry(3), DirectoryEntry{});
+  EXPECT_EQ(desk->table.Entry(2), DirectoryEntry{});
+  // The notice was shown for its 3000 units on top of the title's slides.
+  EXPECT_GE(clock.sleptMs, 3001 + (26 + 20 + 13) * 11);
 }
 
 TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {
