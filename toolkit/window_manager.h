@@ -84,8 +84,8 @@ class WindowManager {
     int cursorSize = 0;
     std::vector<Cell> buffer;
     int visibleCols = 0, visibleRows = 0;
-    int viewRow = 0, viewCol = 0;      // zero-based
-    int screenTop = 0, screenLeft = 0; // zero-based
+    int viewRow = 0, viewCol = 0;       // zero-based
+    int screenTop = 0, screenLeft = 0;  // zero-based
     int frameStyle = 0;
     std::uint8_t frameAttr = 7;
     std::string title;
@@ -107,6 +107,15 @@ class WindowManager {
   void StackAdd(WindowHandle h);
   void ResetRecord(WindowRecord& w, int rows, int cols);
   void PlaceCursor(const WindowRecord& w);
+  void Blank(WindowRecord& w);
+  void ScrollUp(WindowRecord& w);
+  void ObeyControl(WindowRecord& w, std::uint8_t ch);
+  bool FrameDrawn(const WindowRecord& w) const;
+  void ComposeFrame(const WindowRecord& w);
+  void ComposeShadow(const WindowRecord& w);
+  void ComposeTitle(const WindowRecord& w);
+  void PutScreen(int row, int col, std::uint8_t ch, std::uint8_t attr);  // zero-based, clipped
+  const std::array<std::uint8_t, 8>& FrameChars(int style) const;
 
   Console& console_;
   std::array<WindowRecord, kWindows> windows_{};

@@ -1,0 +1,168 @@
+// The area-code finder (A): browse the built-in table one place at a time,
+// or type part of a place name or a code to list the entries that hold it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accessories/area_code_table.h"
+#include "frame/desk.h"
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "toolkit/console_services.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+
+constexpr WindowHandle kWindow = 1;
+constexpr int kWhite = 15, kYellow = 14, kLightCyan = 11, kLightGrey = 7, kBlinkingWhite = 31;
+constexpr int kListTop = 11;
+constexpr std::size_t kListRows = 13;
+constexpr std::size_t kSearchLimit = 29;
+constexpr int kCodeColumn = 51;
+
+constexpr std::string_view kInstructions[] = {
+    "Type the first few characters of the city, state,",
+    "or province you are searching for, or type in the",
+    "area code to find the matching location.",
+    "Also use: \x18, \x19, Page Up, Page Down, Home, and End",
+    "to scroll the listing.  Escape to exit.",
+};
+constexpr std::string_view kHeading = "     CITY, STATE OR PROVINCE           AREA CODE";
+
+struct Finder {
+  std::vector<AreaCodeEntry> table;
+  std::vector<AreaCodeGroup> groups;
+  std::string search;
+  int browse = 1;  // the group shown, one-based
+};
+
+void PrintAt(Desk& desk, int row, int column, int colour, std::string_view text) {
+  desk.wm.WColor(kWindow, colour, 0);
+  desk.wm.WLocate(kWindow, row, column);
+  desk.wm.WPrint(kWindow, text);
+}
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
+
+void DrawFrameItems(Desk& desk) {
+  PrintAt(desk, 10, 1, kYellow, Repeat('\xC4', 45) + '\xC2' + Repeat('\xC4', 10));
+  for (int i = 0; i < 5; ++i) PrintAt(desk, i + 1, 6, kWhite, kInstructions[i]);
+  PrintAt(desk, 6, 8, kLightGrey, '\xC9' + Repeat('\xCD', 31) + '\xBB');
+  PrintAt(desk, 7, 8, kLightGrey, '\xBA' + Repeat(' ', 31) + '\xBA');
+  PrintAt(desk, 8, 8, kLightGrey, '\xC8' + Repeat('\xCD', 31) + '\xBC');
+  PrintAt(desk, 9, 8, kLightCyan, kHeading);
+}
+
+void ClearList(Desk& desk) {
+  const std::string blankRow = Repeat(' ', 44) + '\xB3' + Repeat(' ', 9);
+  for (std::size_t i = 0; i < kListRows; ++i) {
+    PrintAt(desk, kListTop + static_cast<int>(i), 2, kYellow, blankRow);
+  }
+}
+
+void ShowEntry(Desk& desk, const AreaCodeEntry& entry, int row) {
+  PrintAt(desk, row, 3, kWhite, entry.location);
+  PrintAt(desk, row, kCodeColumn, kWhite, entry.code);
+}
+
+void ShowGroup(Desk& desk, const Finder& f) {
+  ClearList(desk);
+  const AreaCodeGroup& g = f.groups[static_cast<std::size_t>(f.browse - 1)];
+  for (int n = g.first; n <= g.last; ++n) {
+    ShowEntry(desk, f.table[static_cast<std::size_t>(n - 1)], kListTop + (n - g.first));
+  }
+  desk.wm.WRefresh();
+}
+
+// After a Backspace the trailing blank wipes the character that was removed.
+void ShowSearchText(Desk& desk, const Finder& f, bool afterBackspace) {
+  PrintAt(desk, 7, 10, kWhite, f.search);
+  desk.wm.WColor(kWindow, kBlinkingWhite, 0);
+  desk.wm.WPrint(kWindow, afterBackspace ? "_ " : "_");
+  desk.wm.WRefresh();
+}
+
+void Search(Desk& desk, const Finder& f) {
+  ClearList(desk);
+  desk.wm.WRefresh();
+  int row = kListTop;
+  for (int n : SearchAreaCodes(f.table, f.search, kListRows)) {
+    ShowEntry(desk, f.table[static_cast<std::size_t>(n - 1)], row++);
+    desk.wm.WRefresh();
+  }
+}
+
+// Browse keys answer true; other extended keys move the window.
+bool Browse(Finder& f, int scanCode) {
+  const int last = static_cast<int>(f.groups.size());
+  switch (scanCode) {
+    case scan::kDown:
+    case scan::kPgDn:
+      if (f.browse < last) ++f.browse;
+      return true;
+    case scan::kUp:
+    case scan::kPgUp:
+      if (f.browse > 1) --f.browse;
+      return true;
+    case scan::kHome:
+      f.browse = 1;
+      return true;
+    case scan::kEnd:
+      f.browse = last;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Open(Desk& desk, Finder& f) {
+  OpenPopup(desk, kWindow, 2, 24, 23, 56, 0, kYellow);
+  desk.wm.WFrame(kWindow, 2, kYellow, 0);
+  desk.movableBounds = {2, 24, 2, 2};
+  DrawFrameItems(desk);
+  desk.wm.WRefresh();
+  f.table = BuildAreaCodeTable();
+  f.groups = BuildAreaCodeGroups();
+  ShowSearchText(desk, f, false);
+  ShowGroup(desk, f);
+}
+
+}  // namespace
+
+Next AreaCodes(Desk& desk) {
+  Finder f;
+  Open(desk, f);
+  for (;;) {
+    KeyCode key = PollKey(desk);
+    if (desk.helpRequest) {
+      desk.helpTopic = "A - Area";
+      if (auto next = ShowHelp(desk)) return *next;
+      continue;
+    }
+    if (key.empty()) continue;
+    if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
+      if (Browse(f, scanCode)) {
+        ShowGroup(desk, f);
+      } else {
+        MovePopup(desk, scanCode);
+      }
+      continue;
+    }
+    int c = CharCodeAt(key, 1);
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    if (c == key::kBackspace) {
+      if (f.search.empty()) continue;
+      f.search.pop_back();
+      ShowSearchText(desk, f, true);
+      if (!f.search.empty()) Search(desk, f);
+    } else if (c == key::kEsc) {
+      return ReturnToMain(desk);
+    } else if (c >= ' ' && c <= 'Z' && f.search.size() < kSearchLimit) {
+      f.search += static_cast<char>(c);
+      ShowSearchText(desk, f, false);
+      Search(desk, f);
+    }
+  }
+}

@@ -1,0 +1,122 @@
+// The time-zone finder (T): type the first letters of a city and the cities
+// of the built-in table that begin with them are listed with their zone.
+#include <string>
+#include <string_view>
+
+#include "accessories/time_zone_table.h"
+#include "frame/desk.h"
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "toolkit/console_services.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+
+constexpr WindowHandle kWindow = 1;
+constexpr int kWhite = 15, kYellow = 14, kLightGrey = 7, kBlinkingWhite = 31;
+constexpr int kListTop = 11;
+constexpr std::size_t kListRows = 13;
+constexpr std::size_t kSearchLimit = 29;
+constexpr int kLabelColumn = 28;
+
+struct ScreenItem {
+  int colour;
+  int storedRow;  // drawn one row higher
+  int column;
+  std::string_view text;
+};
+
+constexpr std::string_view kLine =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+static_assert(kLine.size() == 39);
+
+constexpr ScreenItem kItems[] = {
+    {15, 2, 3, "Type in the first few characters of"},
+    {15, 3, 3, "the city name you are searching for."},
+    {15, 4, 11, "Press"},
+    {11, 4, 17, "Escape"},
+    {15, 4, 24, "to exit."},
+    {11, 9, 29, "TIME ZONE "},
+    {11, 10, 9, "CITY NAME          +/- EASTERN"},
+    {14, 11, 1, kLine},
+    {31, 7, 6, "_"},
+};
+
+void PrintAt(Desk& desk, int row, int column, int colour, std::string_view text) {
+  desk.wm.WColor(kWindow, colour, 0);
+  desk.wm.WLocate(kWindow, row, column);
+  desk.wm.WPrint(kWindow, text);
+}
+
+void DrawSearchBox(Desk& desk) {
+  const std::string bar(31, '\xCD');
+  PrintAt(desk, 5, 4, kLightGrey, '\xC9' + bar + '\xBB');
+  PrintAt(desk, 6, 4, kLightGrey, '\xBA' + std::string(31, ' ') + '\xBA');
+  PrintAt(desk, 7, 4, kLightGrey, '\xC8' + bar + '\xBC');
+}
+
+void Open(Desk& desk) {
+  OpenPopup(desk, kWindow, 2, 41, 23, 39, 0, kYellow);
+  desk.wm.WRefresh();
+  desk.wm.WFrame(kWindow, 2, kYellow, 0);
+  desk.movableBounds = {2, 41, 2, 2};
+  DrawSearchBox(desk);
+  for (const ScreenItem& item : kItems) {
+    PrintAt(desk, item.storedRow - 1, item.column, item.colour, item.text);
+  }
+  desk.wm.WRefresh();
+}
+
+// An empty search leaves the list showing what it showed.
+void ShowSearch(Desk& desk, const std::string& search, bool afterBackspace) {
+  PrintAt(desk, 6, 6, kWhite, search);
+  desk.wm.WColor(kWindow, kBlinkingWhite, 0);
+  desk.wm.WPrint(kWindow, afterBackspace ? "_ " : "_");
+  desk.wm.WRefresh();
+  if (search.empty()) return;
+  const std::string blanks(38, ' ');
+  for (std::size_t i = 0; i < kListRows; ++i) {
+    PrintAt(desk, kListTop + static_cast<int>(i), 2, kWhite, blanks);
+  }
+  desk.wm.WRefresh();
+  int row = kListTop;
+  for (int i : FindCities(search, kListRows)) {
+    const CityZone& city = kCityTable[static_cast<std::size_t>(i)];
+    PrintAt(desk, row, 2, kWhite, city.name);
+    PrintAt(desk, row, kLabelColumn, kWhite, ZoneLabel(city.zone));
+    ++row;
+  }
+  desk.wm.WRefresh();
+}
+
+}  // namespace
+
+Next TimeZones(Desk& desk) {
+  Open(desk);
+  std::string search;
+  for (;;) {
+    KeyCode key = PollKey(desk);
+    if (desk.helpRequest) {
+      desk.helpTopic = "T - Time";
+      if (auto next = ShowHelp(desk)) return *next;
+      continue;
+    }
+    if (key.empty()) continue;
+    if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
+      MovePopup(desk, scanCode);
+      continue;
+    }
+    int c = CharCodeAt(key, 1);
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    if (c == key::kEsc) return ReturnToMain(desk);
+    if (c == key::kBackspace) {
+      if (search.empty()) continue;
+      search.pop_back();
+      ShowSearch(desk, search, true);
+    } else if (((c >= 'A' && c <= 'Z') || c == ' ') && search.size() < kSearchLimit) {
+      search += static_cast<char>(c);
+      ShowSearch(desk, search, false);
+    }
+  }
+}

@@ -1,0 +1,235 @@
+// How many bytes reach the terminal: the first paint of a main-screen-like
+// image against the repaint after the highlight bar moves down one row
+// (what one Down key on a full page costs). With the path of rdk14 as the
+// argument it also measures the real program's Down key on a full page.
+//
+//   terminal_bytes_bench [path/to/rdk14]
+//
+// Everything runs on pseudo-terminals of 80 x 25 with TERM=xterm-256color.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/terminal_console.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kDownBudget = 400;
+
+// Counts what arrives on the terminal's master side.
+class ByteCounter {
+ public:
+  explicit ByteCounter(int master) : master_(master), thread_([this] { Run(); }) {}
+  ~ByteCounter() {
+    stop_ = true;
+    thread_.join();
+  }
+  // Bytes since the last call, once nothing has come for `quiet`.
+  std::size_t Take(std::chrono::milliseconds quiet = 150ms) {
+    std::size_t last = 0;
+    do {
+      last = total_;
+      std::this_thread::sleep_for(quiet);
+    } while (total_ != last);
+    const std::size_t fresh = total_ - taken_;
+    taken_ = total_.load();
+    return fresh;
+  }
+  // Waits (at most two seconds) for the next output and lets it end; its bytes.
+  std::size_t WaitForOutput() {
+    Take(10ms);
+    const std::size_t before = total_;
+    for (int i = 0; i < 200 && total_ == before; ++i) std::this_thread::sleep_for(10ms);
+    return Take(50ms);
+  }
+
+ private:
+  void Run() {
+    char buffer[8192];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      total_ += static_cast<std::size_t>(n);
+    }
+  }
+  int master_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<std::size_t> total_ = 0;
+  std::size_t taken_ = 0;
+  std::thread thread_;
+};
+
+// Rows 1-25 as the main screen lays them out: a double frame in yellow on
+// black, fourteen list rows in white on blue, the help lines below.
+std::vector<Cell> MainScreenImage(int highlightRow) {
+  std::vector<Cell> cells(50 * 80, Cell{' ', 0x1F});
+  auto put = [&](int row, int col, std::uint8_t ch, std::uint8_t attr) {
+    cells[(row - 1) * 80 + (col - 1)] = Cell{ch, attr};
+  };
+  auto text = [&](int row, int col, const std::string& s, std::uint8_t attr) {
+    for (std::size_t i = 0; i < s.size(); ++i) put(row, col + static_cast<int>(i), s[i], attr);
+  };
+  for (int c = 2; c <= 79; ++c) {
+    put(1, c, 205, 0x0E);
+    put(3, c, 196, 0x0E);
+    put(18, c, 196, 0x0E);
+    put(25, c, 205, 0x0E);
+  }
+  for (int r = 2; r <= 24; ++r) {
+    put(r, 1, 186, 0x0E);
+    put(r, 80, 186, 0x0E);
+  }
+  put(1, 1, 201, 0x0E), put(1, 80, 187, 0x0E), put(25, 1, 200, 0x0E), put(25, 80, 188, 0x0E);
+  text(1, 3, " F1 - Help ", 0x0B);
+  text(2, 2, "# 1      Name        \xB3  Phone Number   \xB3                  Notes", 0x1F);
+  for (int r = 4; r <= 17; ++r) {
+    const std::uint8_t attr = r == highlightRow ? 0x30 : 0x1F;
+    std::string line = "Caller number " + std::to_string(r - 3);
+    line.resize(21, ' ');
+    line += "\xB3 555-01" + std::to_string(10 + r);
+    line.resize(39, ' ');
+    line += "\xB3 notes about the call, row " + std::to_string(r);
+    line.resize(78, ' ');
+    text(r, 2, line, attr);
+  }
+  const char* help[] = {"\x18--Up 1 Line    Pg Up---Up 1 Page      Home-Top Of List",
+                        "\x19--Down 1 Line  Pg Down-Down 1 Page    End--Bottom Of List",
+                        "F--Find Entry   Enter---Dial Entry     E/N--Edit Entry/Notes",
+                        "P--PrintDIR     H-------Hang Up Modem  Z----Zippy Calendar",
+                        "A--Area Codes   C-------Calculator     D----DOS Shell",
+                        "M--Manual Dial  T-------Time Zones     V----View Log"};
+  for (int i = 0; i < 6; ++i) text(19 + i, 2, help[i], 0x1E);
+  return cells;
+}
+
+int OpenTerminal(int& slave) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
+  return master;
+}
+
+bool MeasureConsole() {
+  int slave = -1;
+  const int master = OpenTerminal(slave);
+  if (master < 0) return false;
+  std::FILE* in = fdopen(dup(slave), "r");
+  std::FILE* out = fdopen(dup(slave), "w");
+  bool fits = false;
+  {
+    ByteCounter counter(master);
+    TerminalConsole console(in, out);
+    std::string error;
+    if (!console.Start(error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    console.ShowScreen(MainScreenImage(4).data(), 50, 80, false);
+    console.HideCursor();
+    const std::size_t full = counter.Take();
+    console.ShowScreen(MainScreenImage(5).data(), 50, 80, false);
+    console.HideCursor();
+    const std::size_t down = counter.Take();
+    console.Stop();
+    counter.Take();
+    std::printf("console: first full paint %zu bytes, highlight down one row %zu bytes\n", full,
+                down);
+    fits = down <= kDownBudget;
+  }
+  std::fclose(in);
+  std::fclose(out);
+  close(slave);
+  close(master);
+  return fits;
+}
+
+// A PHONELIS of `count` entries: the count line, then 89-character records.
+void WriteDirectory(const std::filesystem::path& folder, int count) {
+  std::ofstream file(folder / "PHONELIS", std::ios::binary);
+  file << count << "\r\n";
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "Caller number " + std::to_string(i);
+    std::string number = "555-01" + std::to_string(10 + i);
+    std::string notes = "notes about call " + std::to_string(i);
+    name.resize(21, ' ');
+    number.resize(30, ' ');
+    notes.resize(38, ' ');
+    file << name << number << notes << "\r\n";
+  }
+}
+
+bool MeasureProgram(const std::string& program) {
+  char folderName[] = "/tmp/rdk-bench-XXXXXX";
+  if (mkdtemp(folderName) == nullptr) return false;
+  const std::filesystem::path folder = folderName;
+  WriteDirectory(folder, 40);
+  int slave = -1;
+  const int master = OpenTerminal(slave);
+  if (master < 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0), dup2(slave, 1), dup2(slave, 2);
+    if (chdir(folderName) != 0) _exit(126);
+    execl(program.c_str(), program.c_str(), "/N", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::size_t full = 0, down = 0, idle = 0;
+  {
+    ByteCounter counter(master);
+    std::this_thread::sleep_for(3s);  // the title screen and the first paint
+    full = counter.Take(300ms);
+    // Idle, the clock on row 25 is all that is sent: one tick.
+    counter.WaitForOutput();
+    idle = counter.WaitForOutput();
+    // Right after a tick, so that the next one does not fall in the count.
+    const std::string downKey = "\x1bOB";
+    if (write(master, downKey.data(), downKey.size()) < 0) return false;
+    down = counter.Take(300ms);
+    const std::string esc = "\x1b";
+    if (write(master, esc.data(), esc.size()) < 0) return false;
+    std::this_thread::sleep_for(500ms);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  close(slave);
+  close(master);
+  std::filesystem::remove_all(folder);
+  std::printf("rdk14: start-up %zu bytes, one idle second %zu bytes, Down key %zu bytes\n", full,
+              idle, down);
+  return down <= kDownBudget;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("NO_COLOR");
+  bool fits = MeasureConsole();
+  // The program runs in a folder of its own, so its path must not be relative.
+  if (argc > 1) fits = MeasureProgram(std::filesystem::absolute(argv[1])) && fits;
+  std::printf("%s: a Down key within %zu bytes\n", fits ? "ok" : "TOO MANY", kDownBudget);
+  return fits ? 0 : 1;
+}

@@ -1,0 +1,295 @@
+// The DIALER window (ready to dial, then the call), the dial command and
+// the call log DIALLOG.LOG.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "frame/desk.h"
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "modem/elapsed_time.h"
+#include "modem/modem_control.h"
+#include "platform/files.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+constexpr const char* kLogName = "DIALLOG.LOG";
+constexpr const char* kLogHeader =
+    "        NAME                 NUMBER             DATE         TIME      ELAPSED";
+constexpr int kLogNumberWidth = 17;
+constexpr int kReplyWidth = 26;
+constexpr const char* kHelpTopic = "\xB3Using the";
+constexpr MovableBounds kDialerBounds{2, 40, 2, 8};
+
+struct ColouredText {
+  int colour, row, column;
+  const char* text;
+};
+
+constexpr ColouredText kInstructions[] = {
+    {11, 10, 4, "Pick up the telephone handset and"},
+    {11, 11, 4, "press the"},
+    {15, 11, 14, "Enter"},
+    {11, 11, 20, "key to dial."},
+    {11, 13, 5, "Press the"},
+    {15, 13, 15, "Escape"},
+    {11, 13, 22, "key to cancel."},
+    {12, 15, 4, "(Remember to hang up the handset"},
+    {12, 16, 5, "after you complete this call.)"},
+};
+
+bool IsManualDial(const Desk& desk) { return desk.dialMode != 0; }
+
+std::string LeftTrim(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+void PrintAt(Desk& desk, int row, int column, int colour, const std::string& text) {
+  desk.wm.WColor(1, colour, 0);
+  desk.wm.WLocate(1, row, column);
+  desk.wm.WPrint(1, text);
+}
+
+// The bar, then colour 14 on 0; answers the column of the name line.
+int DrawHeading(Desk& desk, int manualColumn) {
+  WindowManager& wm = desk.wm;
+  wm.WClear(1);
+  wm.WColor(1, 15, 1);
+  wm.WLocate(1, 2, 1);
+  wm.WPrint(1, std::string(17, ' ') + "DIALER" + std::string(16, ' '));
+  wm.WColor(1, 14, 0);
+  if (IsManualDial(desk)) return manualColumn;
+  int length = static_cast<int>(TrimRight(desk.table.Current().Name()).size());
+  return (27 - length) / 2;
+}
+
+void DrawWhom(Desk& desk, int row, int column, const char* words) {
+  PrintAt(desk, row, column, 14, words);
+  desk.wm.WColor(1, 15, 0);
+  desk.wm.WPrint(1, IsManualDial(desk) ? std::string("Manual Dial") : desk.table.Current().Name());
+}
+
+void DrawNumber(Desk& desk) {
+  const Settings& s = desk.settings;
+  const std::string field = desk.table.Current().Number();
+  if (desk.dialMode == 1) {
+    PrintAt(desk, 7, 7, 15, desk.manualNumber);
+  } else if (s.dialPrefix.empty() || (desk.dialMode == 0 && desk.ignorePrefix)) {
+    const std::string number =
+        desk.dialMode == 0 ? (desk.ignorePrefix ? field.substr(1) : field) : desk.manualNumber;
+    PrintAt(desk, 7, 7, 15, LeftTrim(number));
+  } else {
+    PrintAt(desk, 7, 7, 15, s.dialPrefix);
+    PrintAt(desk, 8, 7, 15,
+            desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
+  }
+}
+
+void DrawReadyToDial(Desk& desk) {
+  int column = DrawHeading(desk, 8);
+  DrawWhom(desk, 4, column, "Ready to Dial: ");
+  PrintAt(desk, 7, 3, 14, "At: ");
+  desk.wm.WColor(1, 15, 0);
+  DrawNumber(desk);
+  for (const ColouredText& t : kInstructions) PrintAt(desk, t.row, t.column, t.colour, t.text);
+  desk.wm.WRefresh();
+}
+
+void CloseLog(Desk& desk) {
+  if (desk.callLog) std::fclose(desk.callLog);
+  desk.callLog = nullptr;
+}
+
+bool WriteLog(Desk& desk, const std::string& text) {
+  return std::fputs(text.c_str(), desk.callLog) >= 0 && std::fflush(desk.callLog) == 0;
+}
+
+// Columns 1-71 of the call's line; the elapsed time follows at F10.
+std::string LogLineStart(Desk& desk, const std::string& number) {
+  std::string who = IsManualDial(desk) ? "Manual Dial" + std::string(13, ' ') + "#"
+                                     : desk.table.Current().Name() + "   #";
+  return who + PadCut(number, kLogNumberWidth) + "   " + desk.clock.DateText() + "    " +
+         desk.clock.TimeText() + "    ";
+}
+
+// False on a file error; the log is then closed and no line is pending.
+bool BeginLogLine(Desk& desk, const std::string& number) {
+  CloseLog(desk);
+  std::error_code ec;
+  const std::filesystem::path path = ResolveFileName(desk.folder, kLogName);
+  const bool existed = std::filesystem::exists(path, ec);
+  desk.callLog = std::fopen(path.c_str(), "ab");
+  bool ok = desk.callLog != nullptr;
+  if (ok && !existed)
+    ok = WriteLog(desk, std::string(kLogHeader) + "\r\n" + std::string(79, '-') + "\r\n");
+  desk.logLinePending = ok;
+  if (ok) ok = WriteLog(desk, LogLineStart(desk, number));
+  if (!ok) {
+    CloseLog(desk);
+    desk.logLinePending = false;
+  }
+  return ok;
+}
+
+void DrawCallScreen(Desk& desk) {
+  int column = DrawHeading(desk, 9);
+  DrawWhom(desk, 6, column, "Now Dialing: ");
+  PrintAt(desk, 8, 15, 11, "At: ");
+  PrintAt(desk, 10, 10, 11, "Elapsed:");
+  PrintAt(desk, 12, 7, 11, "Press any key to exit dial.");
+  PrintAt(desk, 14, 2, 11, "Modem Says:");
+  desk.wm.WLocate(1, 8, 19);
+  desk.wm.WColor(1, 15, 0);
+}
+
+// Dials; false when the port failed (it is closed then).
+bool Dial(Desk& desk, const std::string& command) {
+  const Settings& s = desk.settings;
+  SerialPort& port = desk.serial;
+  if (!port.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
+  port.SerialCarrierWatch(0);
+  port.SerialFlushInput();
+  if (!port.SerialSend(command + kLineEnd)) {
+    port.SerialClose();
+    return false;
+  }
+  desk.Pause(std::max(0, 10 * s.commandDelay));
+  return true;
+}
+
+void ShowTimes(Desk& desk) {
+  const std::string now = desk.clock.TimeText();
+  PrintAt(desk, 8, 15, 11, "At: ");
+  desk.wm.WColor(1, 15, 0);
+  desk.wm.WPrint(1, now);
+  PrintAt(desk, 10, 10, 11, "Elapsed:");
+  desk.wm.WColor(1, 15, 0);
+  desk.wm.WPrint(1, " " + ElapsedTime(desk.callStartTime, now));
+}
+
+// One byte of the modem's reply per pass; CR and LF start a new reply.
+void TakeReplyByte(Desk& desk) {
+  if (!desk.serial.SerialDataWaiting()) return;
+  int byte = desk.serial.SerialReadByte();
+  if (byte == '\r' || byte == '\n') {
+    desk.responseLine.clear();
+    return;
+  }
+  if (static_cast<int>(desk.responseLine.size()) < kReplyWidth)
+    desk.responseLine += static_cast<char>(byte);
+  PrintAt(desk, 14, 14, 15, std::string(28, ' '));
+  PrintAt(desk, 14, 14, 15, desk.responseLine);
+}
+
+double SecondsSinceDial(Desk& desk) {
+  double seconds = desk.clock.SecondsSinceMidnight() - desk.dialStart;
+  return seconds < 0 ? seconds + 86400 : seconds;
+}
+
+Next HangUpAndLeave(Desk& desk) {
+  if (!HangUpModem(desk)) return Next::ModemNotResponding();
+  return ReturnToMain(desk);
+}
+
+Next CallScreen(Desk& desk) {
+  DrawCallScreen(desk);
+  FinishCallLog(desk);
+  desk.callStartTime = desk.clock.TimeText();
+  desk.wm.WPrint(1, desk.callStartTime);
+  PrintAt(desk, 10, 19, 15, "00:00:00");
+  desk.wm.WRefresh();
+
+  const DialPlan plan = DialCommand(desk.settings, desk.dialMode, desk.ignorePrefix,
+                                    desk.table.Current().Number(), desk.manualNumber);
+  if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
+  desk.dialStart = desk.clock.SecondsSinceMidnight();
+  if (desk.settings.logCalls == 1 && !BeginLogLine(desk, plan.number)) {
+    desk.serial.SerialClose();
+    return Next::Notice(kDiskErrorNotice);
+  }
+  desk.callActive = true;
+
+  desk.movableBounds = kDialerBounds;
+  for (;;) {
+    ShowTimes(desk);
+    TakeReplyByte(desk);
+    desk.wm.WRefresh();
+    KeyCode key = PollKey(desk);
+    if (SecondsSinceDial(desk) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
+    if (key.empty()) continue;
+    if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
+      if (scanCode == scan::kF1) {
+        desk.helpTopic = kHelpTopic;
+        // The call must not be left off-hook behind a notice.
+        if (std::optional<Next> notice = ShowHelp(desk)) {
+          HangUpModem(desk);
+          return *notice;
+        }
+      }
+      MovePopup(desk, scanCode);
+      continue;
+    }
+    return HangUpAndLeave(desk);
+  }
+}
+}  // namespace
+
+std::string NumberUnderPrefix(const std::string& numberField) {
+  const std::string field = PadCut(numberField, kNumberWidth);
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string::npos || first >= 17) first = 17;
+  return field.substr(first);
+}
+
+DialPlan DialCommand(const Settings& settings, int dialMode, bool ignorePrefix,
+                     const std::string& numberField, const std::string& manualNumber) {
+  const std::string head = settings.toneDial == 1 ? "ATDT" : "ATDP";
+  const bool prefix = !settings.dialPrefix.empty();
+  if (dialMode == 0) {
+    const std::string field = PadCut(numberField, kNumberWidth);
+    if (ignorePrefix) return {head + field.substr(1), field.substr(1)};
+    if (!prefix) return {head + field, field};
+    const std::string number = NumberUnderPrefix(field);
+    return {settings.dialPrefix + number, number};
+  }
+  if (dialMode == 2 && prefix) return {settings.dialPrefix + manualNumber, manualNumber};
+  return {head + manualNumber, manualNumber};
+}
+
+Next ReadyToDial(Desk& desk) {
+  desk.responseLine.clear();
+  OpenPopup(desk, 1, 2, 40, 16, 39, 14, 14);
+  desk.wm.WRefresh();
+  const std::string field = desk.table.Current().Number();
+  desk.ignorePrefix = desk.dialMode == 0 && (field[0] == 'X' || field[0] == 'x');
+  DrawReadyToDial(desk);
+  desk.movableBounds = kDialerBounds;
+  for (;;) {
+    KeyCode key = PollKey(desk);
+    if (key.empty()) continue;
+    if (desk.helpRequest) {
+      desk.helpTopic = kHelpTopic;
+      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
+      continue;
+    }
+    if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
+      MovePopup(desk, scanCode);
+      continue;
+    }
+    if (key[0] == key::kEnter) return CallScreen(desk);
+    if (key[0] == key::kEsc) return ReturnToMain(desk);
+  }
+}
+
+void FinishCallLog(Desk& desk) {
+  if (!desk.logLinePending) return;
+  if (desk.callLog) {
+    const std::string end = ElapsedTime(desk.callStartTime, desk.clock.TimeText()) + "\r\n";
+    std::fputs(end.c_str(), desk.callLog);
+  }
+  CloseLog(desk);
+  desk.logLinePending = false;
+}

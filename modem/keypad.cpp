@@ -1,0 +1,148 @@
+// The manual dial keypad: a telephone keypad with a number display, for
+// numbers that are not in the directory.
+#include <optional>
+#include <string>
+
+#include "frame/desk.h"
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+constexpr int kMaxDigits = 29;
+constexpr int kDisplayEnd = 35;  // the number's last character stands at column 34
+constexpr MovableBounds kKeypadBounds{2, 41, 2, 2};
+
+struct KeyRow {
+  const char* letters[3];
+  const char* digits[3];
+};
+
+constexpr KeyRow kKeyRows[4] = {
+    {{"   ", "ABC", "DEF"}, {"1", "2", "3"}},
+    {{"GHI", "JKL", "MNO"}, {"4", "5", "6"}},
+    {{"PRS", "TUV", "WXY"}, {"7", "8", "9"}},
+    {{"   ", "OPR", "   "}, {"*", "0", "#"}},
+};
+
+struct LegendItem {
+  int row, column, colour;
+  const char* text;
+};
+
+constexpr LegendItem kLegend[] = {
+    {20, 12, 11, ","},         {20, 14, 15, "- 2 Second Delay"},
+    {21, 8, 11, "Del"},        {21, 12, 15, "- Restart"},
+    {21, 24, 11, "Esc"},       {21, 28, 15, "- Exit"},
+    {22, 7, 11, "Backspace"},  {22, 17, 15, "- Erase Last Digit"},
+    {23, 3, 11, "Enter"},      {23, 9, 15, "- Dial"},
+    {23, 17, 11, "Tab"},       {23, 21, 15, "- Dial With Prefix"},
+};
+
+// Letters A-Y as on a telephone dial (Q is 7); Z has no digit.
+constexpr char kDialDigits[] = "2223334445556667777888999";
+
+void PrintAt(Desk& desk, int row, int column, int colour, const std::string& text) {
+  desk.wm.WColor(1, colour, 0);
+  desk.wm.WLocate(1, row, column);
+  desk.wm.WPrint(1, text);
+}
+
+std::string KeyLine(char left, char fill, char right) {
+  std::string one = std::string(1, left) + std::string(5, fill) + right + "  ";
+  return one + one + one;
+}
+
+void DrawKeypad(Desk& desk) {
+  PrintAt(desk, 1, 4, 7, "\xC9" + std::string(31, '\xCD') + "\xBB");
+  PrintAt(desk, 2, 4, 7, "\xBA" + std::string(31, ' ') + "\xBA");
+  PrintAt(desk, 3, 4, 7, "\xC8" + std::string(31, '\xCD') + "\xBC");
+  for (int k = 0; k < 4; ++k) {
+    int top = 4 + 4 * k;
+    PrintAt(desk, top, 8, 7, KeyLine('\xDA', '\xC4', '\xBF'));
+    PrintAt(desk, top + 1, 8, 7, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, top + 2, 8, 7, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, top + 3, 8, 7, KeyLine('\xC0', '\xC4', '\xD9'));
+  }
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i < 3; ++i) {
+      PrintAt(desk, 5 + 4 * k, 10 + 9 * i, 15, kKeyRows[k].letters[i]);
+      PrintAt(desk, 6 + 4 * k, 11 + 9 * i, 15, kKeyRows[k].digits[i]);
+    }
+  }
+  for (const LegendItem& item : kLegend) PrintAt(desk, item.row, item.column, item.colour, item.text);
+}
+
+void ShowNumber(Desk& desk) {
+  const std::string& number = desk.manualNumber;
+  PrintAt(desk, 2, kDisplayEnd - static_cast<int>(number.size()), 10, number);
+  desk.wm.WRefresh();
+}
+
+void BlankDisplay(Desk& desk) { PrintAt(desk, 2, 5, 10, std::string(31, ' ')); }
+
+// The character a key adds to the number, if any.
+std::optional<char> DialCharacter(const KeyCode& key) {
+  if (key.size() != 1) return std::nullopt;
+  char c = key[0];
+  if (c >= 'A' && c <= 'Y') return kDialDigits[c - 'A'];
+  if ((c >= '0' && c <= '9') || c == '*' || c == '#' || c == ',') return c;
+  return std::nullopt;
+}
+
+KeyCode UpperCased(KeyCode key) {
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
+  return key;
+}
+}  // namespace
+
+Next ManualDial(Desk& desk) {
+  OpenPopup(desk, 1, 2, 41, 23, 39, 0, 7);
+  desk.wm.WRefresh();
+  desk.wm.WFrame(1, 2, 14, 0);
+  desk.movableBounds = kKeypadBounds;
+  DrawKeypad(desk);
+  desk.wm.WRefresh();
+  desk.manualNumber.clear();
+
+  for (;;) {
+    const KeyCode key = UpperCased(PollKey(desk));
+    if (key.empty()) continue;
+    if (desk.helpRequest) {
+      desk.helpTopic = "M - Manual";
+      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
+      continue;
+    }
+    const bool haveNumber = !desk.manualNumber.empty();
+    if (key[0] == key::kEnter && haveNumber) {
+      desk.dialMode = 1;
+      ClosePopups(desk);
+      return ReadyToDial(desk);
+    }
+    if (key[0] == key::kTab && haveNumber) {
+      desk.dialMode = 2;
+      ClosePopups(desk);
+      return ReadyToDial(desk);
+    }
+    if (key[0] == key::kEsc) return ReturnToMain(desk);
+    const int scanCode = ScanCodeOf(key);
+    if (scanCode == scan::kDel) {
+      desk.manualNumber.clear();
+      BlankDisplay(desk);
+      desk.wm.WRefresh();
+      continue;
+    }
+    if (key[0] == key::kBackspace) {
+      if (!haveNumber) continue;
+      BlankDisplay(desk);
+      desk.manualNumber.pop_back();
+      ShowNumber(desk);
+      continue;
+    }
+    if (scanCode >= 0) MovePopup(desk, scanCode);
+    std::optional<char> c = DialCharacter(key);
+    if (!c || static_cast<int>(desk.manualNumber.size()) >= kMaxDigits) continue;
+    desk.manualNumber += *c;
+    ShowNumber(desk);
+  }
+}

@@ -1,0 +1,103 @@
+// Modem set-up, the hang-up of a call and the not-responding path. The
+// modem's replies are never read here: the commands are paced by
+// commandDelay alone.
+#include "modem/modem_control.h"
+
+#include <algorithm>
+#include <string>
+
+#include "frame/desk.h"
+#include "frame/popups.h"
+#include "frame/screens.h"
+
+namespace {
+constexpr const char* kNotRespondingNotice =
+    "  The Modem Is Not Responding.  Use Configure To Set Another COM Port.";
+
+// A delay read from an edited CONFDAT.DAT may be negative: no pause then.
+void PauseTimes(Desk& desk, int factor) {
+  desk.Pause(std::max(0, factor * desk.settings.commandDelay));
+}
+
+bool OpenModemPort(Desk& desk) {
+  const Settings& s = desk.settings;
+  if (!desk.serial.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
+  desk.serial.SerialCarrierWatch(0);
+  desk.serial.SerialFlushInput();
+  return true;
+}
+
+bool SendLine(Desk& desk, const std::string& line) {
+  return desk.serial.SerialSend(line + kLineEnd);
+}
+
+// Steps 3-8 of the set-up; false at the first failure of the port.
+bool RunSetup(Desk& desk, bool hangUpOnly) {
+  if (!OpenModemPort(desk)) return false;
+  PauseTimes(desk, 30);
+  if (!hangUpOnly) {
+    if (!SendLine(desk, SpeakerCommand(desk.settings.speakerVolume))) return false;
+    PauseTimes(desk, 45);
+    if (!SendLine(desk, desk.settings.modemSetupString)) return false;
+    PauseTimes(desk, 45);
+  }
+  if (!SendLine(desk, "AT")) return false;
+  PauseTimes(desk, 30);
+  if (!desk.serial.SerialSetDtr(0)) return false;
+  desk.serial.SerialClose();
+  return true;
+}
+
+Next AfterSetupDone(Desk& desk, AfterSetup after) {
+  if (after == AfterSetup::kSave) return SaveSettings(desk);
+  // kFirstPass and kCommandLoop both go on with the command loop; the first
+  // pass then hides the start-up notice itself.
+  return Next::CommandLoop();
+}
+}  // namespace
+
+std::string SpeakerCommand(int speakerVolume) {
+  if (speakerVolume == 0) return "ATM0";
+  return "ATM1L" + std::to_string(speakerVolume);
+}
+
+Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
+  if (desk.options.noModem) {
+    ClosePopups(desk);
+    return AfterSetupDone(desk, after);
+  }
+  if (!RunSetup(desk, hangUpOnly)) {
+    desk.serial.SerialClose();
+    return Next::ModemNotResponding();
+  }
+  return AfterSetupDone(desk, after);
+}
+
+bool HangUpModem(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  wm.WClear(1);
+  wm.WColor(1, 31, 0);
+  wm.WLocate(1, 8, 12);
+  wm.WPrint(1, "Hanging Up Modem!");
+  wm.WRefresh();
+  // Every step is tried even after a failure, so that the modem gets every
+  // chance to go on-hook.
+  bool ok = SendLine(desk, "AT");
+  PauseTimes(desk, 30);
+  ok = desk.serial.SerialSetDtr(0) && ok;
+  PauseTimes(desk, 45);
+  ok = desk.serial.SerialSetDtr(0) && ok;
+  desk.serial.SerialClose();
+  return ok;
+}
+
+Next ModemNotResponding(Desk& desk) {
+  if (desk.serial.SerialIsOpen()) desk.serial.SerialClose();
+  const std::string notice = kNotRespondingNotice;
+  OpenPopup(desk, 1, 8, 4, 1, 72, 12, 15);
+  desk.wm.WPrint(1, notice);
+  desk.wm.WRefresh();
+  desk.Pause(3000);
+  ClosePopups(desk);
+  return Next::SetupScreen();
+}

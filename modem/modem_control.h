@@ -1,0 +1,35 @@
+// Modem control and dialing shared between the modem screens.
+#pragma once
+
+#include <string>
+
+#include "modem/settings.h"
+
+class Desk;
+
+// The modem's command lines, each sent with CR LF.
+inline constexpr const char* kLineEnd = "\r\n";
+
+// "ATM0" for volume 0, else "ATM1L" and the volume.
+std::string SpeakerCommand(int speakerVolume);
+
+// Hangs up the modem of a call (the port still open from dialling, window 1
+// the DIALER window) and closes the port. False when the port failed on the
+// way; the port is closed in every case.
+bool HangUpModem(Desk& desk);
+
+// What is dialled for the current dialMode: the command sent to the modem
+// (without CR LF) and its number part, as the call log records it.
+struct DialPlan {
+  std::string command;
+  std::string number;
+};
+
+// `numberField` is the entry's 30-character number field (dialMode 0);
+// `manualNumber` the keypad's number (dialMode 1 and 2).
+DialPlan DialCommand(const Settings& settings, int dialMode, bool ignorePrefix,
+                     const std::string& numberField, const std::string& manualNumber);
+
+// The entry's number as shown under a dial prefix: from its first non-blank
+// character among the first 17 (the 18th when those are all blank) to the end.
+std::string NumberUnderPrefix(const std::string& numberField);

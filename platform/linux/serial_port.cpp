@@ -1,0 +1,208 @@
+#include "platform/linux/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+struct SpeedCode {
+  long bitsPerSecond;
+  speed_t code;
+};
+
+constexpr SpeedCode kSpeeds[] = {
+    {110, B110},     {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},
+    {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
+    {115200, B115200},
+};
+
+bool SpeedCodeOf(long bitsPerSecond, speed_t& code) {
+  for (const SpeedCode& s : kSpeeds) {
+    if (s.bitsPerSecond == bitsPerSecond) {
+      code = s.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DataBitsFlag(int dataBits, tcflag_t& flag) {
+  switch (dataBits) {
+    case 5: flag = CS5; return true;
+    case 6: flag = CS6; return true;
+    case 7: flag = CS7; return true;
+    case 8: flag = CS8; return true;
+    default: return false;
+  }
+}
+
+std::int64_t MonotonicNowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// A device without modem control lines answers the TIOCM calls so.
+bool NoControlLines(int error) { return error == ENOTTY || error == EINVAL; }
+}  // namespace
+
+std::string LinuxSerialPort::DevicePath(int port) {
+  if (port < 1 || port > 4) return {};
+  const std::string setting = "RINGDECK_COM" + std::to_string(port);
+  if (const char* value = std::getenv(setting.c_str()); value && *value) return value;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity, long speed,
+                                 int flowControl) {
+  // Only one port is open at a time.
+  SerialClose();
+  speed_t code{};
+  if (!SpeedCodeOf(speed, code)) return false;
+  const std::string path = DevicePath(port);
+  if (path.empty()) return false;
+  // Non-blocking, so that a port waiting for carrier cannot hang the open.
+  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  // flock rather than TIOCEXCL: the latter does not keep out root.
+  if (!isatty(fd_) || flock(fd_, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd_, &saved_) != 0) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  haveSaved_ = true;
+  hasControlLines_ = true;
+  speed_ = code;
+  if (!ConfigureLine(dataBits, parity, code, flowControl) || !RaiseControlLines()) {
+    SerialClose();
+    return false;
+  }
+  return true;
+}
+
+bool LinuxSerialPort::ConfigureLine(int dataBits, int parity, speed_t speed, int flowControl) {
+  tcflag_t sizeFlag{};
+  if (!DataBitsFlag(dataBits, sizeFlag) || parity < 0 || parity > 2 || flowControl < 0 ||
+      flowControl > 2)
+    return false;
+  termios t = saved_;
+  cfmakeraw(&t);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_cflag |= sizeFlag | CREAD | CLOCAL;
+  if (parity != 0) t.c_cflag |= PARENB | (parity == 1 ? PARODD : 0);
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  if (flowControl == 1) t.c_cflag |= CRTSCTS;
+  if (flowControl == 2) t.c_iflag |= IXON | IXOFF;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  return tcsetattr(fd_, TCSANOW, &t) == 0;
+}
+
+bool LinuxSerialPort::RaiseControlLines() {
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  if (ioctl(fd_, TIOCMBIS, &lines) == 0) return true;
+  if (!NoControlLines(errno)) return false;
+  hasControlLines_ = false;
+  return true;
+}
+
+void LinuxSerialPort::SerialCarrierWatch(int mode) {
+  if (fd_ < 0) return;
+  // Mode 0, the one the program uses, ignores the carrier; any other mode
+  // lets a lost carrier end reads and writes.
+  termios t{};
+  if (tcgetattr(fd_, &t) != 0) return;
+  if (mode == 0)
+    t.c_cflag |= CLOCAL;
+  else
+    t.c_cflag &= ~CLOCAL;
+  tcsetattr(fd_, TCSANOW, &t);
+}
+
+void LinuxSerialPort::SerialFlushInput() {
+  received_.clear();
+  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+}
+
+bool LinuxSerialPort::SerialSend(std::string_view text) {
+  if (fd_ < 0) return false;
+  const std::int64_t deadline = MonotonicNowMs() + sendTimeoutMs_;
+  while (!text.empty()) {
+    ssize_t n = write(fd_, text.data(), text.size());
+    if (n > 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    const std::int64_t left = deadline - MonotonicNowMs();
+    if (left <= 0) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+  }
+  return true;
+}
+
+void LinuxSerialPort::FillBuffer() {
+  if (fd_ < 0 || !received_.empty()) return;
+  unsigned char bytes[256];
+  ssize_t n = read(fd_, bytes, sizeof bytes);
+  // EAGAIN is "nothing yet"; a device that has gone away simply sends no more.
+  for (ssize_t i = 0; i < n; ++i) received_.push_back(bytes[i]);
+}
+
+bool LinuxSerialPort::SerialDataWaiting() {
+  FillBuffer();
+  return !received_.empty();
+}
+
+int LinuxSerialPort::SerialReadByte() {
+  FillBuffer();
+  if (received_.empty()) return 0;
+  int byte = received_.front();
+  received_.pop_front();
+  return byte;
+}
+
+bool LinuxSerialPort::SerialSetDtr(int on) {
+  if (fd_ < 0) return false;
+  if (hasControlLines_) {
+    int line = TIOCM_DTR;
+    if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+    if (!NoControlLines(errno)) return false;
+    hasControlLines_ = false;
+  }
+  // Without control lines, speed 0 is the hang-up signal; raising is a no-op.
+  return on ? true : DropDtrBySpeed();
+}
+
+bool LinuxSerialPort::DropDtrBySpeed() {
+  termios t{};
+  if (tcgetattr(fd_, &t) != 0) return false;
+  termios hangUp = t;
+  cfsetispeed(&hangUp, B0);
+  cfsetospeed(&hangUp, B0);
+  if (tcsetattr(fd_, TCSANOW, &hangUp) != 0) return false;
+  cfsetispeed(&t, speed_);
+  cfsetospeed(&t, speed_);
+  return tcsetattr(fd_, TCSANOW, &t) == 0;
+}
+
+void LinuxSerialPort::SerialClose() {
+  if (fd_ < 0) return;
+  if (haveSaved_) tcsetattr(fd_, TCSANOW, &saved_);
+  haveSaved_ = false;
+  received_.clear();
+  close(fd_);  // also releases the lock
+  fd_ = -1;
+}

@@ -1,0 +1,54 @@
+// COM1-COM4 on Linux: COMn is the device named by RINGDECK_COMn, else
+// /dev/ttyS0 to /dev/ttyS3. The port is opened without becoming the
+// controlling terminal, non-blocking and exclusive; its line settings are
+// put back at close.
+#pragma once
+
+#include <termios.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/serial_port.h"
+
+class LinuxSerialPort : public SerialPort {
+ public:
+  static constexpr int kSendTimeoutMs = 3000;
+
+  LinuxSerialPort() = default;
+  // A shorter send deadline, for the tests.
+  explicit LinuxSerialPort(int sendTimeoutMs) : sendTimeoutMs_(sendTimeoutMs) {}
+  ~LinuxSerialPort() override { SerialClose(); }
+  LinuxSerialPort(const LinuxSerialPort&) = delete;
+  LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
+
+  // The device of COM`port`, or "" for a port outside 1-4.
+  static std::string DevicePath(int port);
+
+  bool SerialOpen(int port, int irq, int dataBits, int parity, long speed,
+                  int flowControl) override;
+  void SerialCarrierWatch(int mode) override;
+  void SerialFlushInput() override;
+  bool SerialSend(std::string_view text) override;
+  bool SerialDataWaiting() override;
+  int SerialReadByte() override;
+  bool SerialSetDtr(int on) override;
+  void SerialClose() override;
+  bool SerialIsOpen() const override { return fd_ >= 0; }
+
+ private:
+  bool ConfigureLine(int dataBits, int parity, speed_t speed, int flowControl);
+  bool RaiseControlLines();
+  bool DropDtrBySpeed();
+  void FillBuffer();
+
+  int sendTimeoutMs_ = kSendTimeoutMs;
+  int fd_ = -1;
+  termios saved_{};
+  bool haveSaved_ = false;
+  speed_t speed_ = B300;
+  // A pseudo-terminal has no modem control lines; DTR is then dropped by
+  // setting the speed to 0 and back.
+  bool hasControlLines_ = true;
+  std::deque<unsigned char> received_;
+};

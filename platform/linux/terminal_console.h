@@ -1,0 +1,79 @@
+// The console on a Linux terminal through ncursesw: CP437 cells shown as
+// Unicode (or the line-drawing set outside UTF-8), PC colours on the
+// terminal's palette, terminal keys as PC KeyCodes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/linux/key_parser.h"
+
+class TerminalConsole : public Console {
+ public:
+  // The program's own terminal: standard input and output.
+  TerminalConsole();
+  // Another terminal (a pseudo-terminal in the tests and the benchmark).
+  TerminalConsole(std::FILE* in, std::FILE* out);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // Takes over the terminal; false with a one-line `error` (nothing shown)
+  // when it is not a terminal, is smaller than 80 x 25 or cannot be driven.
+  bool Start(std::string& error);
+  // Gives the terminal back as it was. Safe to call again, and at exit.
+  void Stop();
+
+  void ShowScreen(const Cell* cells, int rows, int cols, bool snow) override;
+  void SetCursorPosition(int row, int col) override;
+  void SetCursorShape(int first, int last) override;
+  void HideCursor() override;
+  // The cursor shapes come from an 8-line cell.
+  int CellHeight() override { return kCellHeight; }
+  void Bell() override;
+  KeyCode ReadKey() override;
+  void WriteDirect(int row, int col, std::string_view text,
+                   std::optional<std::uint8_t> attr) override;
+  bool TakeResize() override;
+  bool HasColours() override;
+  void Suspend(std::string_view banner) override;
+  void Resume() override;
+
+  static constexpr int kCellHeight = 8;
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  // The start-up check of the terminal's size: empty when it fits, else
+  // the error to print.
+  static std::string SizeError(int rows, int columns);
+
+ private:
+  struct Terminal;  // the ncurses side, kept out of this header
+
+  bool CheckTerminal(std::string& error);
+  void ApplyCursor();
+  void ApplyCursorShapeSequence(int visibility);
+  void PlaceCursor();
+  void WriteRaw(std::string_view bytes);
+  void CheckSizeAfterResume();
+
+  std::FILE* in_;
+  std::FILE* out_;
+  std::unique_ptr<Terminal> terminal_;
+  KeyParser parser_;
+  bool started_ = false;
+  bool suspended_ = false;
+  bool resized_ = false;
+  int cursorRow_ = 0;  // zero-based
+  int cursorCol_ = 0;
+  bool cursorVisible_ = true;
+  int cursorSize_ = 2;
+  int shownVisibility_ = -1;  // what curs_set was last given; -1 unknown
+  int shownShape_ = -1;       // the shape sequence last sent; -1 none
+  std::uint8_t directAttr_ = 7;
+};

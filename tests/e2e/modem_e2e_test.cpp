@@ -1,0 +1,149 @@
+// Dialling in a real terminal, with COM2 a pseudo-terminal whose far end
+// answers like a modem: "OK" for every command line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "e2e/e2e_harness.h"
+
+namespace {
+
+class AnsweringModem {
+ public:
+  AnsweringModem() {
+    char path[256];
+    if (openpty(&master_, &slave_, path, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    name = path;
+    // Out of the way of the programs the test starts: they must inherit
+    // neither end, and the low descriptors stay as the harness expects them.
+    master_ = MoveAside(master_);
+    slave_ = MoveAside(slave_);
+    thread_ = std::thread([this] { Answer(); });
+  }
+  ~AnsweringModem() {
+    stop_ = true;
+    thread_.join();
+    close(master_);
+    close(slave_);
+  }
+  std::string Received() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+  std::string name;
+
+ private:
+  static int MoveAside(int fd) {
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 100);
+    close(fd);
+    if (moved < 0) throw std::runtime_error("fcntl");
+    return moved;
+  }
+  void Answer() {
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) continue;
+      char buffer[256];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      for (ssize_t i = 0; i < n; ++i) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          received_ += buffer[i];
+        }
+        if (buffer[i] == '\r' && write(master_, "OK\r\n", 4) != 4) return;
+      }
+    }
+  }
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string received_;
+};
+
+std::string Record(const std::string& name, const std::string& number) {
+  std::string r = name;
+  r.resize(21, ' ');
+  r += number;
+  r.resize(89, ' ');
+  return r + "\r\n";
+}
+
+TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
+  AnsweringModem modem;
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS", "1\r\n" + Record("Ann Smith", "555-1234"));
+  e2e::Options options;
+  options.dir = dir;
+  options.env["RINGDECK_COM2"] = modem.name;
+  e2e::Terminal t(options);
+
+  // Start-up sets the modem up: ATM1L3, the empty set-up line, AT.
+  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
+  for (int i = 0; i < 100 && modem.Received().find("AT\r\n", 8) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(modem.Received(), "ATM1L3\r\n\r\nAT\r\n");
+  ASSERT_TRUE(t.WaitFor("Ann Smith", 10)) << t.Screen();
+  t.Settle();
+
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("DIALER", 5)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("Ready to Dial: Ann Smith", 5)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("At: 555-1234", 5)) << t.Screen();
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Now Dialing: Ann Smith", 5)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("Modem Says: OK", 5)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("Elapsed: 00:00:0[0-9]", 5)) << t.Screen();
+  EXPECT_NE(modem.Received().find("ATDT555-1234" + std::string(22, ' ') + "\r\n"),
+            std::string::npos);
+
+  // Any key hangs up; the call goes on being timed on the bottom row.
+  t.Keys({"x"});
+  ASSERT_TRUE(t.WaitFor("F10-End Call & Write Log", 10)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("Elapsed Time:  00:00:0[0-9]", 5)) << t.Screen();
+  const std::string open = t.File("DIALLOG.LOG");
+  ASSERT_GE(open.size(), 161u + 71u);
+  EXPECT_EQ(open.substr(161, 29), "Ann Smith" + std::string(15, ' ') + "#555-");
+
+  t.Keys({"F10"});
+  t.Settle(1500);
+  EXPECT_EQ(t.Screen().find("F10-End Call"), std::string::npos) << t.Screen();
+  const std::string log = t.File("DIALLOG.LOG");
+  ASSERT_EQ(log.size(), 161u + 81u) << log;
+  EXPECT_EQ(log.substr(0, 16), "        NAME    ");
+  EXPECT_EQ(log.substr(161 + 71, 6), "00:00:");
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
+TEST(ModemE2E, MissingPortShowsTheNoticeThenTheSetupScreen) {
+  const std::string dir = e2e::MakeTempDir();
+  e2e::Options options;
+  options.dir = dir;
+  options.env["RINGDECK_COM2"] = dir + "/no-such-port";
+  e2e::Terminal t(options);
+  ASSERT_TRUE(t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.",
+                        20))
+      << t.Screen();
+  ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitFor("Ringdeck V1\\.4", 5)) << t.Screen();
+  t.Settle();
+  EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
+}  // namespace

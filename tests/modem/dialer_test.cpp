@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "modem/modem_control.h"
+#include "modem/modem_desk.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+
+// Window 1 of the DIALER lies at screen row 2, column 40.
+constexpr int kTop = 2, kLeft = 40;
+std::string Pad(const std::string& s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
+
+const std::string kHeader =
+    "        NAME                 NUMBER             DATE         TIME      ELAPSED\r\n" +
+    std::string(79, '-') + "\r\n";
+
+class Dialer : public ModemDesk {
+ protected:
+  void SetUp() override {
+    AddEntry("Ann Smith", "555-1234", "");
+    desk->table.current = 1;
+  }
+  // The directory entry's call, then `keys` on the call screen.
+  Next Call(const std::string& keys = "x") {
+    screen.Press(13);
+    screen.Type(keys);
+    return ReadyToDial(*desk);
+  }
+  // Text of the DIALER window as the last frame that showed it.
+  std::string Window(int row, int column, int width) const {
+    for (auto f = screen.frames.rbegin(); f != screen.frames.rend(); ++f)
+      if ((*f)[kTop].find("DIALER") != std::string::npos)
+        return (*f)[kTop + row - 2].substr(kLeft + column - 2, width);
+    return {};
+  }
+  std::string LineStart(const std::string& who, const std::string& number,
+                        const std::string& time) {
+    return who + Pad(number, 17) + "   " + "12-22-2026" + "    " + time + "    ";
+  }
+};
+
+TEST(DialCommandTest, EachCaseOfTheTable) {
+  struct Case {
+    const char* what;
+    int dialMode;
+    bool ignorePrefix;
+    const char* prefix;
+    int toneDial;
+    std::string field;
+    std::string command, number;
+  };
+  const std::string x = Pad("X  555-1234", 30);
+  const std::string plain = Pad("  555-1234", 30);
+  const std::string far = std::string(17, ' ') + "9" + std::string(12, ' ');
+  const Case cases[] = {
+      {"X ignores the prefix", 0, true, "ATDT9,", 1, x, "ATDT" + x.substr(1), x.substr(1)},
+      {"no prefix keeps blanks", 0, false, "", 2, plain, "ATDP" + plain, plain},
+      {"prefix carries the command", 0, false, "ATDT9,", 1, plain, "ATDT9," + plain.substr(2),
+       plain.substr(2)},
+      {"number only past column 17", 0, false, "ATDT9,", 1, far, "ATDT9," + far.substr(17),
+       far.substr(17)},
+      {"keypad Enter skips the prefix", 1, false, "ATDT9,", 1, "", "ATDT5551", "5551"},
+      {"keypad Tab without a prefix", 2, false, "", 2, "", "ATDP5551", "5551"},
+      {"keypad Tab with a prefix", 2, false, "ATDT9,", 1, "", "ATDT9,5551", "5551"},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.dialPrefix = c.prefix;
+    s.toneDial = static_cast<std::int16_t>(c.toneDial);
+    DialPlan plan = DialCommand(s, c.dialMode, c.ignorePrefix, c.field, "5551");
+    EXPECT_EQ(plan.command, c.command) << c.what;
+    EXPECT_EQ(plan.number, c.number) << c.what;
+  }
+}
+
+TEST_F(Dialer, ReadyToDialHeadingColumn) {
+  struct Case {
+    std::string name;
+    int dialMode, column;
+    std::string whom;
+  };
+  const Case cases[] = {
+      {"", 0, 13, ""},
+      {"ABCDEFGHIJKLMNOPQRSTU", 0, 3, "ABCDEFGHIJKLMNOPQRSTU"},
+      {"Ann Smith", 0, 9, "Ann Smith"},
+      {"Ann Smith", 1, 8, "Manual Dial"},
+  };
+  for (const Case& c : cases) {
+    desk->table.Current().SetName(c.name);
+    desk->dialMode = c.dialMode;
+    desk->manualNumber = "5551";
+    screen.Press(27);
+    EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
+    EXPECT_TRUE(screen.Showed(kTop + 3, kLeft + c.column - 1, "Ready to Dial: " + c.whom))
+        << c.name;
+  }
+  EXPECT_TRUE(serial.log.empty());  // Esc dials nothing
+}
+
+TEST_F(Dialer, ReadyToDialLayout) {
+  // Looked at while it waits for keys: the fake gives up then.
+  screen.patience = 5;
+  EXPECT_THROW(ReadyToDial(*desk), std::runtime_error);
+  EXPECT_EQ(Window(2, 1, 39), std::string(17, ' ') + "DIALER" + std::string(16, ' '));
+  EXPECT_EQ(screen.AttrAt(kTop + 1, kLeft), 0x1F);
+  EXPECT_EQ(Window(4, 9, 24), "Ready to Dial: Ann Smith");
+  EXPECT_EQ(screen.AttrAt(kTop + 3, kLeft + 8), 0x0E);
+  EXPECT_EQ(screen.AttrAt(kTop + 3, kLeft + 23), 0x0F);
+  EXPECT_EQ(Window(7, 3, 12), "At: 555-1234");
+  EXPECT_EQ(screen.AttrAt(kTop + 6, kLeft + 2), 0x0E);
+  EXPECT_EQ(screen.AttrAt(kTop + 6, kLeft + 6), 0x0F);
+  EXPECT_EQ(Window(10, 4, 33), "Pick up the telephone handset and");
+  EXPECT_EQ(Window(11, 4, 28), "press the Enter key to dial.");
+  EXPECT_EQ(screen.AttrAt(kTop + 10, kLeft + 3), 0x0B);
+  EXPECT_EQ(screen.AttrAt(kTop + 10, kLeft + 13), 0x0F);  // Enter
+  EXPECT_EQ(Window(13, 5, 31), "Press the Escape key to cancel.");
+  EXPECT_EQ(screen.AttrAt(kTop + 12, kLeft + 14), 0x0F);  // Escape
+  EXPECT_EQ(Window(15, 4, 32), "(Remember to hang up the handset");
+  EXPECT_EQ(Window(16, 5, 30), "after you complete this call.)");
+  EXPECT_EQ(screen.AttrAt(kTop + 14, kLeft + 3), 0x0C);
+  EXPECT_EQ(screen.At(kTop - 1, kLeft - 1).ch, 0xC9);  // the yellow frame
+  EXPECT_EQ(screen.AttrAt(kTop - 1, kLeft - 1), 0x0E);
+}
+
+TEST_F(Dialer, NumberShownWithAndWithoutThePrefix) {
+  desk->settings.dialPrefix = "ATDT9,";
+  screen.Press(27);
+  ReadyToDial(*desk);
+  EXPECT_EQ(Window(7, 7, 8), "ATDT9,  ");
+  EXPECT_EQ(Window(8, 7, 8), "555-1234");
+
+  desk->table.Current().SetNumber("x  555-1234");
+  screen.Press(27);
+  ReadyToDial(*desk);
+  EXPECT_TRUE(desk->ignorePrefix);
+  EXPECT_EQ(Window(7, 7, 10), "555-1234  ");
+  EXPECT_EQ(Window(8, 7, 8), std::string(8, ' '));
+}
+
+// The modem's reply arrives after the flush at open.
+class ReplyingPort : public FakeSerialPort {
+ public:
+  explicit ReplyingPort(std::string reply) : reply_(std::move(reply)) {}
+  void SerialFlushInput() override {
+    FakeSerialPort::SerialFlushInput();
+    for (char c : reply_) incoming.push_back(static_cast<std::uint8_t>(c));
+  }
+
+ private:
+  std::string reply_;
+};
+
+// The reply line as each frame of the call showed it, without repeats.
+std::vector<std::string> RepliesShown(const RecordingConsole& screen) {
+  std::vector<std::string> shown;
+  for (const auto& frame : screen.frames) {
+    if (frame[kTop + 12].compare(kLeft, 11, "Modem Says:") != 0) continue;
+    std::string text = frame[kTop + 12].substr(kLeft + 12, 26);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+  }
+  return shown;
+}
+
+TEST_F(Dialer, CallDialsShowsRepliesAndHangsUpOnAKey) {
+  ReplyingPort port("OK\r\nCONNECT");
+  UsePort(port);
+  SetUp();
+  desk->settings.logCalls = 2;
+  screen.Press(13);
+  for (int i = 0; i < 20; ++i) screen.keys.push_back("");
+  screen.Type("x");
+  EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(port.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
+  EXPECT_FALSE(port.SerialIsOpen());
+  EXPECT_TRUE(desk->callActive);
+  EXPECT_TRUE(screen.Showed(kTop + 5, kLeft + 8, "Now Dialing: Ann Smith"));
+  EXPECT_TRUE(screen.Showed(kTop + 7, kLeft + 14, "At: 12:00:00"));
+  EXPECT_TRUE(screen.Showed(kTop + 9, kLeft + 9, "Elapsed: 00:00:00"));
+  EXPECT_TRUE(screen.Showed(kTop + 11, kLeft + 6, "Press any key to exit dial."));
+  EXPECT_TRUE(screen.Showed(kTop + 7, kLeft + 11, "Hanging Up Modem!"));
+  // OK stays through CR and LF and is replaced when the next letter arrives.
+  const std::vector<std::string> expected = {"",    "O",    "OK",    "C",      "CO",
+                                             "CON", "CONN", "CONNE", "CONNEC", "CONNECT"};
+  EXPECT_EQ(RepliesShown(screen), expected);
+}
+
+TEST_F(Dialer, LongReplyIsCutTo26) {
+  ReplyingPort port("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+  UsePort(port);
+  SetUp();
+  desk->settings.logCalls = 2;
+  screen.Press(13);
+  for (int i = 0; i < 40; ++i) screen.keys.push_back("");
+  screen.Type("x");
+  ReadyToDial(*desk);
+  EXPECT_EQ(RepliesShown(screen).back(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+TEST_F(Dialer, CallLogFirstCallSecondCallAndF10) {
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  EXPECT_TRUE(desk->logLinePending);
+  const std::string first = LineStart(Pad("Ann Smith", 21) + "   #", "555-1234", "12:00:00");
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"), kHeader + first);
+
+  // The second call completes the first line with the time up to its dial.
+  clock.Advance(65'000);  // 12:01:05 and a bit now
+  AddEntry("Bob", "X9,555-9876", "");
+  desk->table.current = 2;
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  const std::string second = LineStart(Pad("Bob", 21) + "   #", "9,555-9876", "12:01:05");
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"), kHeader + first + "00:01:05\r\n" + second);
+
+  // F10 on any screen that polls ends the call and completes its line.
+  clock.Advance(8'000);
+  screen.PressExtended(scan::kF10);
+  PollKey(*desk);
+  EXPECT_FALSE(desk->callActive);
+  EXPECT_FALSE(desk->logLinePending);
+  EXPECT_EQ(desk->callLog, nullptr);
+  const std::string log = ReadFile("DIALLOG.LOG");
+  EXPECT_EQ(log, kHeader + first + "00:01:05\r\n" + second + "00:00:09\r\n");
+  EXPECT_EQ(log.size(), kHeader.size() + 2 * 81);
+
+  // F10 without a pending line leaves the log alone.
+  screen.PressExtended(scan::kF10);
+  PollKey(*desk);
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"), log);
+}
+
+TEST_F(Dialer, ManualDialLogLineAndAnExistingLogInOtherCase) {
+  WriteFile("diallog.log", "old line\r\n");
+  desk->dialMode = 2;
+  desk->manualNumber = "5551234";
+  desk->settings.dialPrefix = "ATDT9,";
+  Call();
+  EXPECT_EQ(serial.sent, "ATDT9,5551234\r\nAT\r\n");
+  EXPECT_EQ(ReadFile("diallog.log"),
+            "old line\r\n" + LineStart("Manual Dial             #", "5551234", "12:00:00"));
+  int logs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    logs += entry.path().filename() == "diallog.log" || entry.path().filename() == "DIALLOG.LOG";
+  EXPECT_EQ(logs, 1);
+}
+
+TEST_F(Dialer, CallPastMidnightHangsUpOnTimeAndLogsTheRightElapsedTime) {
+  clock.SetTime(23, 59, 50);
+  desk->settings.hangupWait = 10;
+  screen.Press(13);
+  ASSERT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
+  // The wait counted from the dial, across midnight: hung up just after 00:00:00.
+  EXPECT_EQ(serial.sent.substr(serial.sent.size() - 4), "AT\r\n");
+  EXPECT_LT(clock.msOfDay, 2000);
+  EXPECT_EQ(clock.day, 23);
+
+  clock.Advance(20'000 - clock.msOfDay);  // 00:00:20
+  screen.PressExtended(scan::kF10);
+  PollKey(*desk);
+  const std::string log = ReadFile("DIALLOG.LOG");
+  EXPECT_EQ(log.substr(log.size() - 10), "00:00:30\r\n");
+  EXPECT_EQ(log.substr(kHeader.size() + 59, 8), "23:59:50");
+}
+
+TEST_F(Dialer, ZeroWaitHangsUpOnTheFirstPass) {
+  desk->settings.hangupWait = 0;
+  screen.Press(13);
+  ASSERT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(serial.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
+}
+
+TEST_F(Dialer, LoggingOffLeavesTheLogUntouchedButTimesTheCall) {
+  desk->settings.logCalls = 2;
+  Call();
+  EXPECT_FALSE(FileExists("DIALLOG.LOG"));
+  EXPECT_TRUE(desk->callActive);
+  EXPECT_FALSE(desk->logLinePending);
+}
+
+TEST_F(Dialer, F10DuringTheCallEndsItAndTheWindowStays) {
+  screen.Press(13);
+  screen.PressExtended(scan::kF10);
+  screen.keys.push_back("");
+  screen.Type("x");
+  ReadyToDial(*desk);
+  EXPECT_FALSE(desk->callActive);
+  EXPECT_FALSE(desk->logLinePending);
+  const std::string log = ReadFile("DIALLOG.LOG");
+  EXPECT_EQ(log.substr(log.size() - 10), "00:00:00\r\n");
+  EXPECT_NE(serial.sent.find("AT\r\n"), std::string::npos);  // hung up after all
+}
+
+TEST_F(Dialer, FailuresOnThePortAndTheDisk) {
+  serial.failOpen = true;
+  EXPECT_TRUE(Call().Is(Next::Kind::kModemNotResponding));
+  EXPECT_FALSE(FileExists("DIALLOG.LOG"));
+  EXPECT_FALSE(desk->callActive);
+
+  // A log that cannot be opened: the port is closed and the call not logged.
+  serial.failOpen = false;
+  std::filesystem::create_directory(dir / "DIALLOG.LOG");
+  Next next = Call();
+  ASSERT_TRUE(next.Is(Next::Kind::kNotice));
+  EXPECT_EQ(next.text, kDiskErrorNotice);
+  EXPECT_FALSE(serial.SerialIsOpen());
+  EXPECT_FALSE(desk->logLinePending);
+  EXPECT_EQ(desk->callLog, nullptr);
+}
+
+}  // namespace

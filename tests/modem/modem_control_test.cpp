@@ -1,0 +1,173 @@
+#include "modem/modem_control.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/popups.h"
+#include "frame/screens.h"
+#include "modem/modem_desk.h"
+#include "platform/linux/serial_port.h"
+#include "tests/platform/serial_pty.h"
+
+namespace {
+
+class ModemControl : public ModemDesk {};
+
+// Records when each port operation happened on the fake clock.
+class TimedPort : public FakeSerialPort {
+ public:
+  explicit TimedPort(FakeClock& clock) : clock_(clock) {}
+  bool SerialOpen(int port, int irq, int bits, int parity, long speed, int flow) override {
+    Mark("open");
+    return FakeSerialPort::SerialOpen(port, irq, bits, parity, speed, flow);
+  }
+  bool SerialSend(std::string_view text) override {
+    Mark(std::string(text));
+    return FakeSerialPort::SerialSend(text);
+  }
+  bool SerialSetDtr(int on) override {
+    Mark("dtr " + std::to_string(on));
+    return FakeSerialPort::SerialSetDtr(on);
+  }
+  void SerialClose() override {
+    Mark("close");
+    FakeSerialPort::SerialClose();
+  }
+  std::vector<std::pair<std::string, std::int64_t>> events;
+
+ private:
+  void Mark(std::string what) { events.emplace_back(std::move(what), clock_.monotonic); }
+  FakeClock& clock_;
+};
+
+TEST_F(ModemControl, CommandBytesReachTheModemThroughARealPort) {
+  struct Case {
+    int volume;
+    std::string setupString;
+    bool hangUpOnly;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {2, "", false, "ATM1L2\r\n\r\nAT\r\n"},
+      {0, "ATX4&C1", false, "ATM0\r\nATX4&C1\r\nAT\r\n"},
+      {3, "ATX4", true, "AT\r\n"},
+  };
+  for (const Case& c : cases) {
+    PtyPair pty(3);
+    LinuxSerialPort port;
+    UsePort(port);
+    desk->settings.comPort = 3;
+    desk->settings.speakerVolume = static_cast<std::int16_t>(c.volume);
+    desk->settings.modemSetupString = c.setupString;
+    Next next = ModemSetup(*desk, c.hangUpOnly, AfterSetup::kCommandLoop);
+    EXPECT_TRUE(next.Is(Next::Kind::kCommandLoop)) << c.expected;
+    EXPECT_FALSE(port.SerialIsOpen());
+    EXPECT_EQ(pty.ReadAllFar(), c.expected);
+  }
+}
+
+TEST_F(ModemControl, PausesFollowTheCommandDelayAndDtrDropsBeforeClose) {
+  for (int delay : {10, 0}) {
+    TimedPort port(clock);
+    UsePort(port);
+    desk->settings.commandDelay = static_cast<std::int16_t>(delay);
+    desk->settings.speakerVolume = 1;
+    ModemSetup(*desk, false, AfterSetup::kCommandLoop);
+    ASSERT_EQ(port.events.size(), 6u);
+    const char* order[] = {"open", "ATM1L1\r\n", "\r\n", "AT\r\n", "dtr 0", "close"};
+    const int factors[] = {0, 30, 45, 45, 30, 0};
+    for (std::size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(port.events[i].first, order[i]);
+      if (i == 0) continue;
+      std::int64_t gap = port.events[i].second - port.events[i - 1].second;
+      EXPECT_GE(gap, factors[i] * delay) << "delay " << delay << " before " << order[i];
+      EXPECT_LE(gap, factors[i] * delay + 2) << "delay " << delay << " before " << order[i];
+    }
+  }
+}
+
+TEST_F(ModemControl, ContinuesWhereItsCallerAsked) {
+  EXPECT_TRUE(ModemSetup(*desk, false, AfterSetup::kFirstPass).Is(Next::Kind::kCommandLoop));
+  EXPECT_FALSE(FileExists("CONFDAT.DAT"));
+  EXPECT_TRUE(ModemSetup(*desk, false, AfterSetup::kSave).Is(Next::Kind::kCommandLoop));
+  EXPECT_TRUE(FileExists("CONFDAT.DAT"));
+}
+
+TEST_F(ModemControl, NoModemSendsNothingAndSaveStillSaves) {
+  StartupOptions options;
+  options.noModem = true;
+  UsePort(serial, options);
+  OpenPopup(*desk, 1, 8, 18, 1, 20, 14, 15);
+  Next next = ModemSetup(*desk, false, AfterSetup::kSave);
+  EXPECT_TRUE(next.Is(Next::Kind::kCommandLoop));
+  EXPECT_TRUE(serial.log.empty());
+  EXPECT_TRUE(desk->wm.IsHidden(1));
+  EXPECT_TRUE(FileExists("CONFDAT.DAT"));
+}
+
+TEST_F(ModemControl, PortFailuresEndInTheNotRespondingPath) {
+  // Open fails, send fails: the port is closed and nothing is saved.
+  for (bool failOpen : {true, false}) {
+    FakeSerialPort port;
+    port.failOpen = failOpen;
+    port.failSend = !failOpen;
+    UsePort(port);
+    Next next = ModemSetup(*desk, false, AfterSetup::kSave);
+    EXPECT_TRUE(next.Is(Next::Kind::kModemNotResponding));
+    EXPECT_FALSE(port.SerialIsOpen());
+    EXPECT_FALSE(FileExists("CONFDAT.DAT"));
+  }
+}
+
+TEST_F(ModemControl, MissingDeviceShowsTheNoticeThenTheSetupScreen) {
+  setenv("RINGDECK_COM2", (dir / "no-such-tty").c_str(), 1);
+  LinuxSerialPort port;
+  UsePort(port);
+  Next next = ModemSetup(*desk, false, AfterSetup::kFirstPass);
+  ASSERT_TRUE(next.Is(Next::Kind::kModemNotResponding));
+
+  const std::int64_t before = clock.sleptMs;
+  next = ModemNotResponding(*desk);
+  EXPECT_TRUE(next.Is(Next::Kind::kSetupScreen));
+  EXPECT_TRUE(screen.Showed(
+      8, 4, "  The Modem Is Not Responding.  Use Configure To Set Another COM Port."));
+  EXPECT_GE(clock.sleptMs - before, 3000);
+  EXPECT_TRUE(desk->wm.IsHidden(1));
+
+  screen.Press(27);
+  SetupScreen(*desk);
+  EXPECT_TRUE(screen.ShowedInRow(3, " SETUP MENU "));
+  unsetenv("RINGDECK_COM2");
+}
+
+TEST_F(ModemControl, HangUpShowsItsMessageAndDropsDtrTwice) {
+  TimedPort port(clock);
+  UsePort(port);
+  OpenPopup(*desk, 1, 2, 40, 16, 39, 14, 14);
+  ASSERT_TRUE(port.SerialOpen(2, 0, 8, 0, 300, 0));
+  port.events.clear();
+  EXPECT_TRUE(HangUpModem(*desk));
+  EXPECT_TRUE(screen.Showed(9, 51, "Hanging Up Modem!"));
+  EXPECT_EQ(screen.AttrAt(9, 51), 0x8F);  // white, blinking
+  ASSERT_EQ(port.events.size(), 4u);
+  EXPECT_EQ(port.events[0].first, "AT\r\n");
+  EXPECT_EQ(port.events[1].first, "dtr 0");
+  EXPECT_EQ(port.events[2].first, "dtr 0");
+  EXPECT_EQ(port.events[3].first, "close");
+  EXPECT_GE(port.events[1].second - port.events[0].second, 300);
+  EXPECT_GE(port.events[2].second - port.events[1].second, 450);
+
+  // A port that fails on the way is still closed, and the failure is told.
+  FakeSerialPort failing;
+  UsePort(failing);
+  OpenPopup(*desk, 1, 2, 40, 16, 39, 14, 14);
+  failing.SerialOpen(2, 0, 8, 0, 300, 0);
+  failing.failSend = true;
+  EXPECT_FALSE(HangUpModem(*desk));
+  EXPECT_FALSE(failing.SerialIsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// The terminal console on a real pseudo-terminal: what it sends to the
+// terminal and what it makes of the bytes the terminal sends back.
+#include "platform/linux/terminal_console.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/scan_codes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ScopedSetting {
+ public:
+  ScopedSetting(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedSetting() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The text among the escape sequences of terminal output.
+std::string VisibleText(const std::string& out) {
+  return std::regex_replace(out, std::regex("\x1b(\\[[0-9;?]*[ -/]*[@-~]|[()][AB0]|[=>])|\r"),
+                            "");
+}
+
+KeyCode Ext(int scan) { return KeyCode{'\0', static_cast<char>(scan)}; }
+KeyCode Ord(int code) { return KeyCode(1, static_cast<char>(code)); }
+
+// A screen image of 50 x 80 like the main screen's: a frame, a list and a
+// highlight bar on one row.
+class Image {
+ public:
+  Image() : cells_(50 * 80, Cell{' ', 0x1E}) {
+    for (int c = 1; c <= 80; ++c) {
+      Put(1, c, 205, 0x1B);
+      Put(25, c, 205, 0x1B);
+    }
+    for (int r = 2; r <= 24; ++r) {
+      Put(r, 1, 186, 0x1B);
+      Put(r, 80, 186, 0x1B);
+      const std::string line = "Entry " + std::to_string(r) + "  Somebody Important  555-0100";
+      for (std::size_t i = 0; i < line.size(); ++i) Put(r, 3 + static_cast<int>(i), line[i], 0x1F);
+    }
+  }
+  void Put(int row, int col, int ch, std::uint8_t attr) {
+    cells_[(row - 1) * 80 + (col - 1)] = Cell{static_cast<std::uint8_t>(ch), attr};
+  }
+  void PaintRow(int row, std::uint8_t attr) {
+    for (int c = 2; c <= 79; ++c) cells_[(row - 1) * 80 + (c - 1)].attr = attr;
+  }
+  void ShowOn(TerminalConsole& console) const { console.ShowScreen(cells_.data(), 50, 80, false); }
+
+ private:
+  std::vector<Cell> cells_;
+};
+
+class TerminalConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    term_.emplace("TERM", "xterm-256color");
+    locale_.emplace("LC_ALL", "C.UTF-8");
+    noColour_.emplace("NO_COLOR", nullptr);
+    escDelay_.emplace("ESCDELAY", nullptr);
+  }
+
+  void TearDown() override { CloseTerminal(); }
+
+  void CloseTerminal() {
+    console_.reset();
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    stop_ = false;
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+    in_ = out_ = nullptr;
+    slave_ = master_ = -1;
+    received_.clear();
+    taken_ = 0;
+  }
+
+  // A pseudo-terminal of the size and a console on it (not yet started).
+  TerminalConsole& OpenTerminal(int cols, int rows) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    tcgetattr(slave_, &original_);
+    in_ = fdopen(dup(slave_), "r");
+    out_ = fdopen(dup(slave_), "w");
+    reader_ = std::thread([this] { ReadTerminal(); });
+    console_.emplace(in_, out_);
+    return *console_;
+  }
+
+  TerminalConsole& StartTerminal(int cols = 80, int rows = 25) {
+    TerminalConsole& console = OpenTerminal(cols, rows);
+    std::string error;
+    EXPECT_TRUE(console.Start(error)) << error;
+    return console;
+  }
+
+  void Resize(int cols, int rows) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+    // This process does not own the terminal, so it tells itself.
+    std::raise(SIGWINCH);
+  }
+
+  // What the console sent since the last call, once the terminal is quiet.
+  std::string Output() {
+    std::size_t last = static_cast<std::size_t>(-1);
+    for (int i = 0; i < 300; ++i) {
+      std::this_thread::sleep_for(20ms);
+      std::lock_guard lock(mutex_);
+      if (received_.size() == last) break;
+      last = received_.size();
+    }
+    std::lock_guard lock(mutex_);
+    std::string fresh = received_.substr(taken_);
+    taken_ = received_.size();
+    return fresh;
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The next key, waiting up to two seconds.
+  KeyCode NextKey() {
+    for (int i = 0; i < 200; ++i) {
+      KeyCode key = console_->ReadKey();
+      if (!key.empty()) return key;
+    }
+    return {};
+  }
+
+  termios SlaveModes() const {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return modes;
+  }
+
+  termios original_{};
+  std::optional<TerminalConsole> console_;
+
+ private:
+  void ReadTerminal() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      std::lock_guard lock(mutex_);
+      received_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  std::optional<ScopedSetting> term_, locale_, noColour_, escDelay_;
+  int master_ = -1, slave_ = -1;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  std::thread reader_;
+  std::atomic<bool> stop_ = false;
+  std::mutex mutex_;
+  std::string received_;
+  std::size_t taken_ = 0;
+};
+
+TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
+  TerminalConsole& console = OpenTerminal(79, 30);
+  std::string error;
+  EXPECT_FALSE(console.Start(error));
+  EXPECT_EQ(error, "rdk14: the terminal must be at least 80 columns by 25 rows (it is 79x30)");
+  EXPECT_EQ(Output(), "");
+  const termios modes = SlaveModes();
+  EXPECT_EQ(modes.c_lflag, original_.c_lflag);
+
+  EXPECT_EQ(TerminalConsole::SizeError(24, 80),
+            "rdk14: the terminal must be at least 80 columns by 25 rows (it is 80x24)");
+  EXPECT_EQ(TerminalConsole::SizeError(25, 80), "");
+  EXPECT_EQ(TerminalConsole::SizeError(60, 200), "");
+}
+
+TEST_F(TerminalConsoleTest, NotATerminalIsRefused) {
+  std::FILE* file = std::tmpfile();
+  TerminalConsole console(file, file);
+  std::string error;
+  EXPECT_FALSE(console.Start(error));
+  EXPECT_EQ(error, "rdk14: standard input and output must be a terminal");
+  console.Stop();
+  std::fclose(file);
+}
+
+TEST_F(TerminalConsoleTest, TerminalBytesBecomePcKeys) {
+  StartTerminal();
+  // Raw: Ctrl-C, Ctrl-S and Ctrl-V are keys, nothing is echoed.
+  const termios modes = SlaveModes();
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(modes.c_iflag & (IXON | ICRNL), 0u);
+
+  // F1 and Down as this terminal type sends them (ncurses knows them) and
+  // as another sends them (the console's own parser does).
+  Type("a\x1bOP\x1b[B\x1bOB\r\n\x7f\b\x03\x13\x16\xC3\xA9\x1b[3~\x1b[[A");
+  const std::vector<KeyCode> expected = {
+      Ord('a'), Ext(scan::kF1), Ext(scan::kDown), Ext(scan::kDown), Ord(13),      Ord(13),
+      Ord(8),   Ord(8),         Ord(3),           Ord(0x13),        Ord(0x16),    Ord(130),
+      Ext(scan::kDel), Ext(scan::kF1)};
+  for (const KeyCode& key : expected) EXPECT_EQ(NextKey(), key);
+
+  const auto before = std::chrono::steady_clock::now();
+  Type("\x1b");
+  EXPECT_EQ(NextKey(), Ord(27));
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 25ms);
+
+  // With nothing typed a read comes back empty after about 10 ms.
+  const auto idle = std::chrono::steady_clock::now();
+  EXPECT_EQ(console_->ReadKey(), "");
+  const auto waited = std::chrono::steady_clock::now() - idle;
+  EXPECT_GE(waited, 8ms);
+  EXPECT_LT(waited, 200ms);
+}
+
+TEST_F(TerminalConsoleTest, OnlyTheChangedCellsAreSent) {
+  TerminalConsole& console = StartTerminal(100, 30);
+  Image image;
+  image.Put(3, 40, 1, 0x1E);  // a glyph, never a control byte
+  image.Put(3, 41, 0, 0x1E);
+  for (int r = 26; r <= 50; ++r) image.Put(r, 10, 'Q', 0x1E);  // below the display
+  image.PaintRow(4, 0x70);
+  image.ShowOn(console);
+  const std::string first = Output();
+  EXPECT_NE(first.find("\xE2\x98\xBA"), std::string::npos);
+  EXPECT_NE(first.find("\xE2\x95\x90"), std::string::npos);  // the frame's double line
+  EXPECT_EQ(first.find('\x01'), std::string::npos);
+  EXPECT_EQ(first.find('\0'), std::string::npos);
+  EXPECT_EQ(first.find('Q'), std::string::npos);
+
+  // The highlight bar moves down one row.
+  image.PaintRow(4, 0x1F);
+  image.PaintRow(5, 0x70);
+  image.ShowOn(console);
+  const std::string down = Output();
+  EXPECT_LE(down.size(), 400u) << "full paint " << first.size();
+  EXPECT_GT(first.size(), 4 * down.size());
+
+  image.ShowOn(console);
+  EXPECT_LE(Output().size(), 16u);
+}
+
+TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
+  struct ColourCase {
+    const char* term;
+    const char* noColour;
+    std::uint8_t attr;
+    std::vector<std::string> sequences;
+  };
+  const ColourCase cases[] = {
+      {"xterm-256color", nullptr, 0x1E, {"\x1b[93m", "\x1b[44m"}},  // yellow on blue
+      {"xterm-256color", nullptr, 0x41, {"\x1b[34m", "\x1b[41m"}},  // blue on red
+      {"xterm-256color", nullptr, 0x36, {"\x1b[33m", "\x1b[46m"}},  // brown on cyan
+      {"xterm-256color", nullptr, 0x9C, {"\x1b[91m", "\x1b[44m", "5"}},  // blinking light red
+      {"xterm", nullptr, 0x1E, {"\x1b[33m", "\x1b[44m", "1"}},  // eight colours: bright is bold
+      {"xterm-256color", "1", 0x70, {";7m"}},  // reverse, no colour
+  };
+  for (const ColourCase& c : cases) {
+    ScopedSetting term("TERM", c.term);
+    ScopedSetting noColour("NO_COLOR", c.noColour);
+    TerminalConsole& console = StartTerminal();
+    EXPECT_EQ(console.HasColours(), c.noColour == nullptr);
+    std::vector<Cell> cells(25 * 80, Cell{' ', 0x07});
+    cells[80 * 5 + 5] = Cell{'X', c.attr};
+    console.ShowScreen(cells.data(), 25, 80, false);
+    const std::string out = Output();
+    const std::size_t x = out.find('X');
+    ASSERT_NE(x, std::string::npos);
+    // The attribute is what was set since the previous cell was drawn.
+    const std::size_t from = out.rfind(' ', x);
+    const std::string before = out.substr(from == std::string::npos ? 0 : from, x - from);
+    for (const std::string& s : c.sequences)
+      EXPECT_NE(before.find(s), std::string::npos)
+          << c.term << " attr " << int(c.attr) << " lacks " << s.substr(1);
+    if (c.noColour) {
+      EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[([349]|10)[0-9](;[0-9]+)*m")));
+    }
+    CloseTerminal();
+  }
+}
+
+TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
+  TerminalConsole& console = StartTerminal();
+  Image().ShowOn(console);
+  Output();
+  console.SetCursorPosition(3, 4);
+  console.SetCursorShape(7, 7);  // overwrite: the normal cursor, underline
+  const std::string normal = Output();
+  EXPECT_NE(normal.find("\x1b[3;4H"), std::string::npos);
+  EXPECT_NE(normal.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(normal.find("\x1b[3 q"), std::string::npos);
+
+  console.SetCursorShape(5, 7);  // insert: the very visible cursor, block
+  const std::string insert = Output();
+  EXPECT_NE(insert.find("\x1b[?12;25h"), std::string::npos);
+  EXPECT_NE(insert.find("\x1b[1 q"), std::string::npos);
+
+  console.HideCursor();
+  EXPECT_NE(Output().find("\x1b[?25l"), std::string::npos);
+
+  console.Stop();
+  const std::string stop = Output();
+  EXPECT_NE(stop.find("\x1b[2 q"), std::string::npos);  // the terminal's own shape back
+  EXPECT_NE(stop.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST_F(TerminalConsoleTest, DirectWriteLeavesTheCursorWhereItWas) {
+  TerminalConsole& console = StartTerminal();
+  Image().ShowOn(console);
+  console.SetCursorPosition(5, 10);
+  console.SetCursorShape(7, 7);
+  Output();
+  console.WriteDirect(25, 30, "12:34:56", 0x0F);
+  const std::string out = Output();
+  const std::size_t text = out.find("12:34:56");
+  ASSERT_NE(text, std::string::npos);
+  // The last cursor move of the update goes back to the field.
+  const std::size_t back = out.rfind("\x1b[5;10H");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_GT(back, text);
+  EXPECT_FALSE(std::regex_search(out.substr(back + 1), std::regex("\x1b\\[[0-9;]*[HdG]")));
+  // Nothing outside the 25 x 80 screen is written, and nothing breaks.
+  console.WriteDirect(26, 1, "below", std::nullopt);
+  console.WriteDirect(25, 79, "cut", std::nullopt);
+  console.WriteDirect(0, 1, "above", std::nullopt);
+  EXPECT_EQ(VisibleText(Output()), "cu");
+}
+
+TEST_F(TerminalConsoleTest, ResizeIsReportedOnceAndNeverBreaksDrawing) {
+  TerminalConsole& console = StartTerminal();
+  Image image;
+  image.ShowOn(console);
+  Output();
+  EXPECT_FALSE(console.TakeResize());
+  for (auto [cols, rows] : {std::pair{60, 20}, std::pair{120, 40}, std::pair{10, 3}}) {
+    Resize(cols, rows);
+    bool resized = false;
+    for (int i = 0; i < 50 && !resized; ++i) {
+      console.ReadKey();
+      resized = console.TakeResize();
+    }
+    EXPECT_TRUE(resized) << cols << "x" << rows;
+    EXPECT_FALSE(console.TakeResize());
+    image.ShowOn(console);
+    console.SetCursorPosition(25, 80);
+    console.WriteDirect(25, 70, "12:00:00", 0x0E);
+    EXPECT_FALSE(Output().empty());
+  }
+}
+
+TEST_F(TerminalConsoleTest, SuspendHandsTheTerminalOverAndResumeTakesItBack) {
+  TerminalConsole& console = StartTerminal();
+  Image().ShowOn(console);
+  Output();
+  console.Suspend("            Type EXIT And Press Enter To Return To Ringdeck!");
+  const std::string handedOver = Output();
+  EXPECT_NE(handedOver.find("            Type EXIT And Press Enter To Return To Ringdeck!\r\n"),
+            std::string::npos);
+  EXPECT_NE(handedOver.find("\x1b[37m"), std::string::npos);
+  EXPECT_NE(handedOver.find("\x1b[40m"), std::string::npos);
+  EXPECT_NE(SlaveModes().c_lflag & ICANON, 0u);
+  EXPECT_NE(SlaveModes().c_lflag & ECHO, 0u);
+  // Keys belong to the other program now.
+  EXPECT_EQ(console.ReadKey(), "");
+
+  console.Resume();
+  EXPECT_EQ(SlaveModes().c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(Output().find("Somebody Important"), std::string::npos);  // everything again
+
+  console.Stop();
+  console.Stop();
+  EXPECT_EQ(SlaveModes().c_lflag, original_.c_lflag);
+  std::string error;
+  EXPECT_TRUE(console.Start(error)) << error;
+  Type("z");
+  EXPECT_EQ(NextKey(), Ord('z'));
+}
+}  // namespace
