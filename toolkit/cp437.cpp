@@ -4,6 +4,7 @@
 
 // Code 0 is a blank and 1-31, 127 are the glyphs the PC shows for them: a
 // terminal must never receive a cell as a control byte.
+// clang-format off
 const std::array<char32_t, 256> kCp437ToUnicode = {
     // 0-31
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -25,6 +26,7 @@ const std::array<char32_t, 256> kCp437ToUnicode = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 namespace {
 

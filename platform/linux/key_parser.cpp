@@ -19,8 +19,12 @@ constexpr char kEsc = 27;
 constexpr std::size_t kLongestSequence = 16;
 constexpr int kLongestEscDelayMs = 10000;
 
-KeyCode Ordinary(int code) { return KeyCode(1, static_cast<char>(code)); }
-KeyCode Extended(int scan) { return KeyCode{'\0', static_cast<char>(scan)}; }
+KeyCode Ordinary(int code) {
+  return KeyCode(1, static_cast<char>(code));
+}
+KeyCode Extended(int scan) {
+  return KeyCode{'\0', static_cast<char>(scan)};
+}
 
 struct KeyCodeScan {
   int code;
@@ -41,9 +45,9 @@ constexpr KeyCodeScan kCursesKeys[] = {
 // ESC [ n ~ sequences: the number and its key (VT220, xterm, rxvt, the
 // Linux console).
 constexpr KeyCodeScan kTildeKeys[] = {
-    {1, scan::kHome}, {2, scan::kIns},  {3, scan::kDel},  {4, scan::kEnd},  {5, scan::kPgUp},
-    {6, scan::kPgDn}, {7, scan::kHome}, {8, scan::kEnd},  {11, scan::kF1},  {12, scan::kF2},
-    {13, scan::kF3},  {14, scan::kF4},  {15, scan::kF5},  {17, scan::kF6},  {18, scan::kF7},
+    {1, scan::kHome}, {2, scan::kIns},  {3, scan::kDel},  {4, scan::kEnd}, {5, scan::kPgUp},
+    {6, scan::kPgDn}, {7, scan::kHome}, {8, scan::kEnd},  {11, scan::kF1}, {12, scan::kF2},
+    {13, scan::kF3},  {14, scan::kF4},  {15, scan::kF5},  {17, scan::kF6}, {18, scan::kF7},
     {19, scan::kF8},  {20, scan::kF9},  {21, scan::kF10},
 };
 
@@ -53,8 +57,8 @@ struct FinalScan {
 };
 // The final letter of ESC [ x and ESC O x (with or without modifier numbers).
 constexpr FinalScan kFinalKeys[] = {
-    {'A', scan::kUp},  {'B', scan::kDown}, {'C', scan::kRight}, {'D', scan::kLeft},
-    {'H', scan::kHome}, {'F', scan::kEnd}, {'P', scan::kF1},    {'Q', scan::kF2},
+    {'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight}, {'D', scan::kLeft},
+    {'H', scan::kHome}, {'F', scan::kEnd},  {'P', scan::kF1},    {'Q', scan::kF2},
     {'R', scan::kF3},   {'S', scan::kF4},
 };
 
@@ -84,8 +88,12 @@ int ScanOfCsi(std::string_view params, char final) {
   return ScanOfFinal(final);
 }
 
-bool IsFinalByte(int byte) { return byte >= 0x40 && byte <= 0x7E; }
-bool IsParameterByte(int byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsFinalByte(int byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+bool IsParameterByte(int byte) {
+  return byte >= 0x20 && byte <= 0x3F;
+}
 }  // namespace
 
 KeyParser::KeyParser(int escDelayMs, bool utf8) : escDelayMs_(escDelayMs), utf8_(utf8) {}

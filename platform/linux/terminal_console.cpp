@@ -27,15 +27,16 @@ namespace {
 
 constexpr int kReadWaitMs = 10;
 // PC colour numbers swap red and blue against the terminal's (ANSI) ones.
-constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,
-                                            COLOR_CYAN,  COLOR_RED,     COLOR_MAGENTA,
-                                            COLOR_YELLOW, COLOR_WHITE};
+constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 // Colour pairs: one for each PC foreground and background. Pair 0 is the
 // terminal's own colours and switching to it costs more bytes, so it is used
 // only when the terminal has no pair to spare, for black on black (which
 // then also fills what lies outside the 80 x 25 screen).
 constexpr int kSparedForeground = 0, kSparedBackground = 0;
-int CombinationOf(int foreground, int background) { return foreground * 8 + background; }
+int CombinationOf(int foreground, int background) {
+  return foreground * 8 + background;
+}
 
 // Outside UTF-8 the box and block characters come from the terminal's
 // line-drawing set; double lines take the single line of the same shape.
@@ -44,18 +45,17 @@ struct CodeAcs {
   char acs;
 };
 constexpr CodeAcs kLineDrawing[] = {
-    {176, 'a'}, {177, 'a'}, {178, 'a'}, {179, 'x'}, {180, 'u'}, {181, 'u'}, {182, 'u'},
-    {183, 'k'}, {184, 'k'}, {185, 'u'}, {186, 'x'}, {187, 'k'}, {188, 'j'}, {189, 'j'},
-    {190, 'j'}, {191, 'k'}, {192, 'm'}, {193, 'v'}, {194, 'w'}, {195, 't'}, {196, 'q'},
-    {197, 'n'}, {198, 't'}, {199, 't'}, {200, 'm'}, {201, 'l'}, {202, 'v'}, {203, 'w'},
-    {204, 't'}, {205, 'q'}, {206, 'n'}, {207, 'v'}, {208, 'v'}, {209, 'w'}, {210, 'w'},
-    {211, 'm'}, {212, 'm'}, {213, 'l'}, {214, 'l'}, {215, 'n'}, {216, 'n'}, {217, 'j'},
-    {218, 'l'}, {219, '0'}, {241, 'g'}, {248, 'f'},
+    {176, 'a'}, {177, 'a'}, {178, 'a'}, {179, 'x'}, {180, 'u'}, {181, 'u'}, {182, 'u'}, {183, 'k'},
+    {184, 'k'}, {185, 'u'}, {186, 'x'}, {187, 'k'}, {188, 'j'}, {189, 'j'}, {190, 'j'}, {191, 'k'},
+    {192, 'm'}, {193, 'v'}, {194, 'w'}, {195, 't'}, {196, 'q'}, {197, 'n'}, {198, 't'}, {199, 't'},
+    {200, 'm'}, {201, 'l'}, {202, 'v'}, {203, 'w'}, {204, 't'}, {205, 'q'}, {206, 'n'}, {207, 'v'},
+    {208, 'v'}, {209, 'w'}, {210, 'w'}, {211, 'm'}, {212, 'm'}, {213, 'l'}, {214, 'l'}, {215, 'n'},
+    {216, 'n'}, {217, 'j'}, {218, 'l'}, {219, '0'}, {241, 'g'}, {248, 'f'},
 };
 
 // Terminals known to take the cursor-style sequence (CSI n SP q) when their
 // terminfo entry does not name it.
-constexpr std::string_view kShapeTerminals[] = {"xterm", "tmux",  "screen", "vte",
+constexpr std::string_view kShapeTerminals[] = {"xterm", "tmux",  "screen",   "vte",
                                                 "foot",  "kitty", "alacritty"};
 constexpr int kBlockShape = 1, kUnderlineShape = 3;  // blinking, like the PC's
 
@@ -72,7 +72,9 @@ bool IsUtf8Locale() {
   return codeset == "utf8";
 }
 
-bool NoColourSetting() { return std::getenv("NO_COLOR") != nullptr; }
+bool NoColourSetting() {
+  return std::getenv("NO_COLOR") != nullptr;
+}
 
 // A terminfo string capability, or null when the terminal has none.
 const char* Capability(const char* name) {
@@ -90,7 +92,9 @@ int PositiveSetting(const char* name) {
 }
 
 std::FILE* tputsTarget = nullptr;
-int PutToTarget(int c) { return std::fputc(c, tputsTarget); }
+int PutToTarget(int c) {
+  return std::fputc(c, tputsTarget);
+}
 
 TerminalConsole* activeConsole = nullptr;
 bool exitHookInstalled = false;
@@ -249,7 +253,9 @@ TerminalConsole::TerminalConsole() : TerminalConsole(stdin, stdout) {}
 TerminalConsole::TerminalConsole(std::FILE* in, std::FILE* out)
     : in_(in), out_(out), terminal_(std::make_unique<Terminal>()) {}
 
-TerminalConsole::~TerminalConsole() { Stop(); }
+TerminalConsole::~TerminalConsole() {
+  Stop();
+}
 
 std::string TerminalConsole::SizeError(int rows, int columns) {
   if (rows >= kRows && columns >= kColumns) return {};
@@ -266,7 +272,8 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
   int rows = 0, columns = 0;
   if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
   // Serial lines and some emulators report no size: then the settings tell.
-  if (rows == 0 || columns == 0) rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
+  if (rows == 0 || columns == 0)
+    rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
   if (rows == 0 || columns == 0) return true;  // asked again of terminfo once ncurses runs
   error = SizeError(rows, columns);
   return error.empty();
@@ -383,6 +390,9 @@ void TerminalConsole::ApplyCursor() {
   // terminal's normal cursor, size 3 and more (insert) its very visible one.
   const int visibility = !cursorVisible_ ? 0 : (cursorSize_ >= 3 ? 2 : 1);
   if (visibility != shownVisibility_) {
+    // Some terminals' "very visible" string only changes the look and does
+    // not undo a hidden cursor (tmux's is \E[34l alone): show it first.
+    if (visibility == 2 && shownVisibility_ != 1) curs_set(1);
     if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
     shownVisibility_ = visibility;
   }

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool IsControl(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
 
 TEST(Cp437Test, EveryCodeShowsAsItsOwnPrintableCharacter) {
   std::map<char32_t, int> seen;

@@ -12,8 +12,12 @@
 
 namespace {
 
-KeyCode Ext(int scan) { return KeyCode{'\0', static_cast<char>(scan)}; }
-KeyCode Ord(int code) { return KeyCode(1, static_cast<char>(code)); }
+KeyCode Ext(int scan) {
+  return KeyCode{'\0', static_cast<char>(scan)};
+}
+KeyCode Ord(int code) {
+  return KeyCode(1, static_cast<char>(code));
+}
 
 // Every key the parser has finished, oldest first.
 std::vector<KeyCode> Drain(KeyParser& parser) {
@@ -63,17 +67,17 @@ TEST(KeyParserTest, BytesBecomePcKeys) {
       {std::string(1, '\0'), {}},
       // Cursor and editing keys as terminals send them when keypad mode
       // leaves them raw.
-      {"\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight),
-                                    Ext(scan::kLeft)}},
-      {"\x1bOA\x1bOB\x1bOC\x1bOD", {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight),
-                                    Ext(scan::kLeft)}},
-      {"\x1b[H\x1b[F\x1bOH\x1bOF", {Ext(scan::kHome), Ext(scan::kEnd), Ext(scan::kHome),
-                                    Ext(scan::kEnd)}},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D",
+       {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight), Ext(scan::kLeft)}},
+      {"\x1bOA\x1bOB\x1bOC\x1bOD",
+       {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight), Ext(scan::kLeft)}},
+      {"\x1b[H\x1b[F\x1bOH\x1bOF",
+       {Ext(scan::kHome), Ext(scan::kEnd), Ext(scan::kHome), Ext(scan::kEnd)}},
       {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
        {Ext(scan::kHome), Ext(scan::kIns), Ext(scan::kDel), Ext(scan::kEnd), Ext(scan::kPgUp),
         Ext(scan::kPgDn), Ext(scan::kHome), Ext(scan::kEnd)}},
-      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(scan::kF1), Ext(scan::kF2), Ext(scan::kF3),
-                                    Ext(scan::kF4)}},
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS",
+       {Ext(scan::kF1), Ext(scan::kF2), Ext(scan::kF3), Ext(scan::kF4)}},
       {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
        {Ext(scan::kF1), Ext(scan::kF2), Ext(scan::kF3), Ext(scan::kF4), Ext(scan::kF5)}},
       {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
@@ -93,10 +97,18 @@ TEST(KeyParserTest, BytesBecomePcKeys) {
       {"\xE2\x98\xBA", {}},  // its CP437 code 1 would read as Ctrl-A
       {"\xF0\x9F\x98\x80!", {Ord('!')}},
       // Broken UTF-8 loses the broken character only.
-      {"\xC3" "a", {Ord('a')}},
-      {"\xA9" "b", {Ord('b')}},
-      {"\xC0\xAF" "c", {Ord('c')}},
-      {"\xE2\x94" "\x1b[A", {Ext(scan::kUp)}},
+      {"\xC3"
+       "a",
+       {Ord('a')}},
+      {"\xA9"
+       "b",
+       {Ord('b')}},
+      {"\xC0\xAF"
+       "c",
+       {Ord('c')}},
+      {"\xE2\x94"
+       "\x1b[A",
+       {Ext(scan::kUp)}},
   };
   for (const ByteCase& c : cases) EXPECT_EQ(KeysOf(c.bytes), c.keys) << Printable(c.bytes);
 }
@@ -112,16 +124,26 @@ TEST(KeyParserTest, CursesKeyCodesBecomePcKeys) {
     std::vector<KeyCode> keys;
   };
   const CodeCase cases[] = {
-      {KEY_F(1), {Ext(scan::kF1)}},      {KEY_F(2), {Ext(scan::kF2)}},
-      {KEY_F(10), {Ext(scan::kF10)}},    {KEY_F(11), {}},
-      {KEY_HOME, {Ext(scan::kHome)}},    {KEY_UP, {Ext(scan::kUp)}},
-      {KEY_PPAGE, {Ext(scan::kPgUp)}},   {KEY_LEFT, {Ext(scan::kLeft)}},
-      {KEY_RIGHT, {Ext(scan::kRight)}},  {KEY_END, {Ext(scan::kEnd)}},
-      {KEY_DOWN, {Ext(scan::kDown)}},    {KEY_NPAGE, {Ext(scan::kPgDn)}},
-      {KEY_IC, {Ext(scan::kIns)}},       {KEY_DC, {Ext(scan::kDel)}},
-      {KEY_A1, {Ext(scan::kHome)}},      {KEY_C3, {Ext(scan::kPgDn)}},
-      {KEY_FIND, {Ext(scan::kHome)}},    {KEY_SELECT, {Ext(scan::kEnd)}},
-      {KEY_ENTER, {Ord(13)}},            {KEY_BACKSPACE, {Ord(8)}},
+      {KEY_F(1), {Ext(scan::kF1)}},
+      {KEY_F(2), {Ext(scan::kF2)}},
+      {KEY_F(10), {Ext(scan::kF10)}},
+      {KEY_F(11), {}},
+      {KEY_HOME, {Ext(scan::kHome)}},
+      {KEY_UP, {Ext(scan::kUp)}},
+      {KEY_PPAGE, {Ext(scan::kPgUp)}},
+      {KEY_LEFT, {Ext(scan::kLeft)}},
+      {KEY_RIGHT, {Ext(scan::kRight)}},
+      {KEY_END, {Ext(scan::kEnd)}},
+      {KEY_DOWN, {Ext(scan::kDown)}},
+      {KEY_NPAGE, {Ext(scan::kPgDn)}},
+      {KEY_IC, {Ext(scan::kIns)}},
+      {KEY_DC, {Ext(scan::kDel)}},
+      {KEY_A1, {Ext(scan::kHome)}},
+      {KEY_C3, {Ext(scan::kPgDn)}},
+      {KEY_FIND, {Ext(scan::kHome)}},
+      {KEY_SELECT, {Ext(scan::kEnd)}},
+      {KEY_ENTER, {Ord(13)}},
+      {KEY_BACKSPACE, {Ord(8)}},
       {KEY_MOUSE, {}},
   };
   for (const CodeCase& c : cases) {
@@ -186,8 +208,8 @@ TEST(KeyParserTest, CursesKeyEndsAPendingEsc) {
 
 TEST(KeyParserTest, EscDelaySetting) {
   const std::pair<const char*, int> cases[] = {
-      {nullptr, 25}, {"", 25}, {"100", 100}, {"0", 0}, {"abc", 25}, {"-5", 25}, {"20ms", 25},
-      {"99999", 25},
+      {nullptr, 25}, {"", 25},   {"100", 100}, {"0", 0},
+      {"abc", 25},   {"-5", 25}, {"20ms", 25}, {"99999", 25},
   };
   for (auto [value, ms] : cases)
     EXPECT_EQ(KeyParser::EscDelayFromSetting(value), ms) << (value ? value : "(unset)");

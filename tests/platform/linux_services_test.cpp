@@ -131,7 +131,8 @@ TEST(LinuxCommandInterpreterTest, ArgumentsReachTheProgramUnchanged) {
 TEST(LinuxCommandInterpreterTest, ChildOwnsCtrlCWhileTheDeskWaits) {
   LinuxCommandInterpreter interpreter;
   // What the desk ignores (SIGPIPE) the child still gets by default.
-  struct sigaction ignore {}, before {}, after {};
+  struct sigaction ignore {
+  }, before{}, after{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &before);
   EXPECT_EQ(interpreter.RunProgram({"/bin/sh", "-c", "kill -PIPE $$; exit 0"}), 128 + SIGPIPE);

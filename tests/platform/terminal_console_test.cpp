@@ -51,12 +51,15 @@ class ScopedSetting {
 
 // The text among the escape sequences of terminal output.
 std::string VisibleText(const std::string& out) {
-  return std::regex_replace(out, std::regex("\x1b(\\[[0-9;?]*[ -/]*[@-~]|[()][AB0]|[=>])|\r"),
-                            "");
+  return std::regex_replace(out, std::regex("\x1b(\\[[0-9;?]*[ -/]*[@-~]|[()][AB0]|[=>])|\r"), "");
 }
 
-KeyCode Ext(int scan) { return KeyCode{'\0', static_cast<char>(scan)}; }
-KeyCode Ord(int code) { return KeyCode(1, static_cast<char>(code)); }
+KeyCode Ext(int scan) {
+  return KeyCode{'\0', static_cast<char>(scan)};
+}
+KeyCode Ord(int code) {
+  return KeyCode(1, static_cast<char>(code));
+}
 
 // A screen image of 50 x 80 like the main screen's: a frame, a list and a
 // highlight bar on one row.
@@ -239,9 +242,9 @@ TEST_F(TerminalConsoleTest, TerminalBytesBecomePcKeys) {
   // as another sends them (the console's own parser does).
   Type("a\x1bOP\x1b[B\x1bOB\r\n\x7f\b\x03\x13\x16\xC3\xA9\x1b[3~\x1b[[A");
   const std::vector<KeyCode> expected = {
-      Ord('a'), Ext(scan::kF1), Ext(scan::kDown), Ext(scan::kDown), Ord(13),      Ord(13),
-      Ord(8),   Ord(8),         Ord(3),           Ord(0x13),        Ord(0x16),    Ord(130),
-      Ext(scan::kDel), Ext(scan::kF1)};
+      Ord('a'),  Ext(scan::kF1), Ext(scan::kDown), Ext(scan::kDown), Ord(13),
+      Ord(13),   Ord(8),         Ord(8),           Ord(3),           Ord(0x13),
+      Ord(0x16), Ord(130),       Ext(scan::kDel),  Ext(scan::kF1)};
   for (const KeyCode& key : expected) EXPECT_EQ(NextKey(), key);
 
   const auto before = std::chrono::steady_clock::now();
@@ -292,12 +295,12 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
     std::vector<std::string> sequences;
   };
   const ColourCase cases[] = {
-      {"xterm-256color", nullptr, 0x1E, {"\x1b[93m", "\x1b[44m"}},  // yellow on blue
-      {"xterm-256color", nullptr, 0x41, {"\x1b[34m", "\x1b[41m"}},  // blue on red
-      {"xterm-256color", nullptr, 0x36, {"\x1b[33m", "\x1b[46m"}},  // brown on cyan
+      {"xterm-256color", nullptr, 0x1E, {"\x1b[93m", "\x1b[44m"}},       // yellow on blue
+      {"xterm-256color", nullptr, 0x41, {"\x1b[34m", "\x1b[41m"}},       // blue on red
+      {"xterm-256color", nullptr, 0x36, {"\x1b[33m", "\x1b[46m"}},       // brown on cyan
       {"xterm-256color", nullptr, 0x9C, {"\x1b[91m", "\x1b[44m", "5"}},  // blinking light red
       {"xterm", nullptr, 0x1E, {"\x1b[33m", "\x1b[44m", "1"}},  // eight colours: bright is bold
-      {"xterm-256color", "1", 0x70, {";7m"}},  // reverse, no colour
+      {"xterm-256color", "1", 0x70, {";7m"}},                   // reverse, no colour
   };
   for (const ColourCase& c : cases) {
     ScopedSetting term("TERM", c.term);
