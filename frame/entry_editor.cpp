@@ -43,18 +43,27 @@ int ListRow(const Desk& desk) {
 
 std::string FieldText(const DirectoryEntry& entry, Field field) {
   switch (field) {
-    case Field::kName: return entry.Name();
-    case Field::kNumber: return entry.Number();
-    case Field::kNotes: return entry.Notes();
+    case Field::kName:
+      return entry.Name();
+    case Field::kNumber:
+      return entry.Number();
+    case Field::kNotes:
+      return entry.Notes();
   }
   return {};
 }
 
 void StoreField(DirectoryEntry& entry, Field field, const std::string& text) {
   switch (field) {
-    case Field::kName: entry.SetName(text); break;
-    case Field::kNumber: entry.SetNumber(text); break;
-    case Field::kNotes: entry.SetNotes(text); break;
+    case Field::kName:
+      entry.SetName(text);
+      break;
+    case Field::kNumber:
+      entry.SetNumber(text);
+      break;
+    case Field::kNotes:
+      entry.SetNotes(text);
+      break;
   }
 }
 
@@ -73,8 +82,8 @@ KeyCode EditField(Desk& desk, Field field) {
   WindowHandle window = kFieldWindow;
   int maximumLength = layout.maximumLength;
   KeyCode exitKey;
-  WInput(desk.wm, desk, window, FieldCharacterSet(), kExitKeys, kNoExtendedExitKeys,
-         maximumLength, text, exitKey);
+  WInput(desk.wm, desk, window, FieldCharacterSet(), kExitKeys, kNoExtendedExitKeys, maximumLength,
+         text, exitKey);
   if (exitKey == OrdinaryKey(key::kEsc)) text = oldText;
 
   const ColourScheme& c = desk.settings.colours;
@@ -178,7 +187,7 @@ Next DeleteEntry(Desk& desk) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     if (desk.helpRequest) {
-      desk.helpTopic = "\xB3" "Del -";
+      desk.helpTopic = "\263Del -";  // character 179, then the topic
       if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
       // F1 then counts as an ordinary extended key of this screen.
     }

@@ -10,4 +10,6 @@ inline constexpr std::string_view kFieldCharacterSet =
     " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890`"
     "~!@#$%^&*()-=_+[]{}:;'<>?,./\\|";
 
-inline std::string_view FieldCharacterSet() { return kFieldCharacterSet; }
+inline std::string_view FieldCharacterSet() {
+  return kFieldCharacterSet;
+}

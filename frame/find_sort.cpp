@@ -127,7 +127,7 @@ Next FindScreen(Desk& desk) {
     }
     state.start = 1;
     if (desk.helpRequest) {
-      desk.helpTopic = "\xB3" "F - Find";
+      desk.helpTopic = "\263F - Find";  // character 179, then the topic
       if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
       // F1 then counts as an ordinary extended key of this screen.
     }

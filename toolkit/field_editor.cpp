@@ -52,14 +52,27 @@ class FieldEdit {
 
   void HandleExtended(int scanCode) {
     switch (scanCode) {
-      case scan::kHome: MoveTo(0); break;
-      case scan::kLeft: if (p_ > 0) MoveTo(p_ - 1); break;
-      case scan::kRight: if (p_ < Length()) MoveTo(p_ + 1); break;
-      case scan::kEnd: MoveTo(Length()); break;
+      case scan::kHome:
+        MoveTo(0);
+        break;
+      case scan::kLeft:
+        if (p_ > 0) MoveTo(p_ - 1);
+        break;
+      case scan::kRight:
+        if (p_ < Length()) MoveTo(p_ + 1);
+        break;
+      case scan::kEnd:
+        MoveTo(Length());
+        break;
       // The keyboard has already flipped the insert toggle on reading Ins.
-      case scan::kIns: Adjust(); break;
-      case scan::kDel: DeleteAtP(); break;
-      default: break;
+      case scan::kIns:
+        Adjust();
+        break;
+      case scan::kDel:
+        DeleteAtP();
+        break;
+      default:
+        break;
     }
   }
 
@@ -67,15 +80,24 @@ class FieldEdit {
   // backspace, V the insert toggle.
   void HandleControl(int code) {
     switch (code + 64) {
-      case 'D': if (p_ < Length()) MoveTo(p_ + 1); break;
-      case 'S': if (p_ > 0) MoveTo(p_ - 1); break;
-      case 'G': DeleteAtP(); break;
-      case 'H': Backspace(); break;
+      case 'D':
+        if (p_ < Length()) MoveTo(p_ + 1);
+        break;
+      case 'S':
+        if (p_ > 0) MoveTo(p_ - 1);
+        break;
+      case 'G':
+        DeleteAtP();
+        break;
+      case 'H':
+        Backspace();
+        break;
       case 'V':
         keys_.SetInsertState(!keys_.InsertState());
         Adjust();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 

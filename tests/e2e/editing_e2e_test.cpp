@@ -60,12 +60,13 @@ TEST(EditingE2E, InsertedEntryIsOnTheListAndInPhonelisAndFoundByItsNotes) {
   t.Settle();
 
   // Entry 2 now, with Bob after it; the list shows 17 characters of the number.
-  EXPECT_EQ(t.Row(5), "║Zara Quinn           │1-800-555-0199 ex│met at the harbour                    ║");
+  EXPECT_EQ(t.Row(5),
+            "║Zara Quinn           │1-800-555-0199 ex│met at the harbour                    ║");
   EXPECT_NE(t.Row(6).find("Bob"), std::string::npos) << t.Screen();
-  EXPECT_EQ(t.File("PHONELIS"), "3\r\n" + Record("Ann", "555-0101", "sister") +
-                                    Record("Zara Quinn", "1-800-555-0199 ext 42",
-                                           "met at the harbour") +
-                                    Record("Bob", "555-0102", "plumber"));
+  EXPECT_EQ(t.File("PHONELIS"),
+            "3\r\n" + Record("Ann", "555-0101", "sister") +
+                Record("Zara Quinn", "1-800-555-0199 ext 42", "met at the harbour") +
+                Record("Bob", "555-0102", "plumber"));
 
   // Find it again from the top by part of its notes.
   t.Keys({"Home"});

@@ -149,7 +149,8 @@ TEST_F(EntryEditor, NotesAloneAreSavedOrContinueWithTheWholeEntryAfterTab) {
 
 TEST_F(EntryEditor, InsertPutsABlankEntryAtTheCurrentPlaceAndEditsIt) {
   std::vector<Person> six;
-  for (int i = 1; i <= 6; ++i) six.push_back({"P" + std::to_string(i), "55" + std::to_string(i), ""});
+  for (int i = 1; i <= 6; ++i)
+    six.push_back({"P" + std::to_string(i), "55" + std::to_string(i), ""});
   Load(six, 5);
   console.Type("New\r123\rnote\r");
   EXPECT_TRUE(Drive(InsertEntry(*desk)).Is(Next::Kind::kCommandLoop));
@@ -248,8 +249,7 @@ TEST_F(EntryEditor, DeleteQuestionIsCentredOnTheNameInItsColours) {
     Load({{c.name, "1", ""}}, 1);
     RunUntilKeysRunOut(DeleteEntry);
     const int at = 3 + c.column;
-    const std::string question =
-        "Are You Sure You Want To Delete " + c.name + "?   (Y)es Or (N)o";
+    const std::string question = "Are You Sure You Want To Delete " + c.name + "?   (Y)es Or (N)o";
     EXPECT_EQ(console.Text(8, at, static_cast<int>(question.size())), question);
     EXPECT_EQ(console.Text(8, at - 1, 1), " ");
     const int nameAt = at + 32, afterName = nameAt + static_cast<int>(c.name.size());
@@ -288,7 +288,7 @@ TEST_F(EntryEditor, DeleteHelpThenTheSameKeyCountsAsAnExtendedKey) {
   console.PressExtended(scan::kF1);
   console.Type("n");
   EXPECT_TRUE(DeleteEntry(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_EQ(desk->helpTopic, "\xB3" "Del -");
+  EXPECT_EQ(desk->helpTopic, "\xB3" + std::string("Del -"));
   EXPECT_EQ(interpreter.runs.size(), 1u);
   // The question waited for its answer after the help, and F1 moved nothing.
   EXPECT_TRUE(console.keys.empty());

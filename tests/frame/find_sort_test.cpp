@@ -33,7 +33,9 @@ std::string FileOf(const std::vector<Person>& people) {
   return bytes;
 }
 
-KeyCode Ext(int scanCode) { return ExtendedKey(scanCode); }
+KeyCode Ext(int scanCode) {
+  return ExtendedKey(scanCode);
+}
 const KeyCode kF2 = Ext(scan::kF2);
 const KeyCode kBs = OrdinaryKey(key::kBackspace);
 
@@ -176,7 +178,7 @@ TEST_F(FindSort, FindWindowMovesWithinItsBoundsAndHelpGoesOnWithTheKey) {
   Script(Typed("smi"));
   console.Press(key::kEsc);
   EXPECT_TRUE(FindScreen(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_EQ(desk->helpTopic, "\xB3" "F - Find");
+  EXPECT_EQ(desk->helpTopic, "\xB3" + std::string("F - Find"));
   EXPECT_EQ(interpreter.runs.size(), 1u);
   EXPECT_EQ(desk->popup.column, 2);
   EXPECT_EQ(desk->popup.row, 21);
@@ -200,13 +202,10 @@ TEST_F(FindSort, SortingASortedDirectoryWritesNothing) {
 
 TEST_F(FindSort, SortingOrdersWholeRecordsByByteAndSavesOnce) {
   const std::vector<Person> people = {
-      {"abc", "", ""},
-      {"Smith", "555-2000", ""},
+      {"abc", "", ""},      {"Smith", "555-2000", ""},
       {"\x82mile", "", ""},  // a code above 127 comes after the small letters
-      {"Anna", "", ""},
-      {"Smith", "555-1000", "b"},
-      {"Zed", "", ""},
-      {"Smith", "555-1000", "a"},
+      {"Anna", "", ""},     {"Smith", "555-1000", "b"},
+      {"Zed", "", ""},      {"Smith", "555-1000", "a"},
       {"Ann", "", ""},
   };
   Load(people, 3);

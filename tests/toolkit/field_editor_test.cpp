@@ -12,8 +12,12 @@
 
 namespace {
 
-KeyCode Ext(int scanCode) { return ExtendedKey(scanCode); }
-KeyCode Ch(int code) { return OrdinaryKey(code); }
+KeyCode Ext(int scanCode) {
+  return ExtendedKey(scanCode);
+}
+KeyCode Ch(int code) {
+  return OrdinaryKey(code);
+}
 const KeyCode kEnter = Ch(key::kEnter);
 const KeyCode kEsc = Ch(key::kEsc);
 const KeyCode kTab = Ch(key::kTab);
@@ -95,7 +99,8 @@ class FieldEditorTest : public ::testing::Test {
 
   std::string BufferText(int column, int width) const {
     std::string s;
-    for (int c = column; c < column + width; ++c) s += static_cast<char>(wm.BufferCell(kWindow, 1, c).ch);
+    for (int c = column; c < column + width; ++c)
+      s += static_cast<char>(wm.BufferCell(kWindow, 1, c).ch);
     return s;
   }
 
@@ -136,6 +141,7 @@ TEST_F(FieldEditorTest, KeysEditTheTextAsTheyShould) {
   Field noTabExit = insert;
   noTabExit.exitKeys = "\r";
 
+  // clang-format off
   const std::vector<KeyCase> cases = {
       {"typing appends in overwrite mode", overwrite, "", {Ch('a'), Ch('b'), kEnter}, "ab",
        kEnter, 2},
@@ -179,6 +185,7 @@ TEST_F(FieldEditorTest, KeysEditTheTextAsTheyShould) {
       {"other control keys and extended keys are ignored", insert, "ab",
        {kHome, Ch(1), Ch(10), Ext(scan::kF5), Ext(scan::kUp), kEnter}, "ab", kEnter, 0},
   };
+  // clang-format on
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::string text = c.text;
