@@ -1,1 +1,172 @@
 #include "platform/linux/printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/linux/linux_command_interpreter.h"
+
+namespace {
+
+constexpr const char* kSettingName = "RINGDECK_PRINTER";
+constexpr const char* kDefaultDevice = "/dev/lp0";
+constexpr const char* kShell = "/bin/sh";
+
+using SteadyClock = std::chrono::steady_clock;
+
+int MsLeft(SteadyClock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// In the child, before exec: the desk ignores SIGPIPE (and SIGINT while a
+// child runs), and a command must not inherit that.
+void ResetChildSignals() {
+  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) {
+    std::signal(s, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Runs in the forked child: the pipe becomes standard input, and the
+// command's own output goes nowhere, so that it cannot scribble over the
+// full-screen display (lp reports its request id there).
+[[noreturn]] void ExecCommand(int inputFd, const std::string& command) {
+  ResetChildSignals();
+  setpgid(0, 0);
+  if (dup2(inputFd, STDIN_FILENO) == -1) _exit(127);
+  const int nullFd = open("/dev/null", O_WRONLY);
+  if (nullFd != -1) {
+    dup2(nullFd, STDOUT_FILENO);
+    dup2(nullFd, STDERR_FILENO);
+    if (nullFd > STDERR_FILENO) close(nullFd);
+  }
+  execl(kShell, "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+}  // namespace
+
+LinuxPrinter::~LinuxPrinter() {
+  if (fd_ != -1 || child_ != -1) Close();
+}
+
+std::string LinuxPrinter::Target() const {
+  std::string target;
+  if (setting_) {
+    target = *setting_;
+  } else if (const char* value = std::getenv(kSettingName)) {
+    target = value;
+  }
+  if (!target.empty()) return target;
+  LinuxCommandInterpreter interpreter;
+  return interpreter.FindProgram("lp") ? "|lp" : kDefaultDevice;
+}
+
+bool LinuxPrinter::Open() {
+  if (fd_ != -1 || child_ != -1) Close();
+  const std::string target = Target();
+  if (target.front() == '|') return OpenCommand(target.substr(1));
+  // The default device is never created: a missing /dev/lp0 is a printer
+  // that is not there, not a file to make.
+  return OpenPath(target, target != kDefaultDevice);
+}
+
+bool LinuxPrinter::OpenPath(const std::string& path, bool create) {
+  // Non-blocking, so that a printer that stops taking data times out in
+  // Write instead of hanging the desk.
+  int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  if (create) flags |= O_CREAT;
+  do {
+    fd_ = open(path.c_str(), flags, 0666);
+  } while (fd_ == -1 && errno == EINTR);
+  return fd_ != -1;
+}
+
+bool LinuxPrinter::OpenCommand(const std::string& command) {
+  if (command.find_first_not_of(' ') == std::string::npos) return false;
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) == -1) return false;
+  const pid_t pid = fork();
+  if (pid == -1) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    close(pipeFds[1]);
+    ExecCommand(pipeFds[0], command);
+  }
+  // Also set here, so the group exists before any kill below can need it.
+  setpgid(pid, pid);
+  close(pipeFds[0]);
+  child_ = pid;
+  fd_ = pipeFds[1];
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+bool LinuxPrinter::Write(std::string_view bytes) {
+  if (fd_ == -1) return false;
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(stallMs);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      deadline = SteadyClock::now() + std::chrono::milliseconds(stallMs);
+      continue;
+    }
+    if (n == -1 && errno == EINTR) continue;
+    if (n == -1 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    const int ready = poll(&p, 1, MsLeft(deadline));
+    if (ready == 0) return false;  // the printer's time-out
+    if (ready == -1 && errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool LinuxPrinter::Close() {
+  if (fd_ == -1 && child_ == -1) return false;
+  bool ok = true;
+  if (fd_ != -1) {
+    // Linux frees the descriptor even when close reports EINTR.
+    if (close(fd_) == -1 && errno != EINTR) ok = false;
+    fd_ = -1;
+  }
+  if (child_ != -1) ok = WaitForCommand() && ok;
+  return ok;
+}
+
+// The command has its whole input; it must now end, and end well. One that
+// keeps running past the wait is stopped and counts as a failure.
+bool LinuxPrinter::WaitForCommand() {
+  const pid_t pid = child_;
+  child_ = -1;
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(exitWaitMs);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done == -1 && errno != EINTR) return false;
+    if (MsLeft(deadline) == 0) {
+      kill(-pid, SIGKILL);
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+      }
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

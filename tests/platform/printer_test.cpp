@@ -1,0 +1,160 @@
+// The Linux printer against real targets: a file appended to, /dev/full
+// (every write fails), and print commands that succeed, fail or hang.
+#include "platform/linux/printer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class LinuxPrinterTest : public ::testing::Test {
+ protected:
+  LinuxPrinterTest() {
+    std::string templ = (std::filesystem::temp_directory_path() / "rdk14-printer-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    dir = templ;
+    // As the program does at start: a print command that goes away is a
+    // failed write, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+  ~LinuxPrinterTest() override { std::filesystem::remove_all(dir); }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Open, one write, close: what the memo does; false when any step fails.
+  static bool PrintOnce(Printer& printer, std::string_view bytes) {
+    if (!printer.Open()) return false;
+    const bool written = printer.Write(bytes);
+    return printer.Close() && written;
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(LinuxPrinterTest, AFileIsCreatedThenAppendedTo) {
+  const std::string path = (dir / "printout.txt").string();
+  LinuxPrinter printer(path);
+  ASSERT_TRUE(PrintOnce(printer, "first\r\n"));
+  ASSERT_TRUE(printer.Open());
+  EXPECT_TRUE(printer.Write("second"));
+  EXPECT_TRUE(printer.Write("\f\r\n"));
+  EXPECT_TRUE(printer.Close());
+  EXPECT_EQ(Read("printout.txt"), "first\r\nsecond\f\r\n");
+}
+
+TEST_F(LinuxPrinterTest, FailuresOfThePathAreNotReady) {
+  LinuxPrinter full("/dev/full");
+  ASSERT_TRUE(full.Open());
+  EXPECT_FALSE(full.Write("a line\r\n"));
+  full.Close();
+
+  LinuxPrinter missingFolder((dir / "no-such-folder" / "out.txt").string());
+  EXPECT_FALSE(missingFolder.Open());
+  EXPECT_FALSE(missingFolder.Write("x"));
+
+  LinuxPrinter folder(dir.string());
+  EXPECT_FALSE(folder.Open());
+}
+
+TEST_F(LinuxPrinterTest, TheSettingIsReadFromTheEnvironment) {
+  const std::string path = (dir / "from-env.txt").string();
+  setenv("RINGDECK_PRINTER", path.c_str(), 1);
+  LinuxPrinter printer;
+  const bool printed = PrintOnce(printer, "env\r\n");
+  unsetenv("RINGDECK_PRINTER");
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(Read("from-env.txt"), "env\r\n");
+}
+
+TEST_F(LinuxPrinterTest, ACommandGetsTheBytesOnItsInput) {
+  LinuxPrinter printer("|cat > '" + (dir / "piped.txt").string() + "'");
+  ASSERT_TRUE(printer.Open());
+  EXPECT_TRUE(printer.Write("one\r\n"));
+  EXPECT_TRUE(printer.Write("two\f\r\n"));
+  EXPECT_TRUE(printer.Close());
+  EXPECT_EQ(Read("piped.txt"), "one\r\ntwo\f\r\n");
+}
+
+TEST_F(LinuxPrinterTest, ACommandThatFailsIsNotReady) {
+  const struct {
+    const char* setting;
+    const char* what;
+  } kCases[] = {
+      {"|exit 3", "exits non-zero without reading"},
+      {"|cat > /dev/null; exit 1", "reads everything, then exits non-zero"},
+      {"|kill -9 $$", "is killed"},
+      {"|no-such-program-for-printing", "cannot be found"},
+      {"|", "is empty"},
+  };
+  for (const auto& c : kCases) {
+    LinuxPrinter printer(c.setting);
+    EXPECT_FALSE(PrintOnce(printer, "text\r\n")) << "a command that " << c.what;
+  }
+}
+
+TEST_F(LinuxPrinterTest, ACommandThatEndsMidWriteIsAWriteFailure) {
+  LinuxPrinter printer("|head -c 10 > /dev/null");
+  ASSERT_TRUE(printer.Open());
+  // Far more than a pipe holds, so the write is still going when head ends.
+  EXPECT_FALSE(printer.Write(std::string(4 << 20, 'x')));
+  printer.Close();
+}
+
+TEST_F(LinuxPrinterTest, AStalledCommandTimesOutInsteadOfHanging) {
+  LinuxPrinter printer("|sleep 30");
+  printer.stallMs = 200;
+  printer.exitWaitMs = 200;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(printer.Open());
+  EXPECT_FALSE(printer.Write(std::string(1 << 20, 'x')));
+  EXPECT_FALSE(printer.Close());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Unset, the printer is lp when lp is on PATH, else /dev/lp0, which is
+// never created when it is not there.
+TEST_F(LinuxPrinterTest, UnsetItIsLpOnPathElseTheParallelDevice) {
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  unsetenv("RINGDECK_PRINTER");
+  std::filesystem::create_directory(dir / "bin");
+  const std::string got = (dir / "lp-got.txt").string();
+  {
+    std::ofstream lp(dir / "bin" / "lp");
+    lp << "#!/bin/sh\n/bin/cat > '" << got << "'\n";
+  }
+  std::filesystem::permissions(dir / "bin" / "lp", std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(dir / "empty");
+
+  setenv("PATH", (dir / "bin").c_str(), 1);
+  LinuxPrinter withLp;
+  const bool printedThroughLp = PrintOnce(withLp, "to lp\r\n");
+
+  setenv("PATH", (dir / "empty").c_str(), 1);
+  const bool hadDevice = std::filesystem::exists("/dev/lp0");
+  LinuxPrinter withoutLp;
+  const bool deviceOpened = withoutLp.Open();
+  withoutLp.Close();
+  setenv("PATH", savedPath.c_str(), 1);
+
+  EXPECT_TRUE(printedThroughLp);
+  EXPECT_EQ(Read("lp-got.txt"), "to lp\r\n");
+  if (!hadDevice) {
+    EXPECT_FALSE(deviceOpened);
+    EXPECT_FALSE(std::filesystem::exists("/dev/lp0"));
+  }
+}
+
+}  // namespace
