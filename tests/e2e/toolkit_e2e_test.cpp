@@ -62,13 +62,14 @@ TEST(ToolkitE2E, ShadowKeepsTheCharactersBeneathAndDarkensThem) {
   t.Keys({"DC"});
   ASSERT_TRUE(t.WaitFor("Are You Sure You Want To Delete", 5)) << t.Screen();
   t.Settle();
-  // The pop-up's frame ends in column 76 on rows 7-9; its shadow is column
-  // 77 on rows 8-9 and row 10 from column 3 to 77.
+  // The pop-up's frame spans columns 3-76 on rows 7-9; its shadow is column
+  // 77 on rows 8-9 and row 10 from column 4 to 77.
   EXPECT_EQ(t.Row(10), mainRow10);
   const std::vector<ShownCell> row10 = ColouredRow(t.Colours(), 10);
   ASSERT_GE(row10.size(), 80u);
-  for (int col = 3; col <= 77; ++col) EXPECT_EQ(row10[col - 1].foreground, 90) << col;
+  for (int col = 4; col <= 77; ++col) EXPECT_EQ(row10[col - 1].foreground, 90) << col;
   EXPECT_EQ(row10[22].ch, "│");  // the directory's column line, still readable
+  EXPECT_NE(row10[2].foreground, 90);
   EXPECT_NE(row10[77].foreground, 90);
   for (int row : {8, 9}) {
     const std::vector<ShownCell> cells = ColouredRow(t.Colours(), row);

@@ -621,6 +621,19 @@ TEST_F(WindowManagerTest, ViewShowsThePartOfTheBufferItStartsAt) {
   EXPECT_EQ(console.Text(3, 1, 1), " ");
 }
 
+TEST_F(WindowManagerTest, AWindowRunningOffTheScreenIsCutAtItsEdges) {
+  WindowHandle h = Open(25, 80, 41, 61, 50, 80);
+  wm.WResize(h, 25, 60);  // the position stays: rows 41-65, columns 61-120
+  wm.WFrame(h, 1, 14, 1);
+  wm.WShadow(h, "\xB0", 8, 0);
+  wm.WLocate(h, 10, 20);
+  wm.WPrint(h, "XY");
+  wm.WRefresh();
+  EXPECT_EQ(ScreenCell(50, 80), (Cell{'X', 7}));
+  EXPECT_EQ(ScreenCell(40, 60), (Cell{0xDA, 30}));  // the frame's corner is still on screen
+  EXPECT_EQ(wm.ScreenImage().size(), 50u * 80u);
+}
+
 TEST_F(WindowManagerTest, QueriesLeaveOutputsAloneForBadHandles) {
   int a = -7, b = -7;
   for (WindowHandle h : {-1, 5, 16}) {
