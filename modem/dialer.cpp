@@ -40,7 +40,9 @@ constexpr ColouredText kInstructions[] = {
     {12, 16, 5, "after you complete this call.)"},
 };
 
-bool IsManualDial(const Desk& desk) { return desk.dialMode != 0; }
+bool IsManualDial(const Desk& desk) {
+  return desk.dialMode != 0;
+}
 
 std::string LeftTrim(const std::string& text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -83,8 +85,7 @@ void DrawNumber(Desk& desk) {
     PrintAt(desk, 7, 7, 15, LeftTrim(number));
   } else {
     PrintAt(desk, 7, 7, 15, s.dialPrefix);
-    PrintAt(desk, 8, 7, 15,
-            desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
+    PrintAt(desk, 8, 7, 15, desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
   }
 }
 
@@ -110,7 +111,7 @@ bool WriteLog(Desk& desk, const std::string& text) {
 // Columns 1-71 of the call's line; the elapsed time follows at F10.
 std::string LogLineStart(Desk& desk, const std::string& number) {
   std::string who = IsManualDial(desk) ? "Manual Dial" + std::string(13, ' ') + "#"
-                                     : desk.table.Current().Name() + "   #";
+                                       : desk.table.Current().Name() + "   #";
   return who + PadCut(number, kLogNumberWidth) + "   " + desk.clock.DateText() + "    " +
          desk.clock.TimeText() + "    ";
 }

@@ -31,12 +31,12 @@ struct LegendItem {
 };
 
 constexpr LegendItem kLegend[] = {
-    {20, 12, 11, ","},         {20, 14, 15, "- 2 Second Delay"},
-    {21, 8, 11, "Del"},        {21, 12, 15, "- Restart"},
-    {21, 24, 11, "Esc"},       {21, 28, 15, "- Exit"},
-    {22, 7, 11, "Backspace"},  {22, 17, 15, "- Erase Last Digit"},
-    {23, 3, 11, "Enter"},      {23, 9, 15, "- Dial"},
-    {23, 17, 11, "Tab"},       {23, 21, 15, "- Dial With Prefix"},
+    {20, 12, 11, ","},        {20, 14, 15, "- 2 Second Delay"},
+    {21, 8, 11, "Del"},       {21, 12, 15, "- Restart"},
+    {21, 24, 11, "Esc"},      {21, 28, 15, "- Exit"},
+    {22, 7, 11, "Backspace"}, {22, 17, 15, "- Erase Last Digit"},
+    {23, 3, 11, "Enter"},     {23, 9, 15, "- Dial"},
+    {23, 17, 11, "Tab"},      {23, 21, 15, "- Dial With Prefix"},
 };
 
 // Letters A-Y as on a telephone dial (Q is 7); Z has no digit.
@@ -70,7 +70,8 @@ void DrawKeypad(Desk& desk) {
       PrintAt(desk, 6 + 4 * k, 11 + 9 * i, 15, kKeyRows[k].digits[i]);
     }
   }
-  for (const LegendItem& item : kLegend) PrintAt(desk, item.row, item.column, item.colour, item.text);
+  for (const LegendItem& item : kLegend)
+    PrintAt(desk, item.row, item.column, item.colour, item.text);
 }
 
 void ShowNumber(Desk& desk) {
@@ -79,7 +80,9 @@ void ShowNumber(Desk& desk) {
   desk.wm.WRefresh();
 }
 
-void BlankDisplay(Desk& desk) { PrintAt(desk, 2, 5, 10, std::string(31, ' ')); }
+void BlankDisplay(Desk& desk) {
+  PrintAt(desk, 2, 5, 10, std::string(31, ' '));
+}
 
 // The character a key adds to the number, if any.
 std::optional<char> DialCharacter(const KeyCode& key) {

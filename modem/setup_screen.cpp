@@ -56,9 +56,9 @@ constexpr Label kLabels[] = {
 };
 
 constexpr Label kKeyLetters[] = {
-    {10, 25, "1"}, {10, 29, "2"}, {10, 33, "3"}, {10, 37, "4"},  {11, 24, "Y"},
-    {11, 31, "N"}, {12, 2, "T"},  {12, 10, "P"}, {13, 37, "+-"}, {15, 2, "V"},
-    {17, 2, "D"},  {18, 2, "M"},  {16, 2, "TAB"}, {14, 37, "<>"}, {19, 2, "S"},
+    {10, 25, "1"}, {10, 29, "2"},       {10, 33, "3"},  {10, 37, "4"},  {11, 24, "Y"},
+    {11, 31, "N"}, {12, 2, "T"},        {12, 10, "P"},  {13, 37, "+-"}, {15, 2, "V"},
+    {17, 2, "D"},  {18, 2, "M"},        {16, 2, "TAB"}, {14, 37, "<>"}, {19, 2, "S"},
     {19, 11, "U"}, {19, 19, "Escape-"},
 };
 
@@ -108,8 +108,7 @@ std::string FieldCharacters() {
 void DrawSetupWindow(Desk& desk) {
   OpenPopup(desk, 1, 4, 15, 19, 51, 10, 15);
   desk.wm.WTitle(1, std::string(18, '\xCD') + " SETUP MENU ", 10, 0);
-  for (int row = 1; row <= 8; ++row)
-    PrintAt(desk, row, 2, 15, 0, "F" + std::to_string(row + 1));
+  for (int row = 1; row <= 8; ++row) PrintAt(desk, row, 2, 15, 0, "F" + std::to_string(row + 1));
   for (const Label& l : kLabels) PrintAt(desk, l.row, l.column, 11, 0, l.text);
   for (const Label& l : kKeyLetters) PrintAt(desk, l.row, l.column, 15, 1, l.text);
   desk.wm.WRefresh();
@@ -163,10 +162,14 @@ void EditText(Desk& desk, std::string& text, int rowOffset) {
 
 int NextSpeed(int speed) {
   switch (speed) {
-    case 300: return 1200;
-    case 1200: return 2400;
-    case 2400: return 9600;
-    default: return 300;
+    case 300:
+      return 1200;
+    case 1200:
+      return 2400;
+    case 2400:
+      return 9600;
+    default:
+      return 300;
   }
 }
 
@@ -181,16 +184,38 @@ void NextColour(ColourScheme& colours, const ColourSetting& setting) {
 bool ChangeValue(Desk& desk, char k) {
   Settings& s = desk.settings;
   switch (k) {
-    case '1': case '2': case '3': case '4': s.comPort = static_cast<std::int16_t>(k - '0'); break;
-    case 'Y': s.logCalls = 1; break;
-    case 'N': s.logCalls = 2; break;
-    case 'T': s.toneDial = 1; break;
-    case 'P': s.toneDial = 2; break;
-    case 'V': ++s.speakerVolume; break;
-    case 'D': EditText(desk, s.dialPrefix, 16); break;
-    case 'M': EditText(desk, s.modemSetupString, 17); break;
-    case key::kTab: s.modemSpeed = NextSpeed(s.modemSpeed); break;
-    default: return false;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+      s.comPort = static_cast<std::int16_t>(k - '0');
+      break;
+    case 'Y':
+      s.logCalls = 1;
+      break;
+    case 'N':
+      s.logCalls = 2;
+      break;
+    case 'T':
+      s.toneDial = 1;
+      break;
+    case 'P':
+      s.toneDial = 2;
+      break;
+    case 'V':
+      ++s.speakerVolume;
+      break;
+    case 'D':
+      EditText(desk, s.dialPrefix, 16);
+      break;
+    case 'M':
+      EditText(desk, s.modemSetupString, 17);
+      break;
+    case key::kTab:
+      s.modemSpeed = NextSpeed(s.modemSpeed);
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -198,11 +223,24 @@ bool ChangeValue(Desk& desk, char k) {
 bool ChangeTiming(Desk& desk, char k) {
   Settings& s = desk.settings;
   switch (k) {
-    case '-': case '_': --s.hangupWait; break;
-    case '+': case '=': ++s.hangupWait; break;
-    case '<': case ',': --s.commandDelay; break;
-    case '>': case '.': ++s.commandDelay; break;
-    default: return false;
+    case '-':
+    case '_':
+      --s.hangupWait;
+      break;
+    case '+':
+    case '=':
+      ++s.hangupWait;
+      break;
+    case '<':
+    case ',':
+      --s.commandDelay;
+      break;
+    case '>':
+    case '.':
+      ++s.commandDelay;
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -218,7 +256,9 @@ Next SetupScreen(Desk& desk) {
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
     if (desk.helpRequest) {
-      desk.helpTopic = "\xB3" "Configuring";
+      desk.helpTopic =
+          "\xB3"
+          "Configuring";
       if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
       continue;
     }

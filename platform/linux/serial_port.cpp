@@ -18,9 +18,9 @@ struct SpeedCode {
 };
 
 constexpr SpeedCode kSpeeds[] = {
-    {110, B110},     {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},
-    {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
-    {115200, B115200},
+    {110, B110},     {300, B300},     {600, B600},       {1200, B1200},
+    {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
+    {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
 bool SpeedCodeOf(long bitsPerSecond, speed_t& code) {
@@ -35,11 +35,20 @@ bool SpeedCodeOf(long bitsPerSecond, speed_t& code) {
 
 bool DataBitsFlag(int dataBits, tcflag_t& flag) {
   switch (dataBits) {
-    case 5: flag = CS5; return true;
-    case 6: flag = CS6; return true;
-    case 7: flag = CS7; return true;
-    case 8: flag = CS8; return true;
-    default: return false;
+    case 5:
+      flag = CS5;
+      return true;
+    case 6:
+      flag = CS6;
+      return true;
+    case 7:
+      flag = CS7;
+      return true;
+    case 8:
+      flag = CS8;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -50,7 +59,9 @@ std::int64_t MonotonicNowMs() {
 }
 
 // A device without modem control lines answers the TIOCM calls so.
-bool NoControlLines(int error) { return error == ENOTTY || error == EINVAL; }
+bool NoControlLines(int error) {
+  return error == ENOTTY || error == EINVAL;
+}
 }  // namespace
 
 std::string LinuxSerialPort::DevicePath(int port) {

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -21,7 +22,8 @@ class AnsweringModem {
  public:
   AnsweringModem() {
     char path[256];
-    if (openpty(&master_, &slave_, path, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    if (openpty(&master_, &slave_, path, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty");
     name = path;
     // Out of the way of the programs the test starts: they must inherit
     // neither end, and the low descriptors stay as the harness expects them.
@@ -115,7 +117,10 @@ TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   EXPECT_EQ(open.substr(161, 29), "Ann Smith" + std::string(15, ' ') + "#555-");
 
   t.Keys({"F10"});
-  t.Settle(1500);
+  // The elapsed time and the F10 legend are gone for good.
+  for (int i = 0; i < 50 && t.Screen().find("F10-End Call") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past the next tick
   EXPECT_EQ(t.Screen().find("F10-End Call"), std::string::npos) << t.Screen();
   const std::string log = t.File("DIALLOG.LOG");
   ASSERT_EQ(log.size(), 161u + 81u) << log;
@@ -127,14 +132,39 @@ TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
+TEST(ModemE2E, SigtermDuringALoggedCallCompletesItsLine) {
+  AnsweringModem modem;
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS", "1\r\n" + Record("Bob", "555-9876"));
+  e2e::Options options;
+  options.dir = dir;
+  options.env["RINGDECK_COM2"] = modem.name;
+  e2e::Terminal t(options);
+  ASSERT_TRUE(t.WaitFor("Bob", 20)) << t.Screen();
+  ASSERT_TRUE(t.WaitFor("Current Time", 10)) << t.Screen();
+  for (int i = 0; i < 100 && modem.Received().find("AT\r\n", 8) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Ready to Dial", 5)) << t.Screen();
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Now Dialing", 5)) << t.Screen();
+  kill(t.Pid(), SIGTERM);
+  ASSERT_TRUE(t.WaitExit(10));
+  const std::string log = t.File("DIALLOG.LOG");
+  ASSERT_EQ(log.size(), 161u + 81u) << log;
+  EXPECT_EQ(log.substr(161, 4), "Bob ");
+  EXPECT_EQ(log.substr(161 + 71, 6), "00:00:");
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
 TEST(ModemE2E, MissingPortShowsTheNoticeThenTheSetupScreen) {
   const std::string dir = e2e::MakeTempDir();
   e2e::Options options;
   options.dir = dir;
   options.env["RINGDECK_COM2"] = dir + "/no-such-port";
   e2e::Terminal t(options);
-  ASSERT_TRUE(t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.",
-                        20))
+  ASSERT_TRUE(
+      t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.", 20))
       << t.Screen();
   ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
   EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();

@@ -16,7 +16,9 @@ namespace {
 
 // Window 1 of the DIALER lies at screen row 2, column 40.
 constexpr int kTop = 2, kLeft = 40;
-std::string Pad(const std::string& s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
+std::string Pad(const std::string& s, std::size_t n) {
+  return s + std::string(n - s.size(), ' ');
+}
 
 const std::string kHeader =
     "        NAME                 NUMBER             DATE         TIME      ELAPSED\r\n" +
@@ -254,6 +256,7 @@ TEST_F(Dialer, ManualDialLogLineAndAnExistingLogInOtherCase) {
 TEST_F(Dialer, CallPastMidnightHangsUpOnTimeAndLogsTheRightElapsedTime) {
   clock.SetTime(23, 59, 50);
   desk->settings.hangupWait = 10;
+  screen.patience = 3000;  // a wait that never ends fails within 30 s of fake time
   screen.Press(13);
   ASSERT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
   // The wait counted from the dial, across midnight: hung up just after 00:00:00.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "frame/screens.h"
 #include "modem/modem_desk.h"
@@ -13,16 +15,13 @@ constexpr int kTop = 2, kLeft = 41;
 
 // Box characters as plain ones, so that the picture reads in the source.
 std::string Plain(std::string row) {
-  for (char& c : row) {
-    switch (static_cast<unsigned char>(c)) {
-      case 0xC9: case 0xBB: case 0xC8: case 0xBC: c = '#'; break;
-      case 0xDA: case 0xBF: case 0xC0: case 0xD9: c = '+'; break;
-      case 0xCD: c = '='; break;
-      case 0xC4: c = '-'; break;
-      case 0xBA: case 0xB3: c = '|'; break;
-      default: break;
-    }
-  }
+  static constexpr std::pair<unsigned char, char> kPlain[] = {
+      {0xC9, '#'}, {0xBB, '#'}, {0xC8, '#'}, {0xBC, '#'}, {0xDA, '+'}, {0xBF, '+'},
+      {0xC0, '+'}, {0xD9, '+'}, {0xCD, '='}, {0xC4, '-'}, {0xBA, '|'}, {0xB3, '|'},
+  };
+  for (char& c : row)
+    for (const auto& [from, to] : kPlain)
+      if (static_cast<unsigned char>(c) == from) c = to;
   return row;
 }
 
@@ -39,39 +38,31 @@ class Keypad : public ModemDesk {
 };
 
 TEST_F(Keypad, Drawing) {
-  TypeAndLeave("");
+  // Looked at while it waits for keys: the fake gives up then.
+  screen.patience = 5;
+  EXPECT_THROW(ManualDial(*desk), std::runtime_error);
   const char* picture[23] = {
-      "   #===============================#   ",
-      "   |                               |   ",
-      "   #===============================#   ",
-      "       +-----+  +-----+  +-----+       ",
-      "       |     |  | ABC |  | DEF |       ",
-      "       |  1  |  |  2  |  |  3  |       ",
-      "       +-----+  +-----+  +-----+       ",
-      "       +-----+  +-----+  +-----+       ",
-      "       | GHI |  | JKL |  | MNO |       ",
-      "       |  4  |  |  5  |  |  6  |       ",
-      "       +-----+  +-----+  +-----+       ",
-      "       +-----+  +-----+  +-----+       ",
-      "       | PRS |  | TUV |  | WXY |       ",
-      "       |  7  |  |  8  |  |  9  |       ",
-      "       +-----+  +-----+  +-----+       ",
-      "       +-----+  +-----+  +-----+       ",
-      "       |     |  | OPR |  |     |       ",
-      "       |  *  |  |  0  |  |  #  |       ",
-      "       +-----+  +-----+  +-----+       ",
-      "           , - 2 Second Delay          ",
-      "       Del - Restart   Esc - Exit      ",
-      "      Backspace - Erase Last Digit     ",
+      "   #===============================#   ", "   |                               |   ",
+      "   #===============================#   ", "       +-----+  +-----+  +-----+       ",
+      "       |     |  | ABC |  | DEF |       ", "       |  1  |  |  2  |  |  3  |       ",
+      "       +-----+  +-----+  +-----+       ", "       +-----+  +-----+  +-----+       ",
+      "       | GHI |  | JKL |  | MNO |       ", "       |  4  |  |  5  |  |  6  |       ",
+      "       +-----+  +-----+  +-----+       ", "       +-----+  +-----+  +-----+       ",
+      "       | PRS |  | TUV |  | WXY |       ", "       |  7  |  |  8  |  |  9  |       ",
+      "       +-----+  +-----+  +-----+       ", "       +-----+  +-----+  +-----+       ",
+      "       |     |  | OPR |  |     |       ", "       |  *  |  |  0  |  |  #  |       ",
+      "       +-----+  +-----+  +-----+       ", "           , - 2 Second Delay          ",
+      "       Del - Restart   Esc - Exit      ", "      Backspace - Erase Last Digit     ",
       "  Enter - Dial  Tab - Dial With Prefix ",
   };
-  // The last shown frame is the main screen again; look at the keypad's.
-  ASSERT_GE(screen.frames.size(), 2u);
-  const auto& frame = screen.frames[screen.frames.size() - 2];
-  for (int r = 1; r <= 23; ++r)
-    EXPECT_EQ(Plain(frame[kTop + r - 2].substr(kLeft - 1, 39)), picture[r - 1]) << "row " << r;
-  // The yellow double frame around it, colours of labels and legend.
-  EXPECT_EQ(static_cast<unsigned char>(frame[kTop - 2][kLeft - 2]), 0xC9);
+  for (int r = 1; r <= 23; ++r) EXPECT_EQ(Window(r), picture[r - 1]) << "row " << r;
+  EXPECT_EQ(screen.At(kTop - 1, kLeft - 1).ch, 0xC9);  // the double frame, yellow
+  EXPECT_EQ(screen.AttrAt(kTop - 1, kLeft - 1), 0x0E);
+  EXPECT_EQ(screen.AttrAt(kTop, kLeft + 3), 0x07);        // the display's box
+  EXPECT_EQ(screen.AttrAt(kTop + 4, kLeft + 18), 0x0F);   // ABC
+  EXPECT_EQ(screen.AttrAt(kTop + 5, kLeft + 19), 0x0F);   // 2
+  EXPECT_EQ(screen.AttrAt(kTop + 20, kLeft + 7), 0x0B);   // Del
+  EXPECT_EQ(screen.AttrAt(kTop + 20, kLeft + 11), 0x0F);  // - Restart
 }
 
 TEST_F(Keypad, TypedKeysBecomeTheNumber) {

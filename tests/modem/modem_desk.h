@@ -41,8 +41,8 @@ class ModemDesk : public DeskFixture {
   // A fresh desk over `port`, the screen set up as start-up leaves it.
   void UsePort(SerialPort& port, StartupOptions options = {}) {
     desk.reset();
-    desk = std::make_unique<Desk>(
-        Services{screen, clock, port, printer, interpreter, random}, options);
+    desk = std::make_unique<Desk>(Services{screen, clock, port, printer, interpreter, random},
+                                  options);
     desk->folder = dir;
     desk->dataFolder = dir / "installed";
     SetUpScreen();

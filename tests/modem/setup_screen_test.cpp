@@ -94,10 +94,10 @@ TEST_F(SetupScreenTest, ColourCyclingSkipsThePairAndWraps) {
   d.normalFg = 4;
   d.normalBg = 5;
   const Case cases[] = {
-      {scan::kF3, a, &ColourScheme::screenBg, 0},     // 7 is the pair, 8 is past the top
-      {scan::kF2, b, &ColourScheme::linesFg, 1},      // 0 is the pair
-      {scan::kF5, c, &ColourScheme::titleBg, 0},      // a background stops at 7
-      {scan::kF8, d, &ColourScheme::normalFg, 6},     // 5 is the pair
+      {scan::kF3, a, &ColourScheme::screenBg, 0},  // 7 is the pair, 8 is past the top
+      {scan::kF2, b, &ColourScheme::linesFg, 1},   // 0 is the pair
+      {scan::kF5, c, &ColourScheme::titleBg, 0},   // a background stops at 7
+      {scan::kF8, d, &ColourScheme::normalFg, 6},  // 5 is the pair
       {scan::kF9, d, &ColourScheme::normalBg, 6},
       {scan::kF6, ColourScheme{}, &ColourScheme::highlightFg, 12},
       {scan::kF7, ColourScheme{}, &ColourScheme::highlightBg, 1},
@@ -140,9 +140,9 @@ TEST_F(SetupScreenTest, ValuesKeepTheirLimits) {
     const char* shown;
   };
   const Case cases[] = {
-      {"+", 60, 10, 60, 10, 13, " 60 "},  {"-_", 1, 10, 0, 10, 13, " 0  "},
-      {"=", 10, 10, 11, 10, 13, " 11 "},  {">.", 10, 98, 10, 99, 14, " 99 "},
-      {"<,", 10, 1, 10, 0, 14, " 0  "},   {"", 75, -3, 60, 0, 13, " 60 "},
+      {"+", 60, 10, 60, 10, 13, " 60 "}, {"-_", 1, 10, 0, 10, 13, " 0  "},
+      {"=", 10, 10, 11, 10, 13, " 11 "}, {">.", 10, 98, 10, 99, 14, " 99 "},
+      {"<,", 10, 1, 10, 0, 14, " 0  "},  {"", 75, -3, 60, 0, 13, " 60 "},
   };
   for (const Case& c : cases) {
     desk->settings.hangupWait = static_cast<std::int16_t>(c.wait);
