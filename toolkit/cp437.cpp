@@ -78,3 +78,22 @@ std::uint8_t UnicodeToCp437(char32_t cp) {
     if (alias.cp == cp) return alias.code;
   return 0;
 }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) AppendUtf8(out, kCp437ToUnicode[static_cast<std::uint8_t>(c)]);
+  return out;
+}

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The Unicode code point each CP437 code shows as: 0 as a blank, 1-31 and
 // 127 as the PC glyphs (never as control bytes).
@@ -13,3 +15,9 @@ char Cp437AsciiFallback(std::uint8_t code);
 
 // The CP437 code of a Unicode code point, or 0 when it has none.
 std::uint8_t UnicodeToCp437(char32_t cp);
+
+// Appends the UTF-8 bytes of a code point (the table needs three at most).
+void AppendUtf8(std::string& out, char32_t cp);
+
+// CP437 text as UTF-8, each code as it shows on the display.
+std::string Cp437ToUtf8(std::string_view cp437);

@@ -233,17 +233,7 @@ std::string TerminalConsole::Terminal::PlainText(std::string_view cp437) const {
       text += Cp437AsciiFallback(code);
       continue;
     }
-    const char32_t u = kCp437ToUnicode[code];
-    if (u < 0x80) {
-      text += static_cast<char>(u);
-    } else if (u < 0x800) {
-      text += static_cast<char>(0xC0 | (u >> 6));
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (u >> 12));
-      text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    AppendUtf8(text, kCp437ToUnicode[code]);
   }
   return text;
 }

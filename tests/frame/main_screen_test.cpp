@@ -8,28 +8,12 @@
 #include "toolkit/scan_codes.h"
 
 namespace {
-std::string Utf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
 
 class MainScreen : public DeskFixture {
  protected:
   // Row `row` of the display as UTF-8, the way a user sees it.
   std::string Shown(int row) {
-    std::string s;
-    for (char c : console.Row(row)) s += Utf8(kCp437ToUnicode[static_cast<unsigned char>(c)]);
-    return s;
+    return Cp437ToUtf8(console.Row(row));
   }
   void Fill(int entries) {
     for (int i = 1; i <= entries; ++i)
