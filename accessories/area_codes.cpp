@@ -36,35 +36,29 @@ struct Finder {
   int browse = 1;  // the group shown, one-based
 };
 
-void PrintAt(Desk& desk, int row, int column, int colour, std::string_view text) {
-  desk.wm.WColor(kWindow, colour, 0);
-  desk.wm.WLocate(kWindow, row, column);
-  desk.wm.WPrint(kWindow, text);
-}
-
 std::string Repeat(char c, int n) {
   return std::string(static_cast<std::size_t>(n), c);
 }
 
 void DrawFrameItems(Desk& desk) {
-  PrintAt(desk, 10, 1, kYellow, Repeat('\xC4', 45) + '\xC2' + Repeat('\xC4', 10));
-  for (int i = 0; i < 5; ++i) PrintAt(desk, i + 1, 6, kWhite, kInstructions[i]);
-  PrintAt(desk, 6, 8, kLightGrey, '\xC9' + Repeat('\xCD', 31) + '\xBB');
-  PrintAt(desk, 7, 8, kLightGrey, '\xBA' + Repeat(' ', 31) + '\xBA');
-  PrintAt(desk, 8, 8, kLightGrey, '\xC8' + Repeat('\xCD', 31) + '\xBC');
-  PrintAt(desk, 9, 8, kLightCyan, kHeading);
+  PrintAt(desk, kWindow, 10, 1, kYellow, 0, Repeat('\xC4', 45) + '\xC2' + Repeat('\xC4', 10));
+  for (int i = 0; i < 5; ++i) PrintAt(desk, kWindow, i + 1, 6, kWhite, 0, kInstructions[i]);
+  PrintAt(desk, kWindow, 6, 8, kLightGrey, 0, '\xC9' + Repeat('\xCD', 31) + '\xBB');
+  PrintAt(desk, kWindow, 7, 8, kLightGrey, 0, '\xBA' + Repeat(' ', 31) + '\xBA');
+  PrintAt(desk, kWindow, 8, 8, kLightGrey, 0, '\xC8' + Repeat('\xCD', 31) + '\xBC');
+  PrintAt(desk, kWindow, 9, 8, kLightCyan, 0, kHeading);
 }
 
 void ClearList(Desk& desk) {
   const std::string blankRow = Repeat(' ', 44) + '\xB3' + Repeat(' ', 9);
   for (std::size_t i = 0; i < kListRows; ++i) {
-    PrintAt(desk, kListTop + static_cast<int>(i), 2, kYellow, blankRow);
+    PrintAt(desk, kWindow, kListTop + static_cast<int>(i), 2, kYellow, 0, blankRow);
   }
 }
 
 void ShowEntry(Desk& desk, const AreaCodeEntry& entry, int row) {
-  PrintAt(desk, row, 3, kWhite, entry.location);
-  PrintAt(desk, row, kCodeColumn, kWhite, entry.code);
+  PrintAt(desk, kWindow, row, 3, kWhite, 0, entry.location);
+  PrintAt(desk, kWindow, row, kCodeColumn, kWhite, 0, entry.code);
 }
 
 void ShowGroup(Desk& desk, const Finder& f) {
@@ -78,7 +72,7 @@ void ShowGroup(Desk& desk, const Finder& f) {
 
 // After a Backspace the trailing blank wipes the character that was removed.
 void ShowSearchText(Desk& desk, const Finder& f, bool afterBackspace) {
-  PrintAt(desk, 7, 10, kWhite, f.search);
+  PrintAt(desk, kWindow, 7, 10, kWhite, 0, f.search);
   desk.wm.WColor(kWindow, kBlinkingWhite, 0);
   desk.wm.WPrint(kWindow, afterBackspace ? "_ " : "_");
   desk.wm.WRefresh();

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr WindowHandle kWindow = 1;
-constexpr int kBoxColour = 7, kLabelColour = 15, kDisplayColour = 10, kFrameColour = 14;
+constexpr int kBoxColour = 7, kLabelColour = 15, kDisplayColour = 10;
 constexpr int kDisplayColumn = 8;
 constexpr std::size_t kDisplayWidth = 26;
 
@@ -30,12 +30,6 @@ constexpr int kFunctionKeyRow = 9, kFunctionKeyColumn = 3;
 constexpr int kKeypadRow = 12, kKeypadColumn = 4, kKeypadRows = 4, kKeypadColumns = 5;
 constexpr int kKeyWidth = 5, kKeyGap = 2;
 
-void Put(Desk& desk, int row, int column, std::string_view text, int colour) {
-  desk.wm.WLocate(kWindow, row, column);
-  desk.wm.WColor(kWindow, colour, 0);
-  desk.wm.WPrint(kWindow, text);
-}
-
 std::string Repeat(char c, int n) {
   return std::string(static_cast<std::size_t>(n), c);
 }
@@ -43,19 +37,20 @@ std::string Repeat(char c, int n) {
 void DrawDisplayBox(Desk& desk) {
   constexpr int kColumn = kDisplayColumn - 1;
   const int inner = static_cast<int>(kDisplayWidth);
-  Put(desk, 1, kColumn, "\xC9" + Repeat('\xCD', inner) + "\xBB", kBoxColour);
+  PrintAt(desk, kWindow, 1, kColumn, kBoxColour, 0, "\xC9" + Repeat('\xCD', inner) + "\xBB");
   for (int row = 2; row <= 7; ++row) {
-    Put(desk, row, kColumn, "\xBA" + Repeat(' ', inner) + "\xBA", kBoxColour);
+    PrintAt(desk, kWindow, row, kColumn, kBoxColour, 0, "\xBA" + Repeat(' ', inner) + "\xBA");
   }
-  Put(desk, 8, kColumn, "\xC8" + Repeat('\xCD', inner) + "\xBC", kBoxColour);
+  PrintAt(desk, kWindow, 8, kColumn, kBoxColour, 0, "\xC8" + Repeat('\xCD', inner) + "\xBC");
 }
 
 // A single-line box three rows high with its label on the middle row.
 void DrawKey(Desk& desk, int row, int column, int width, std::string_view label, int labelColumn) {
-  Put(desk, row, column, "\xDA" + Repeat('\xC4', width - 2) + "\xBF", kBoxColour);
-  Put(desk, row + 1, column, "\xB3" + Repeat(' ', width - 2) + "\xB3", kBoxColour);
-  Put(desk, row + 2, column, "\xC0" + Repeat('\xC4', width - 2) + "\xD9", kBoxColour);
-  Put(desk, row + 1, labelColumn, label, kLabelColour);
+  PrintAt(desk, kWindow, row, column, kBoxColour, 0, "\xDA" + Repeat('\xC4', width - 2) + "\xBF");
+  PrintAt(desk, kWindow, row + 1, column, kBoxColour, 0, "\xB3" + Repeat(' ', width - 2) + "\xB3");
+  PrintAt(desk, kWindow, row + 2, column, kBoxColour, 0,
+          "\xC0" + Repeat('\xC4', width - 2) + "\xD9");
+  PrintAt(desk, kWindow, row + 1, labelColumn, kLabelColour, 0, label);
 }
 
 void DrawKeys(Desk& desk) {
@@ -83,7 +78,7 @@ std::string RightAligned(std::string_view text) {
 void DrawMemorySign(Desk& desk, bool shown) {
   constexpr std::array<std::string_view, 3> kSign = {"\xDA\xC4\xBF", "\xB3M\xB3", "\xC0\xC4\xD9"};
   for (int row = 1; row <= 3; ++row) {
-    Put(desk, row, 3, shown ? kSign[row - 1] : "   ", kDisplayColour);
+    PrintAt(desk, kWindow, row, 3, kDisplayColour, 0, shown ? kSign[row - 1] : "   ");
   }
 }
 
@@ -91,20 +86,18 @@ void ShowChanges(Desk& desk, CalculatorEngine& engine) {
   CalcChanges changes = engine.TakeChanges();
   if (changes.scrolled) {
     for (int line = 1; line <= 5; ++line) {
-      Put(desk, line + 1, kDisplayColumn, RightAligned(engine.Tape()[line - 1]), kDisplayColour);
+      PrintAt(desk, kWindow, line + 1, kDisplayColumn, kDisplayColour, 0,
+              RightAligned(engine.Tape()[line - 1]));
     }
   }
-  if (changes.display) Put(desk, 7, kDisplayColumn, RightAligned(engine.Entry()), kDisplayColour);
+  if (changes.display)
+    PrintAt(desk, kWindow, 7, kDisplayColumn, kDisplayColour, 0, RightAligned(engine.Entry()));
   if (changes.sign) DrawMemorySign(desk, engine.MemorySignShown());
   if (changes.display || changes.sign) desk.wm.WRefresh();
 }
 
 void OpenCalculatorWindow(Desk& desk) {
-  // No frame from OpenPopup, so no shadow; the yellow frame is added after.
-  OpenPopup(desk, kWindow, 2, 41, 23, 39, 0, kBoxColour);
-  desk.wm.WRefresh();
-  desk.wm.WFrame(kWindow, 2, kFrameColour, 0);
-  desk.movableBounds = {2, 41, 2, 2};
+  OpenRightHalfPopup(desk, kBoxColour);
   DrawDisplayBox(desk);
   DrawKeys(desk);
   desk.wm.WRefresh();

@@ -49,13 +49,6 @@ std::string Repeat(char c, int n) {
   return std::string(static_cast<std::size_t>(n), c);
 }
 
-void PrintAt(Desk& desk, int row, int column, int foreground, const std::string& text,
-             int background = 0) {
-  desk.wm.WColor(kWindow, foreground, background);
-  desk.wm.WLocate(kWindow, row, column);
-  desk.wm.WPrint(kWindow, text);
-}
-
 int CentringOffset(int length) {
   return (55 - length) / 2;
 }
@@ -65,16 +58,18 @@ bool IsLetter(char c) {
 }
 
 void DrawRules(Desk& desk) {
-  for (int row : {2, 13, 15}) PrintAt(desk, row, 1, kYellow, Repeat('\xC4', kWidth));
+  for (int row : {2, 13, 15}) PrintAt(desk, kWindow, row, 1, kYellow, 0, Repeat('\xC4', kWidth));
 }
 
 // The post rows start with blanks so that drawing the gallows again wipes
 // the figure off.
 void DrawGallows(Desk& desk) {
-  PrintAt(desk, 4, 26, kYellow, "\xD5" + Repeat('\xCD', 5) + "\xBB");
-  for (int row = 5; row <= 8; ++row) PrintAt(desk, row, 1, kYellow, Repeat(' ', 31) + "\xBA");
-  PrintAt(desk, 9, 21, kYellow, "\xC9" + Repeat('\xCD', 10) + "\xCA" + Repeat('\xCD', 6) + "\xBB");
-  PrintAt(desk, 10, 21, kYellow, "\xC8" + Repeat('\xCD', 17) + "\xBC");
+  PrintAt(desk, kWindow, 4, 26, kYellow, 0, "\xD5" + Repeat('\xCD', 5) + "\xBB");
+  for (int row = 5; row <= 8; ++row)
+    PrintAt(desk, kWindow, row, 1, kYellow, 0, Repeat(' ', 31) + "\xBA");
+  PrintAt(desk, kWindow, 9, 21, kYellow, 0,
+          "\xC9" + Repeat('\xCD', 10) + "\xCA" + Repeat('\xCD', 6) + "\xBB");
+  PrintAt(desk, kWindow, 10, 21, kYellow, 0, "\xC8" + Repeat('\xCD', 17) + "\xBC");
 }
 
 // One line across the window with a tee in every even column 2-54.
@@ -87,13 +82,13 @@ std::string BoardEdge(char tee) {
 void DrawBoardAndLegend(Desk& desk) {
   std::string cells = Repeat(' ', kWidth);
   for (int column = 2; column <= 54; column += 2) cells[column - 1] = '\xB3';
-  PrintAt(desk, 20, 1, kYellow, BoardEdge('\xC2'));
-  PrintAt(desk, 21, 1, kYellow, cells);
-  PrintAt(desk, 22, 1, kYellow, BoardEdge('\xC1'));
-  PrintAt(desk, 23, 3, kLightCyan, "Escape");
-  PrintAt(desk, 23, 9, kWhite, " - Exit      ");
-  PrintAt(desk, 23, 22, kLightCyan, "Enter");
-  PrintAt(desk, 23, 27, kWhite, " - Solve And Go To Next Puzzle");
+  PrintAt(desk, kWindow, 20, 1, kYellow, 0, BoardEdge('\xC2'));
+  PrintAt(desk, kWindow, 21, 1, kYellow, 0, cells);
+  PrintAt(desk, kWindow, 22, 1, kYellow, 0, BoardEdge('\xC1'));
+  PrintAt(desk, kWindow, 23, 3, kLightCyan, 0, "Escape");
+  PrintAt(desk, kWindow, 23, 9, kWhite, 0, " - Exit      ");
+  PrintAt(desk, kWindow, 23, 22, kLightCyan, 0, "Enter");
+  PrintAt(desk, kWindow, 23, 27, kWhite, 0, " - Solve And Go To Next Puzzle");
 }
 
 // A fresh seed from the clock for every puzzle, then entry 1-100.
@@ -108,9 +103,10 @@ void DrawTopic(Desk& desk, int topic) {
   const std::string label = "TOPIC: ";
   const std::string name = kHangmanTopics[static_cast<std::size_t>(topic - 1)];
   int column = CentringOffset(static_cast<int>(label.size() + name.size())) + 3;
-  PrintAt(desk, 14, 3, kYellow, Repeat(' ', 32));
-  PrintAt(desk, 14, column, kLightCyan, label);
-  PrintAt(desk, 14, column + static_cast<int>(label.size()), kWhite, name + Repeat(' ', 8));
+  PrintAt(desk, kWindow, 14, 3, kYellow, 0, Repeat(' ', 32));
+  PrintAt(desk, kWindow, 14, column, kLightCyan, 0, label);
+  PrintAt(desk, kWindow, 14, column + static_cast<int>(label.size()), kWhite, 0,
+          name + Repeat(' ', 8));
 }
 
 int PhraseColumn(const Game& game, int position) {
@@ -118,7 +114,8 @@ int PhraseColumn(const Game& game, int position) {
 }
 
 void StartPuzzle(Desk& desk, Game& game) {
-  for (int row = 16; row <= 23; ++row) PrintAt(desk, row, 1, kYellow, Repeat(' ', kWidth));
+  for (int row = 16; row <= 23; ++row)
+    PrintAt(desk, kWindow, row, 1, kYellow, 0, Repeat(' ', kWidth));
   DrawBoardAndLegend(desk);
 
   game = Game{};
@@ -130,28 +127,28 @@ void StartPuzzle(Desk& desk, Game& game) {
   for (std::size_t i = 0; i < game.phrase.size(); ++i) {
     char c = game.phrase[i];
     int column = PhraseColumn(game, static_cast<int>(i) + 1);
-    if (c != ' ') PrintAt(desk, 18, column, kWhite, "-");
+    if (c != ' ') PrintAt(desk, kWindow, 18, column, kWhite, 0, "-");
     if (IsLetter(c)) {
       ++game.letters;
     } else {
-      PrintAt(desk, 17, column, kLightCyan, std::string(1, c));
+      PrintAt(desk, kWindow, 17, column, kLightCyan, 0, std::string(1, c));
     }
   }
   desk.wm.WRefresh();
 }
 
 void RevealPhrase(Desk& desk, const Game& game) {
-  PrintAt(desk, 17, PhraseColumn(game, 1), kLightCyan, game.phrase);
+  PrintAt(desk, kWindow, 17, PhraseColumn(game, 1), kLightCyan, 0, game.phrase);
 }
 
 void Guess(Desk& desk, Game& game, char letter) {
   game.guessed[static_cast<std::size_t>(letter - 'A')] = true;
-  PrintAt(desk, 21, 2 * letter - 127, kLightCyan, std::string(1, letter));
+  PrintAt(desk, kWindow, 21, 2 * letter - 127, kLightCyan, 0, std::string(1, letter));
 
   int hits = 0;
   for (std::size_t i = 0; i < game.phrase.size(); ++i) {
     if (game.phrase[i] != letter) continue;
-    PrintAt(desk, 17, PhraseColumn(game, static_cast<int>(i) + 1), kLightCyan,
+    PrintAt(desk, kWindow, 17, PhraseColumn(game, static_cast<int>(i) + 1), kLightCyan, 0,
             std::string(1, letter));
     ++hits;
   }
@@ -159,14 +156,14 @@ void Guess(Desk& desk, Game& game, char letter) {
 
   if (hits == 0) {
     const GallowsPart& part = kGallowsParts[static_cast<std::size_t>(game.wrong++)];
-    PrintAt(desk, part.row, kFigureColumn, kWhite, part.picture);
+    PrintAt(desk, kWindow, part.row, kFigureColumn, kWhite, 0, part.picture);
     if (game.wrong == kLosingGuess) {
-      PrintAt(desk, 19, 19, kLightRed, "Sorry, You Didn't Win!");
+      PrintAt(desk, kWindow, 19, 19, kLightRed, 0, "Sorry, You Didn't Win!");
       RevealPhrase(desk, game);
       game.ended = true;
     }
   } else if (game.found == game.letters) {
-    PrintAt(desk, 19, 21, kLightRed, "We've Got A Winner!");
+    PrintAt(desk, kWindow, 19, 21, kLightRed, 0, "We've Got A Winner!");
     game.ended = true;
   }
   desk.wm.WRefresh();
@@ -175,7 +172,7 @@ void Guess(Desk& desk, Game& game, char letter) {
 void OpenHangmanWindow(Desk& desk) {
   OpenPopup(desk, kWindow, 2, 24, 23, kWidth, 0, kYellow);
   desk.wm.WFrame(kWindow, 2, kYellow, 0);
-  PrintAt(desk, 1, 1, kWhite, Repeat(' ', 25) + "HANGMAN" + Repeat(' ', 24), 1);
+  PrintAt(desk, kWindow, 1, 1, kWhite, 1, Repeat(' ', 25) + "HANGMAN" + Repeat(' ', 24));
   DrawRules(desk);
   DrawGallows(desk);
   desk.movableBounds = {2, 24, 2, 2};

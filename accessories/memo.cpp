@@ -42,18 +42,12 @@ struct Memo {
   bool moveMode = false;
 };
 
-void PrintAt(Desk& desk, int row, int column, int colour, std::string_view text) {
-  desk.wm.WLocate(kWindow, row, column);
-  desk.wm.WColor(kWindow, colour, 0);
-  desk.wm.WPrint(kWindow, text);
-}
-
 void PrintLabel(Desk& desk, const Label& label) {
-  PrintAt(desk, 6, label.column, kLabelColour, label.text);
+  PrintAt(desk, kWindow, 6, label.column, kLabelColour, 0, label.text);
 }
 
 void DrawLegend(Desk& desk, const Memo& memo) {
-  PrintAt(desk, 6, 1, kTextColour, kLegend);
+  PrintAt(desk, kWindow, 6, 1, kTextColour, 0, kLegend);
   PrintLabel(desk, kPrintLabel);
   PrintLabel(desk, kExitLabel);
   PrintLabel(desk, kMoveLabels[memo.moveMode]);
@@ -70,12 +64,11 @@ void Redraw(Desk& desk, const Memo& memo) {
   desk.wm.WControlCodes(kWindow, 0);
   const std::string shown = Shown(memo);
   for (int row = 1; row <= kTextRows; ++row) {
-    PrintAt(desk, row, 1, kTextColour,
+    PrintAt(desk, kWindow, row, 1, kTextColour, 0,
             std::string_view(shown).substr((row - 1) * kColumns, kColumns));
   }
-  desk.wm.WLocate(kWindow, memo.cursor / kColumns + 1, memo.cursor % kColumns + 1);
-  desk.wm.WColor(kWindow, kCursorFg, kCursorBg);
-  desk.wm.WPrint(kWindow, std::string_view(shown).substr(memo.cursor, 1));
+  PrintAt(desk, kWindow, memo.cursor / kColumns + 1, memo.cursor % kColumns + 1, kCursorFg,
+          kCursorBg, std::string_view(shown).substr(memo.cursor, 1));
   desk.wm.WControlCodes(kWindow, 1);
   desk.wm.WRefresh();
 }
@@ -85,11 +78,9 @@ void Open(Desk& desk, Memo& memo) {
   desk.wm.WRefresh();
   memo = Memo{};
   desk.movableBounds = {2, 40, 2, 18};
-  PrintAt(desk, 5, 1, kRuleColour, std::string(kColumns, '\xC4'));
+  PrintAt(desk, kWindow, 5, 1, kRuleColour, 0, std::string(kColumns, '\xC4'));
   DrawLegend(desk, memo);
-  desk.wm.WLocate(kWindow, 1, 1);
-  desk.wm.WColor(kWindow, 1, 15);
-  desk.wm.WPrint(kWindow, " ");
+  PrintAt(desk, kWindow, 1, 1, 1, 15, " ");
   desk.wm.WRefresh();
 }
 
@@ -139,7 +130,7 @@ bool SendToPrinter(Printer& printer, const std::string& lines) {
 
 void Print(Desk& desk, const Memo& memo) {
   if (SendToPrinter(desk.printer, PrintedMemo(memo))) return;
-  PrintAt(desk, 6, 1, kNotReadyColour, kNotReady);
+  PrintAt(desk, kWindow, 6, 1, kNotReadyColour, 0, kNotReady);
   desk.wm.WRefresh();
   desk.Pause(kNotReadyPause);
   DrawLegend(desk, memo);

@@ -19,72 +19,54 @@ constexpr std::size_t kListRows = 13;
 constexpr std::size_t kSearchLimit = 29;
 constexpr int kLabelColumn = 28;
 
-struct ScreenItem {
-  int colour;
-  int storedRow;  // drawn one row higher
-  int column;
-  std::string_view text;
-};
-
 constexpr std::string_view kLine =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 static_assert(kLine.size() == 39);
 
-constexpr ScreenItem kItems[] = {
-    {15, 2, 3, "Type in the first few characters of"},
-    {15, 3, 3, "the city name you are searching for."},
-    {15, 4, 11, "Press"},
-    {11, 4, 17, "Escape"},
-    {15, 4, 24, "to exit."},
-    {11, 9, 29, "TIME ZONE "},
-    {11, 10, 9, "CITY NAME          +/- EASTERN"},
-    {14, 11, 1, kLine},
-    {31, 7, 6, "_"},
+constexpr ColouredText kItems[] = {
+    {15, 1, 3, "Type in the first few characters of"},
+    {15, 2, 3, "the city name you are searching for."},
+    {15, 3, 11, "Press"},
+    {11, 3, 17, "Escape"},
+    {15, 3, 24, "to exit."},
+    {11, 8, 29, "TIME ZONE "},
+    {11, 9, 9, "CITY NAME          +/- EASTERN"},
+    {14, 10, 1, kLine},
+    {31, 6, 6, "_"},
 };
-
-void PrintAt(Desk& desk, int row, int column, int colour, std::string_view text) {
-  desk.wm.WColor(kWindow, colour, 0);
-  desk.wm.WLocate(kWindow, row, column);
-  desk.wm.WPrint(kWindow, text);
-}
 
 void DrawSearchBox(Desk& desk) {
   const std::string bar(31, '\xCD');
-  PrintAt(desk, 5, 4, kLightGrey, '\xC9' + bar + '\xBB');
-  PrintAt(desk, 6, 4, kLightGrey, '\xBA' + std::string(31, ' ') + '\xBA');
-  PrintAt(desk, 7, 4, kLightGrey, '\xC8' + bar + '\xBC');
+  PrintAt(desk, kWindow, 5, 4, kLightGrey, 0, '\xC9' + bar + '\xBB');
+  PrintAt(desk, kWindow, 6, 4, kLightGrey, 0, '\xBA' + std::string(31, ' ') + '\xBA');
+  PrintAt(desk, kWindow, 7, 4, kLightGrey, 0, '\xC8' + bar + '\xBC');
 }
 
 void Open(Desk& desk) {
-  OpenPopup(desk, kWindow, 2, 41, 23, 39, 0, kYellow);
-  desk.wm.WRefresh();
-  desk.wm.WFrame(kWindow, 2, kYellow, 0);
-  desk.movableBounds = {2, 41, 2, 2};
+  OpenRightHalfPopup(desk, kYellow);
   DrawSearchBox(desk);
-  for (const ScreenItem& item : kItems) {
-    PrintAt(desk, item.storedRow - 1, item.column, item.colour, item.text);
-  }
+  PrintTexts(desk, kWindow, kItems);
   desk.wm.WRefresh();
 }
 
 // An empty search leaves the list showing what it showed.
 void ShowSearch(Desk& desk, const std::string& search, bool afterBackspace) {
-  PrintAt(desk, 6, 6, kWhite, search);
+  PrintAt(desk, kWindow, 6, 6, kWhite, 0, search);
   desk.wm.WColor(kWindow, kBlinkingWhite, 0);
   desk.wm.WPrint(kWindow, afterBackspace ? "_ " : "_");
   desk.wm.WRefresh();
   if (search.empty()) return;
   const std::string blanks(38, ' ');
   for (std::size_t i = 0; i < kListRows; ++i) {
-    PrintAt(desk, kListTop + static_cast<int>(i), 2, kWhite, blanks);
+    PrintAt(desk, kWindow, kListTop + static_cast<int>(i), 2, kWhite, 0, blanks);
   }
   desk.wm.WRefresh();
   int row = kListTop;
   for (int i : FindCities(search, kListRows)) {
     const CityZone& city = kCityTable[static_cast<std::size_t>(i)];
-    PrintAt(desk, row, 2, kWhite, city.name);
-    PrintAt(desk, row, kLabelColumn, kWhite, ZoneLabel(city.zone));
+    PrintAt(desk, kWindow, row, 2, kWhite, 0, city.name);
+    PrintAt(desk, kWindow, row, kLabelColumn, kWhite, 0, ZoneLabel(city.zone));
     ++row;
   }
   desk.wm.WRefresh();

@@ -17,11 +17,6 @@ namespace {
 constexpr WindowHandle kWindow = 1;
 constexpr int kFirstYear = 1900, kLastYear = 9999;
 
-struct ScreenText {
-  int colour, row, column;
-  const char* text;
-};
-
 // Seven groups of four lines between `left` and `right`, joined by `joint`.
 std::string BorderRow(char left, char joint, char right) {
   std::string row(1, left);
@@ -29,7 +24,7 @@ std::string BorderRow(char left, char joint, char right) {
   return row;
 }
 
-constexpr ScreenText kScreenTable[] = {
+constexpr ColouredText kScreenTable[] = {
     {14, 4, 4, "SU   MO   TU   WE   TH   FR   SA"},
     {11, 19, 1, "+"},
     {15, 19, 3, "- Next Month"},
@@ -45,26 +40,18 @@ constexpr ScreenText kScreenTable[] = {
 constexpr const char* kNamePieces[12] = {"nu", "br", "rc", "ri", "ay", "ne",
                                          "ly", "gu", "pt", "to", "ve", "ce"};
 
-void PrintAt(Desk& desk, int row, int column, int foreground, int background,
-             const std::string& text) {
-  desk.wm.WColor(kWindow, foreground, background);
-  desk.wm.WLocate(kWindow, row, column);
-  desk.wm.WPrint(kWindow, text);
-}
-
 void DrawWindowGrid(Desk& desk) {
   std::string weekRow = "\xB3";
   for (int i = 0; i < 7; ++i) weekRow += "    \xB3";
   std::string between = BorderRow('\xC3', '\xC5', '\xB4');
-  for (int row = 6; row <= 16; row += 2) PrintAt(desk, row, 2, 14, 0, weekRow);
-  for (int row = 7; row <= 15; row += 2) PrintAt(desk, row, 2, 14, 0, between);
+  for (int row = 6; row <= 16; row += 2) PrintAt(desk, kWindow, row, 2, 14, 0, weekRow);
+  for (int row = 7; row <= 15; row += 2) PrintAt(desk, kWindow, row, 2, 14, 0, between);
 }
 
 void DrawScreenTable(Desk& desk) {
-  PrintAt(desk, 5, 1, 14, 0, " " + BorderRow('\xDA', '\xC2', '\xBF'));
-  PrintAt(desk, 17, 1, 14, 0, " " + BorderRow('\xC0', '\xC1', '\xD9'));
-  for (const ScreenText& entry : kScreenTable)
-    PrintAt(desk, entry.row, entry.column, entry.colour, 0, entry.text);
+  PrintAt(desk, kWindow, 5, 1, 14, 0, " " + BorderRow('\xDA', '\xC2', '\xBF'));
+  PrintAt(desk, kWindow, 17, 1, 14, 0, " " + BorderRow('\xC0', '\xC1', '\xD9'));
+  PrintTexts(desk, kWindow, kScreenTable);
 }
 
 void OpenCalendarWindow(Desk& desk) {
@@ -125,7 +112,7 @@ void PrintDays(Desk& desk, const CalendarImage& image, const Shown& shown,
     for (int c = 0; c < 7; ++c) {
       std::string digits = ImageText(image, 10 + 2 * r, 45 + 5 * c, 2);
       bool today = r * 7 + c == todayCell;
-      PrintAt(desk, 6 + 2 * r, 4 + 5 * c, today ? 31 : 15, today ? 1 : 0, digits);
+      PrintAt(desk, kWindow, 6 + 2 * r, 4 + 5 * c, today ? 31 : 15, today ? 1 : 0, digits);
     }
   }
 }
@@ -153,7 +140,7 @@ void ShowMonth(Desk& desk, CalendarImage& image, const std::string& dateText, co
   std::string systemDate = desk.clock.DateText();
   DrawMonth(image, dateText, systemDate);
   PlaceWindow(desk, kWindow, 14, desk.popup.row, desk.popup.column);
-  PrintAt(desk, 1, 5, 15, 0, WindowTitle(image));
+  PrintAt(desk, kWindow, 1, 5, 15, 0, WindowTitle(image));
   PrintDays(desk, image, shown, systemDate);
   desk.wm.WRefresh();
   desk.clockEnabled = clockWasEnabled;

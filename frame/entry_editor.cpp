@@ -87,11 +87,10 @@ KeyCode EditField(Desk& desk, Field field) {
   if (exitKey == OrdinaryKey(key::kEsc)) text = oldText;
 
   const ColourScheme& c = desk.settings.colours;
-  desk.wm.WColor(0, c.normalFg, c.normalBg);
-  desk.wm.WLocate(0, row, layout.column);
-  desk.wm.WPrint(0, std::string(static_cast<std::size_t>(layout.windowWidth), ' '));
-  desk.wm.WLocate(0, row, layout.column);
-  desk.wm.WPrint(0, field == Field::kNumber ? text.substr(0, kListedNumberWidth) : text);
+  const std::string blanks(static_cast<std::size_t>(layout.windowWidth), ' ');
+  PrintAt(desk, 0, row, layout.column, c.normalFg, c.normalBg, blanks);
+  PrintAt(desk, 0, row, layout.column, c.normalFg, c.normalBg,
+          field == Field::kNumber ? text.substr(0, kListedNumberWidth) : text);
   ClosePopups(desk);
 
   StoreField(desk.table.Current(), field, text);

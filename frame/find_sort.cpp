@@ -50,14 +50,11 @@ void OpenFindWindow(Desk& desk) {
 }
 
 void ShowSearchText(Desk& desk, const std::string& text) {
-  WindowManager& wm = desk.wm;
-  wm.WColor(kFindWindow, kTypedText, 0);
-  wm.WLocate(kFindWindow, 3, 2);
-  wm.WPrint(kFindWindow, text);
+  PrintAt(desk, kFindWindow, 3, 2, kTypedText, 0, text);
   // The blanks wipe the rest of a longer earlier text.
-  wm.WColor(kFindWindow, kBlinkingWhite, 0);
-  wm.WPrint(kFindWindow, kBlockCursor + std::string(18, ' '));
-  wm.WRefresh();
+  desk.wm.WColor(kFindWindow, kBlinkingWhite, 0);
+  desk.wm.WPrint(kFindWindow, kBlockCursor + std::string(18, ' '));
+  desk.wm.WRefresh();
 }
 
 // The first entry from the search start on that holds the text anywhere in

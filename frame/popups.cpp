@@ -31,6 +31,25 @@ void ClosePopups(Desk& desk) {
   desk.wm.WRefresh();
 }
 
+void OpenRightHalfPopup(Desk& desk, int textColour) {
+  OpenPopup(desk, 1, 2, 41, 23, 39, 0, textColour);
+  desk.wm.WRefresh();
+  desk.wm.WFrame(1, 2, 14, 0);
+  desk.movableBounds = {2, 41, 2, 2};
+}
+
+void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foreground, int background,
+             std::string_view text) {
+  desk.wm.WColor(handle, foreground, background);
+  desk.wm.WLocate(handle, row, column);
+  desk.wm.WPrint(handle, text);
+}
+
+void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> texts) {
+  for (const ColouredText& t : texts)
+    PrintAt(desk, handle, t.row, t.column, t.foreground, 0, t.text);
+}
+
 Next ReturnToMain(Desk& desk) {
   ClosePopups(desk);
   return Next::CommandLoop();

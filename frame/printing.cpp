@@ -1,6 +1,7 @@
 // The P key: the whole directory on the printer, 50 entries to a page.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "frame/desk.h"
 #include "frame/directory.h"
@@ -69,13 +70,15 @@ class Listing {
   bool open_ = false;
 };
 
+// The one-line window shows one message at a time.
+void ShowMessage(Desk& desk, int column, int colour, std::string_view message) {
+  desk.wm.WClear(kWindow);
+  PrintAt(desk, kWindow, 1, column, colour, 0, message);
+  desk.wm.WRefresh();
+}
+
 void ShowPrinting(Desk& desk) {
-  WindowManager& wm = desk.wm;
-  wm.WClear(kWindow);
-  wm.WLocate(kWindow, 1, 23);
-  wm.WColor(kWindow, 31, 0);
-  wm.WPrint(kWindow, kPrinting);
-  wm.WRefresh();
+  ShowMessage(desk, 23, 31, kPrinting);
 }
 
 // What the user chose at a prompt: go on, leave, or where help sent them.
@@ -101,12 +104,7 @@ Choice WaitForEnterOrEsc(Desk& desk) {
 
 // The not-ready pop-up. Going on puts the printing message back.
 Choice PrinterNotReady(Desk& desk) {
-  WindowManager& wm = desk.wm;
-  wm.WClear(kWindow);
-  wm.WColor(kWindow, 12, 0);
-  wm.WLocate(kWindow, 1, 1);
-  wm.WPrint(kWindow, kNotReady);
-  wm.WRefresh();
+  ShowMessage(desk, 1, 12, kNotReady);
   Choice choice = WaitForEnterOrEsc(desk);
   if (choice.goOn) ShowPrinting(desk);
   return choice;

@@ -23,11 +23,6 @@ constexpr int kReplyWidth = 26;
 constexpr const char* kHelpTopic = "\xB3Using the";
 constexpr MovableBounds kDialerBounds{2, 40, 2, 8};
 
-struct ColouredText {
-  int colour, row, column;
-  const char* text;
-};
-
 constexpr ColouredText kInstructions[] = {
     {11, 10, 4, "Pick up the telephone handset and"},
     {11, 11, 4, "press the"},
@@ -49,19 +44,11 @@ std::string LeftTrim(const std::string& text) {
   return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-void PrintAt(Desk& desk, int row, int column, int colour, const std::string& text) {
-  desk.wm.WColor(1, colour, 0);
-  desk.wm.WLocate(1, row, column);
-  desk.wm.WPrint(1, text);
-}
-
 // The bar, then colour 14 on 0; answers the column of the name line.
 int DrawHeading(Desk& desk, int manualColumn) {
   WindowManager& wm = desk.wm;
   wm.WClear(1);
-  wm.WColor(1, 15, 1);
-  wm.WLocate(1, 2, 1);
-  wm.WPrint(1, std::string(17, ' ') + "DIALER" + std::string(16, ' '));
+  PrintAt(desk, 1, 2, 1, 15, 1, std::string(17, ' ') + "DIALER" + std::string(16, ' '));
   wm.WColor(1, 14, 0);
   if (IsManualDial(desk)) return manualColumn;
   int length = static_cast<int>(TrimRight(desk.table.Current().Name()).size());
@@ -69,7 +56,7 @@ int DrawHeading(Desk& desk, int manualColumn) {
 }
 
 void DrawWhom(Desk& desk, int row, int column, const char* words) {
-  PrintAt(desk, row, column, 14, words);
+  PrintAt(desk, 1, row, column, 14, 0, words);
   desk.wm.WColor(1, 15, 0);
   desk.wm.WPrint(1, IsManualDial(desk) ? std::string("Manual Dial") : desk.table.Current().Name());
 }
@@ -78,24 +65,25 @@ void DrawNumber(Desk& desk) {
   const Settings& s = desk.settings;
   const std::string field = desk.table.Current().Number();
   if (desk.dialMode == 1) {
-    PrintAt(desk, 7, 7, 15, desk.manualNumber);
+    PrintAt(desk, 1, 7, 7, 15, 0, desk.manualNumber);
   } else if (s.dialPrefix.empty() || (desk.dialMode == 0 && desk.ignorePrefix)) {
     const std::string number =
         desk.dialMode == 0 ? (desk.ignorePrefix ? field.substr(1) : field) : desk.manualNumber;
-    PrintAt(desk, 7, 7, 15, LeftTrim(number));
+    PrintAt(desk, 1, 7, 7, 15, 0, LeftTrim(number));
   } else {
-    PrintAt(desk, 7, 7, 15, s.dialPrefix);
-    PrintAt(desk, 8, 7, 15, desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
+    PrintAt(desk, 1, 7, 7, 15, 0, s.dialPrefix);
+    PrintAt(desk, 1, 8, 7, 15, 0,
+            desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
   }
 }
 
 void DrawReadyToDial(Desk& desk) {
   int column = DrawHeading(desk, 8);
   DrawWhom(desk, 4, column, "Ready to Dial: ");
-  PrintAt(desk, 7, 3, 14, "At: ");
+  PrintAt(desk, 1, 7, 3, 14, 0, "At: ");
   desk.wm.WColor(1, 15, 0);
   DrawNumber(desk);
-  for (const ColouredText& t : kInstructions) PrintAt(desk, t.row, t.column, t.colour, t.text);
+  PrintTexts(desk, 1, kInstructions);
   desk.wm.WRefresh();
 }
 
@@ -138,10 +126,10 @@ bool BeginLogLine(Desk& desk, const std::string& number) {
 void DrawCallScreen(Desk& desk) {
   int column = DrawHeading(desk, 9);
   DrawWhom(desk, 6, column, "Now Dialing: ");
-  PrintAt(desk, 8, 15, 11, "At: ");
-  PrintAt(desk, 10, 10, 11, "Elapsed:");
-  PrintAt(desk, 12, 7, 11, "Press any key to exit dial.");
-  PrintAt(desk, 14, 2, 11, "Modem Says:");
+  PrintAt(desk, 1, 8, 15, 11, 0, "At: ");
+  PrintAt(desk, 1, 10, 10, 11, 0, "Elapsed:");
+  PrintAt(desk, 1, 12, 7, 11, 0, "Press any key to exit dial.");
+  PrintAt(desk, 1, 14, 2, 11, 0, "Modem Says:");
   desk.wm.WLocate(1, 8, 19);
   desk.wm.WColor(1, 15, 0);
 }
@@ -163,10 +151,10 @@ bool Dial(Desk& desk, const std::string& command) {
 
 void ShowTimes(Desk& desk) {
   const std::string now = desk.clock.TimeText();
-  PrintAt(desk, 8, 15, 11, "At: ");
+  PrintAt(desk, 1, 8, 15, 11, 0, "At: ");
   desk.wm.WColor(1, 15, 0);
   desk.wm.WPrint(1, now);
-  PrintAt(desk, 10, 10, 11, "Elapsed:");
+  PrintAt(desk, 1, 10, 10, 11, 0, "Elapsed:");
   desk.wm.WColor(1, 15, 0);
   desk.wm.WPrint(1, " " + ElapsedTime(desk.callStartTime, now));
 }
@@ -181,8 +169,8 @@ void TakeReplyByte(Desk& desk) {
   }
   if (static_cast<int>(desk.responseLine.size()) < kReplyWidth)
     desk.responseLine += static_cast<char>(byte);
-  PrintAt(desk, 14, 14, 15, std::string(28, ' '));
-  PrintAt(desk, 14, 14, 15, desk.responseLine);
+  PrintAt(desk, 1, 14, 14, 15, 0, std::string(28, ' '));
+  PrintAt(desk, 1, 14, 14, 15, 0, desk.responseLine);
 }
 
 double SecondsSinceDial(Desk& desk) {
@@ -200,7 +188,7 @@ Next CallScreen(Desk& desk) {
   FinishCallLog(desk);
   desk.callStartTime = desk.clock.TimeText();
   desk.wm.WPrint(1, desk.callStartTime);
-  PrintAt(desk, 10, 19, 15, "00:00:00");
+  PrintAt(desk, 1, 10, 19, 15, 0, "00:00:00");
   desk.wm.WRefresh();
 
   const DialPlan plan = DialCommand(desk.settings, desk.dialMode, desk.ignorePrefix,

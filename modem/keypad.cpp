@@ -11,7 +11,6 @@
 namespace {
 constexpr int kMaxDigits = 29;
 constexpr int kDisplayEnd = 35;  // the number's last character stands at column 34
-constexpr MovableBounds kKeypadBounds{2, 41, 2, 2};
 
 struct KeyRow {
   const char* letters[3];
@@ -25,28 +24,17 @@ constexpr KeyRow kKeyRows[4] = {
     {{"   ", "OPR", "   "}, {"*", "0", "#"}},
 };
 
-struct LegendItem {
-  int row, column, colour;
-  const char* text;
-};
-
-constexpr LegendItem kLegend[] = {
-    {20, 12, 11, ","},        {20, 14, 15, "- 2 Second Delay"},
-    {21, 8, 11, "Del"},       {21, 12, 15, "- Restart"},
-    {21, 24, 11, "Esc"},      {21, 28, 15, "- Exit"},
-    {22, 7, 11, "Backspace"}, {22, 17, 15, "- Erase Last Digit"},
-    {23, 3, 11, "Enter"},     {23, 9, 15, "- Dial"},
-    {23, 17, 11, "Tab"},      {23, 21, 15, "- Dial With Prefix"},
+constexpr ColouredText kLegend[] = {
+    {11, 20, 12, ","},        {15, 20, 14, "- 2 Second Delay"},
+    {11, 21, 8, "Del"},       {15, 21, 12, "- Restart"},
+    {11, 21, 24, "Esc"},      {15, 21, 28, "- Exit"},
+    {11, 22, 7, "Backspace"}, {15, 22, 17, "- Erase Last Digit"},
+    {11, 23, 3, "Enter"},     {15, 23, 9, "- Dial"},
+    {11, 23, 17, "Tab"},      {15, 23, 21, "- Dial With Prefix"},
 };
 
 // Letters A-Y as on a telephone dial (Q is 7); Z has no digit.
 constexpr char kDialDigits[] = "2223334445556667777888999";
-
-void PrintAt(Desk& desk, int row, int column, int colour, const std::string& text) {
-  desk.wm.WColor(1, colour, 0);
-  desk.wm.WLocate(1, row, column);
-  desk.wm.WPrint(1, text);
-}
 
 std::string KeyLine(char left, char fill, char right) {
   std::string one = std::string(1, left) + std::string(5, fill) + right + "  ";
@@ -54,34 +42,33 @@ std::string KeyLine(char left, char fill, char right) {
 }
 
 void DrawKeypad(Desk& desk) {
-  PrintAt(desk, 1, 4, 7, "\xC9" + std::string(31, '\xCD') + "\xBB");
-  PrintAt(desk, 2, 4, 7, "\xBA" + std::string(31, ' ') + "\xBA");
-  PrintAt(desk, 3, 4, 7, "\xC8" + std::string(31, '\xCD') + "\xBC");
+  PrintAt(desk, 1, 1, 4, 7, 0, "\xC9" + std::string(31, '\xCD') + "\xBB");
+  PrintAt(desk, 1, 2, 4, 7, 0, "\xBA" + std::string(31, ' ') + "\xBA");
+  PrintAt(desk, 1, 3, 4, 7, 0, "\xC8" + std::string(31, '\xCD') + "\xBC");
   for (int k = 0; k < 4; ++k) {
     int top = 4 + 4 * k;
-    PrintAt(desk, top, 8, 7, KeyLine('\xDA', '\xC4', '\xBF'));
-    PrintAt(desk, top + 1, 8, 7, KeyLine('\xB3', ' ', '\xB3'));
-    PrintAt(desk, top + 2, 8, 7, KeyLine('\xB3', ' ', '\xB3'));
-    PrintAt(desk, top + 3, 8, 7, KeyLine('\xC0', '\xC4', '\xD9'));
+    PrintAt(desk, 1, top, 8, 7, 0, KeyLine('\xDA', '\xC4', '\xBF'));
+    PrintAt(desk, 1, top + 1, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, 1, top + 2, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, 1, top + 3, 8, 7, 0, KeyLine('\xC0', '\xC4', '\xD9'));
   }
   for (int k = 0; k < 4; ++k) {
     for (int i = 0; i < 3; ++i) {
-      PrintAt(desk, 5 + 4 * k, 10 + 9 * i, 15, kKeyRows[k].letters[i]);
-      PrintAt(desk, 6 + 4 * k, 11 + 9 * i, 15, kKeyRows[k].digits[i]);
+      PrintAt(desk, 1, 5 + 4 * k, 10 + 9 * i, 15, 0, kKeyRows[k].letters[i]);
+      PrintAt(desk, 1, 6 + 4 * k, 11 + 9 * i, 15, 0, kKeyRows[k].digits[i]);
     }
   }
-  for (const LegendItem& item : kLegend)
-    PrintAt(desk, item.row, item.column, item.colour, item.text);
+  PrintTexts(desk, 1, kLegend);
 }
 
 void ShowNumber(Desk& desk) {
   const std::string& number = desk.manualNumber;
-  PrintAt(desk, 2, kDisplayEnd - static_cast<int>(number.size()), 10, number);
+  PrintAt(desk, 1, 2, kDisplayEnd - static_cast<int>(number.size()), 10, 0, number);
   desk.wm.WRefresh();
 }
 
 void BlankDisplay(Desk& desk) {
-  PrintAt(desk, 2, 5, 10, std::string(31, ' '));
+  PrintAt(desk, 1, 2, 5, 10, 0, std::string(31, ' '));
 }
 
 // The character a key adds to the number, if any.
@@ -100,10 +87,7 @@ KeyCode UpperCased(KeyCode key) {
 }  // namespace
 
 Next ManualDial(Desk& desk) {
-  OpenPopup(desk, 1, 2, 41, 23, 39, 0, 7);
-  desk.wm.WRefresh();
-  desk.wm.WFrame(1, 2, 14, 0);
-  desk.movableBounds = kKeypadBounds;
+  OpenRightHalfPopup(desk, 7);
   DrawKeypad(desk);
   desk.wm.WRefresh();
   desk.manualNumber.clear();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/desk.h"
+#include "frame/field_character_set.h"
 #include "frame/main_screen.h"
 #include "frame/popups.h"
 #include "frame/screens.h"
@@ -80,13 +81,6 @@ constexpr ColourSetting kColourSettings[8] = {
     {&ColourScheme::normalBg, &ColourScheme::normalFg, 7},
 };
 
-void PrintAt(Desk& desk, int row, int column, int foreground, int background,
-             const std::string& text) {
-  desk.wm.WColor(1, foreground, background);
-  desk.wm.WLocate(1, row, column);
-  desk.wm.WPrint(1, text);
-}
-
 // A value from an edited CONFDAT.DAT outside 0-15 has no name: its number.
 std::string ColourName(int colour) {
   if (colour >= 0 && colour <= 15) return kColourNames[colour];
@@ -98,19 +92,12 @@ std::string SignedNumber(int value) {
   return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
 }
 
-std::string FieldCharacters() {
-  std::string set;
-  for (int c = 32; c <= 126; ++c)
-    if (c != '"') set += static_cast<char>(c);
-  return set;
-}
-
 void DrawSetupWindow(Desk& desk) {
   OpenPopup(desk, 1, 4, 15, 19, 51, 10, 15);
   desk.wm.WTitle(1, std::string(18, '\xCD') + " SETUP MENU ", 10, 0);
-  for (int row = 1; row <= 8; ++row) PrintAt(desk, row, 2, 15, 0, "F" + std::to_string(row + 1));
-  for (const Label& l : kLabels) PrintAt(desk, l.row, l.column, 11, 0, l.text);
-  for (const Label& l : kKeyLetters) PrintAt(desk, l.row, l.column, 15, 1, l.text);
+  for (int row = 1; row <= 8; ++row) PrintAt(desk, 1, row, 2, 15, 0, "F" + std::to_string(row + 1));
+  for (const Label& l : kLabels) PrintAt(desk, 1, l.row, l.column, 11, 0, l.text);
+  for (const Label& l : kKeyLetters) PrintAt(desk, 1, l.row, l.column, 15, 1, l.text);
   desk.wm.WRefresh();
 }
 
@@ -120,16 +107,16 @@ void ShowValues(Desk& desk) {
   s.commandDelay = std::clamp<std::int16_t>(s.commandDelay, 0, 99);
   if (s.speakerVolume < 0 || s.speakerVolume > 3) s.speakerVolume = 0;
   for (int i = 0; i < 8; ++i)
-    PrintAt(desk, i + 1, 41, 15, 0, ColourName(s.colours.*kColourSettings[i].field));
-  PrintAt(desk, 10, 41, 15, 0, "COM " + std::to_string(s.comPort) + ":");
-  PrintAt(desk, 11, 41, 15, 0, s.logCalls == 1 ? "YES" : "NO ");
-  PrintAt(desk, 12, 41, 15, 0, s.toneDial == 1 ? "TONE " : "PULSE");
-  PrintAt(desk, 13, 40, 15, 0, SignedNumber(s.hangupWait));
-  PrintAt(desk, 14, 40, 15, 0, SignedNumber(s.commandDelay));
-  PrintAt(desk, 15, 41, 15, 0, kVolumeNames[s.speakerVolume]);
-  PrintAt(desk, 16, 41, 15, 0, std::to_string(s.modemSpeed) + " ");
-  PrintAt(desk, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
-  PrintAt(desk, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
+    PrintAt(desk, 1, i + 1, 41, 15, 0, ColourName(s.colours.*kColourSettings[i].field));
+  PrintAt(desk, 1, 10, 41, 15, 0, "COM " + std::to_string(s.comPort) + ":");
+  PrintAt(desk, 1, 11, 41, 15, 0, s.logCalls == 1 ? "YES" : "NO ");
+  PrintAt(desk, 1, 12, 41, 15, 0, s.toneDial == 1 ? "TONE " : "PULSE");
+  PrintAt(desk, 1, 13, 40, 15, 0, SignedNumber(s.hangupWait));
+  PrintAt(desk, 1, 14, 40, 15, 0, SignedNumber(s.commandDelay));
+  PrintAt(desk, 1, 15, 41, 15, 0, kVolumeNames[s.speakerVolume]);
+  PrintAt(desk, 1, 16, 41, 15, 0, std::to_string(s.modemSpeed) + " ");
+  PrintAt(desk, 1, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
+  PrintAt(desk, 1, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
   desk.wm.WRefresh();
 }
 
@@ -152,7 +139,7 @@ void EditText(Desk& desk, std::string& text, int rowOffset) {
   WindowHandle window = 3;
   int maximumLength = 30;
   KeyCode exitKey;
-  WInput(desk.wm, desk, window, FieldCharacters(), "\r\x1b", std::string(1, '\0'), maximumLength,
+  WInput(desk.wm, desk, window, kFieldCharacterSet, "\r\x1b", std::string(1, '\0'), maximumLength,
          text, exitKey);
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -275,7 +262,7 @@ Next SetupScreen(Desk& desk) {
     if (k == 'S') {
       desk.wm.WClear(1);
       desk.wm.WRefresh();
-      PrintAt(desk, 8, 17, 31, 0, "Saving CONFDAT.DAT");
+      PrintAt(desk, 1, 8, 17, 31, 0, "Saving CONFDAT.DAT");
       desk.wm.WRefresh();
       return ModemSetup(desk, false, AfterSetup::kSave);
     }
