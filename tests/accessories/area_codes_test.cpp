@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "accessories/area_code_table.h"
-#include "fakes/desk_fixture.h"
-#include "frame/screens.h"
-#include "toolkit/console_services.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
+#include "accessories/finder_fixture.h"
+#include "fakes/screen_text.h"
 
 namespace {
 
@@ -88,65 +85,17 @@ TEST(AreaCodeTable, SearchFindsTheTextAnywhereInTheKey) {
 // The window's interior starts at screen row 2, column 24.
 constexpr int kTop = 2, kLeft = 24;
 
-class AreaCodesTest : public DeskFixture {
+class AreaCodesTest : public FinderFixture {
  protected:
-  void SetUp() override {
-    SetUpScreen();
-    console.patience = 3;
-  }
-
-  // Runs the finder over the scripted keys and leaves it on the screen.
-  void RunAndStay() { EXPECT_THROW(AreaCodes(*desk), std::runtime_error); }
-
-  // A window row as shown, `width` characters from `col`.
-  std::string Shown(int row, int col, int width) {
-    return console.Text(row + kTop - 1, col + kLeft - 1, width);
-  }
-  std::uint8_t ShownAttr(int row, int col) {
-    return console.AttrAt(row + kTop - 1, col + kLeft - 1);
-  }
-  // The list area as "location|code" per row, empty rows as "".
-  std::vector<std::string> Listed() {
-    std::vector<std::string> rows;
-    for (int r = 11; r <= 23; ++r) {
-      std::string loc = Shown(r, 3, 43);
-      std::string code = Shown(r, 51, 3);
-      loc.erase(loc.find_last_not_of(' ') + 1);
-      rows.push_back(loc.empty() && code == "   " ? "" : loc + "|" + code);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  AreaCodesTest() : FinderFixture(AreaCodes, kTop, kLeft) {}
+  // The list area as "location|code" per row, trailing empty rows cut.
+  std::vector<std::string> Listed() { return FinderFixture::Listed(3, 43, 51, 3); }
 };
-
-// The screen image as UTF-8, rows from..to and columns left..right.
-std::string Picture(const FakeConsole& console, int from, int to, int left, int right) {
-  std::string out;
-  for (int r = from; r <= to; ++r) {
-    std::string line;
-    for (int c = left; c <= right; ++c) {
-      char32_t u = kCp437ToUnicode[console.At(r, c).ch];
-      if (u < 0x80) {
-        line += static_cast<char>(u);
-      } else if (u < 0x800) {
-        line += static_cast<char>(0xC0 | (u >> 6));
-        line += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        line += static_cast<char>(0xE0 | (u >> 12));
-        line += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        line += static_cast<char>(0x80 | (u & 0x3F));
-      }
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + "\n";
-  }
-  return out;
-}
 
 TEST_F(AreaCodesTest, OpensOnTheFirstGroupWithItsLayout) {
   RunAndStay();
   // Screen columns 23-80: the frame and the 56 interior columns.
-  EXPECT_EQ(Picture(console, 1, 25, 23, 80),
+  EXPECT_EQ(ScreenText(console, 1, 25, 23, 80),
             "╔════════════════════════════════════════════════════════╗\n"
             "║     Type the first few characters of the city, state,  ║\n"
             "║     or province you are searching for, or type in the  ║\n"
@@ -327,40 +276,18 @@ TEST_F(AreaCodesTest, SidewaysKeysMoveTheWindowWithinItsBounds) {
 }
 
 TEST_F(AreaCodesTest, EscapeLeavesTheMainScreenAsItWas) {
-  const std::vector<Cell> before = console.display;
   console.Type("NEW");
   console.PressExtended(scan::kDown);
-  console.Press(key::kEsc);
-  EXPECT_TRUE(AreaCodes(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_TRUE(desk->wm.IsHidden(1));
-  EXPECT_TRUE(console.display == before);
+  ExpectEscapeLeavesTheMainScreen();
 }
 
 TEST_F(AreaCodesTest, F1AsksForHelpOnItsTopic) {
-  // Without a viewer the help answers with a notice, which the finder ends in.
-  console.PressExtended(scan::kF1);
-  Next next = AreaCodes(*desk);
-  EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "A - Area");
+  ExpectF1AsksForHelpOn("A - Area");
   EXPECT_EQ(desk->popup.column, 24);  // F1 is not a move key
 }
 
 TEST_F(AreaCodesTest, HelpComesBackToTheFinder) {
-  interpreter.programs["less"] = "/usr/bin/less";
-  WriteFile("README.DOC", "A - Area\n");
-  console.Type("N");
-  console.PressExtended(scan::kF1);
-  console.Type("E");
-  console.Press(key::kEsc);
-  EXPECT_TRUE(AreaCodes(*desk).Is(Next::Kind::kCommandLoop));
-  ASSERT_EQ(interpreter.runs.size(), 1u);
-  EXPECT_EQ(interpreter.runs[0].front(), "/usr/bin/less");
-  EXPECT_EQ(interpreter.runs[0][1], "+/A - Area");
-  // The search goes on where it was.
-  std::string text;
-  for (int col = 10; col < 10 + 3; ++col)
-    text += static_cast<char>(desk->wm.BufferCell(1, 7, col).ch);
-  EXPECT_EQ(text, "NE_");
+  ExpectHelpComesBack("A - Area", 7, 10);
 }
 
 }  // namespace

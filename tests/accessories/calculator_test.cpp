@@ -11,9 +11,9 @@
 #include "accessories/calculator_engine.h"
 #include "fakes/desk_fixture.h"
 #include "fakes/fakes.h"
+#include "fakes/screen_text.h"
 #include "frame/screens.h"
 #include "toolkit/console_services.h"
-#include "toolkit/cp437.h"
 #include "toolkit/scan_codes.h"
 
 namespace {
@@ -250,30 +250,10 @@ TEST(CalculatorNumberText, ReadsTypedAndShownTexts) {
   for (const auto& c : cases) EXPECT_EQ(NumberValue(c.text), c.value) << c.text;
 }
 
-// The window as the screen shows it: columns 40-80 of every row, in UTF-8.
 class CalculatorScreenTest : public DeskFixture {
  protected:
-  std::string Picture(int firstColumn = 40, int width = 41) const {
-    std::string picture;
-    for (int row = 1; row <= 25; ++row) {
-      std::string line;
-      for (unsigned char ch : console.Text(row, firstColumn, width)) {
-        char32_t cp = kCp437ToUnicode[ch];
-        if (cp < 0x80) {
-          line += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-          line += static_cast<char>(0xC0 | (cp >> 6));
-          line += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-          line += static_cast<char>(0xE0 | (cp >> 12));
-          line += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          line += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-      }
-      picture += line + "\n";
-    }
-    return picture;
-  }
+  // The window as the screen shows it: columns 40-80 of every row, in UTF-8.
+  std::string Picture() const { return ScreenText(console, 1, 25, 40, 80); }
 
   // Runs the calculator on the keys, leaving it with Escape.
   Next Run(const std::string& keys) {

@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "accessories/finder_fixture.h"
 #include "accessories/time_zone_table.h"
-#include "fakes/desk_fixture.h"
-#include "frame/screens.h"
-#include "toolkit/console_services.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
+#include "fakes/screen_text.h"
 
 namespace {
 
@@ -70,59 +67,16 @@ TEST(TimeZoneTable, FindsCitiesByTheStartOfTheirName) {
 // The window's interior starts at screen row 2, column 41.
 constexpr int kTop = 2, kLeft = 41;
 
-std::string Utf8(const FakeConsole& console, int row, int left, int right) {
-  std::string line;
-  for (int c = left; c <= right; ++c) {
-    char32_t u = kCp437ToUnicode[console.At(row, c).ch];
-    if (u < 0x80) {
-      line += static_cast<char>(u);
-    } else if (u < 0x800) {
-      line += static_cast<char>(0xC0 | (u >> 6));
-      line += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      line += static_cast<char>(0xE0 | (u >> 12));
-      line += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      line += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
-}
-
-class TimeZonesTest : public DeskFixture {
+class TimeZonesTest : public FinderFixture {
  protected:
-  void SetUp() override {
-    SetUpScreen();
-    console.patience = 3;
-  }
-
-  // Runs the finder over the scripted keys and leaves it on the screen.
-  void RunAndStay() { EXPECT_THROW(TimeZones(*desk), std::runtime_error); }
-
-  std::string Shown(int row, int col, int width) {
-    return console.Text(row + kTop - 1, col + kLeft - 1, width);
-  }
-  std::uint8_t ShownAttr(int row, int col) {
-    return console.AttrAt(row + kTop - 1, col + kLeft - 1);
-  }
+  TimeZonesTest() : FinderFixture(TimeZones, kTop, kLeft) {}
   // The list area as "name|label" per row, trailing empty rows cut.
-  std::vector<std::string> Listed() {
-    std::vector<std::string> rows;
-    for (int r = 11; r <= 23; ++r) {
-      std::string name = Shown(r, 2, 26);
-      std::string label = Shown(r, 28, 11);
-      name.erase(name.find_last_not_of(' ') + 1);
-      rows.push_back(name.empty() && label == std::string(11, ' ') ? "" : name + "|" + label);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> Listed() { return FinderFixture::Listed(2, 26, 28, 11); }
 };
 
 TEST_F(TimeZonesTest, OpensWithItsLayoutAndAnEmptyList) {
   RunAndStay();
-  std::string picture;
-  for (int r = 1; r <= 25; ++r) picture += Utf8(console, r, 40, 80) + "\n";
+  const std::string picture = ScreenText(console, 1, 25, 40, 80);
   const std::string blankRow = "║                                       ║\n";
   std::string list;
   for (int i = 0; i < 13; ++i) list += blankRow;
@@ -250,38 +204,16 @@ TEST_F(TimeZonesTest, ArrowKeysMoveTheWindowSidewaysOnly) {
 }
 
 TEST_F(TimeZonesTest, EscapeLeavesTheMainScreenAsItWas) {
-  const std::vector<Cell> before = console.display;
   console.Type("NEW");
-  console.Press(key::kEsc);
-  EXPECT_TRUE(TimeZones(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_TRUE(desk->wm.IsHidden(1));
-  EXPECT_TRUE(console.display == before);
+  ExpectEscapeLeavesTheMainScreen();
 }
 
 TEST_F(TimeZonesTest, F1AsksForHelpOnItsTopic) {
-  // Without a viewer the help answers with a notice, which the finder ends in.
-  console.PressExtended(scan::kF1);
-  Next next = TimeZones(*desk);
-  EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "T - Time");
+  ExpectF1AsksForHelpOn("T - Time");
 }
 
 TEST_F(TimeZonesTest, HelpComesBackToTheFinder) {
-  interpreter.programs["less"] = "/usr/bin/less";
-  WriteFile("README.DOC", "T - Time\n");
-  console.Type("N");
-  console.PressExtended(scan::kF1);
-  console.Type("E");
-  console.Press(key::kEsc);
-  EXPECT_TRUE(TimeZones(*desk).Is(Next::Kind::kCommandLoop));
-  ASSERT_EQ(interpreter.runs.size(), 1u);
-  EXPECT_EQ(interpreter.runs[0].front(), "/usr/bin/less");
-  EXPECT_EQ(interpreter.runs[0][1], "+/T - Time");
-  // The search goes on where it was.
-  std::string text;
-  for (int col = 6; col < 6 + 3; ++col)
-    text += static_cast<char>(desk->wm.BufferCell(1, 6, col).ch);
-  EXPECT_EQ(text, "NE_");
+  ExpectHelpComesBack("T - Time", 6, 6);
 }
 
 }  // namespace

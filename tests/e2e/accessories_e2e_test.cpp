@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 
 #include "e2e/e2e_harness.h"
@@ -11,30 +10,6 @@ using e2e::Options;
 using e2e::Terminal;
 
 namespace {
-
-// Rows 1-24: row 25 carries the clock, which moves on by itself.
-std::string AboveClock(Terminal& t) {
-  std::istringstream in(t.Screen());
-  std::string line, out;
-  for (int row = 1; row <= 24 && std::getline(in, line); ++row) out += line + "\n";
-  return out;
-}
-
-// The screen column (one-based) where `text` starts on a row in UTF-8.
-int ColumnOf(const std::string& row, const std::string& text) {
-  std::size_t at = row.find(text);
-  if (at == std::string::npos) return 0;
-  int column = 1;
-  for (std::size_t i = 0; i < at; ++i)
-    column += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
-  return column;
-}
-
-bool StartMainScreen(Terminal& t) {
-  if (!t.WaitFor("Ringdeck V1\\.4", 15)) return false;
-  t.Settle();
-  return true;
-}
 
 // A stand-in viewer that writes its arguments, one a line, to args.txt.
 std::string InstallRecordingViewer(const std::string& dir) {
@@ -45,17 +20,16 @@ std::string InstallRecordingViewer(const std::string& dir) {
   return path;
 }
 
-Options InFolder(const std::string& dir, const std::string& viewer) {
-  Options o = e2e::WithArgs({"/N"});
-  o.dir = dir;
+Options WithViewer(const std::string& dir, const std::string& viewer) {
+  Options o = e2e::InFolder(dir);
   o.env["RINGDECK_VIEWER"] = viewer;
   return o;
 }
 
 TEST(CalculatorE2E, OpensComputesAndLeavesTheMainScreenAsItWas) {
   Terminal t(e2e::WithArgs({"/N"}));
-  ASSERT_TRUE(StartMainScreen(t)) << t.Screen();
-  std::string mainScreen = AboveClock(t);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  std::string mainScreen = e2e::AboveClock(t);
   t.Type("c");
   ASSERT_TRUE(t.WaitFor("N\\(RND#\\)", 5)) << t.Screen();
   EXPECT_NE(t.Row(11).find("P(π)"), std::string::npos) << t.Screen();
@@ -67,13 +41,13 @@ TEST(CalculatorE2E, OpensComputesAndLeavesTheMainScreenAsItWas) {
   t.Type("18!");
   ASSERT_TRUE(t.WaitFor("SORRY, INVALID ANSWER!║", 5)) << t.Screen();
   t.Settle();
-  EXPECT_EQ(ColumnOf(t.Row(14), "│ 7 │"), 44);
+  EXPECT_EQ(e2e::ColumnOf(t.Row(14), "│ 7 │"), 44);
   t.Keys({"Left", "Left"});
   t.Settle();
-  EXPECT_EQ(ColumnOf(t.Row(14), "│ 7 │"), 42) << t.Screen();
+  EXPECT_EQ(e2e::ColumnOf(t.Row(14), "│ 7 │"), 42) << t.Screen();
   t.Keys({"Escape"});
   t.Settle();
-  EXPECT_EQ(AboveClock(t), mainScreen);
+  EXPECT_EQ(e2e::AboveClock(t), mainScreen);
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));
 }
@@ -81,18 +55,18 @@ TEST(CalculatorE2E, OpensComputesAndLeavesTheMainScreenAsItWas) {
 TEST(ViewerE2E, HelpOnTheSetupScreenSearchesItsTopicThenComesBack) {
   std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/README.DOC", e2e::ReadFile(std::string(SOURCE_DIR) + "/README.DOC"));
-  Terminal t(InFolder(dir, InstallRecordingViewer(dir)));
-  ASSERT_TRUE(StartMainScreen(t)) << t.Screen();
+  Terminal t(WithViewer(dir, InstallRecordingViewer(dir)));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("x");
   ASSERT_TRUE(t.WaitFor("SETUP MENU", 5)) << t.Screen();
   t.Settle();
-  std::string setup = AboveClock(t);
+  std::string setup = e2e::AboveClock(t);
   t.Keys({"F1"});
   for (int i = 0; i < 50 && t.File("args.txt").empty(); ++i) t.Settle(100);
   EXPECT_EQ(t.File("args.txt"), "+/│Configuring\n./README.DOC\n");
   ASSERT_TRUE(t.WaitFor("SETUP MENU", 5)) << t.Screen();
   t.Settle();
-  EXPECT_EQ(AboveClock(t), setup);
+  EXPECT_EQ(e2e::AboveClock(t), setup);
   // Still the setup screen's keys: Escape goes back to the main screen.
   t.Keys({"Escape"});
   t.Settle();
@@ -110,9 +84,9 @@ TEST(ViewerE2E, MissingViewerOrDocumentShowsItsNoticeThenTheCommandLoop) {
   for (const auto& c : cases) {
     std::string dir = e2e::MakeTempDir();
     std::string viewer = c.viewer ? InstallRecordingViewer(dir) : dir + "/no-such-viewer";
-    Terminal t(InFolder(dir, viewer));
-    ASSERT_TRUE(StartMainScreen(t)) << t.Screen();
-    std::string mainScreen = AboveClock(t);
+    Terminal t(WithViewer(dir, viewer));
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    std::string mainScreen = e2e::AboveClock(t);
     t.Type("x");
     ASSERT_TRUE(t.WaitFor("SETUP MENU", 5)) << t.Screen();
     t.Keys({"F1"});
@@ -121,7 +95,7 @@ TEST(ViewerE2E, MissingViewerOrDocumentShowsItsNoticeThenTheCommandLoop) {
     // After its three seconds the notice goes and the main screen takes keys.
     for (int i = 0; i < 60 && t.Screen().find(c.notice) != std::string::npos; ++i) t.Settle(100);
     t.Settle();
-    EXPECT_EQ(AboveClock(t), mainScreen) << c.notice;
+    EXPECT_EQ(e2e::AboveClock(t), mainScreen) << c.notice;
     EXPECT_TRUE(t.File("args.txt").empty());
     t.Keys({"Escape"});
     EXPECT_TRUE(t.WaitExit(10)) << t.Screen();
@@ -130,8 +104,8 @@ TEST(ViewerE2E, MissingViewerOrDocumentShowsItsNoticeThenTheCommandLoop) {
 
 TEST(ViewerE2E, ViewLogWithoutALogSaysSoEvenWithoutAViewer) {
   std::string dir = e2e::MakeTempDir();
-  Terminal t(InFolder(dir, dir + "/no-such-viewer"));
-  ASSERT_TRUE(StartMainScreen(t)) << t.Screen();
+  Terminal t(WithViewer(dir, dir + "/no-such-viewer"));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("v");
   EXPECT_TRUE(t.WaitFor(" The File DIALLOG.LOG Is Missing.", 5)) << t.Screen();
 }
@@ -139,14 +113,14 @@ TEST(ViewerE2E, ViewLogWithoutALogSaysSoEvenWithoutAViewer) {
 TEST(ViewerE2E, ViewLogHandsTheLogToTheViewer) {
   std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/diallog.log", "a call\r\n");
-  Terminal t(InFolder(dir, InstallRecordingViewer(dir)));
-  ASSERT_TRUE(StartMainScreen(t)) << t.Screen();
-  std::string mainScreen = AboveClock(t);
+  Terminal t(WithViewer(dir, InstallRecordingViewer(dir)));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  std::string mainScreen = e2e::AboveClock(t);
   t.Type("v");
   for (int i = 0; i < 50 && t.File("args.txt").empty(); ++i) t.Settle(100);
   EXPECT_EQ(t.File("args.txt"), "./diallog.log\n");
   t.Settle();
-  EXPECT_EQ(AboveClock(t), mainScreen);
+  EXPECT_EQ(e2e::AboveClock(t), mainScreen);
 }
 
 }  // namespace

@@ -21,16 +21,11 @@ std::string MonthTitle(int offset) {
   int months = (local.tm_year + 1900) * 12 + local.tm_mon + offset;
   return std::string(kMonths[months % 12]) + ", " + std::to_string(months / 12);
 }
-
-void StartMainScreen(Terminal& t) {
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  t.Settle();
-}
 }  // namespace
 
 TEST(CalendarHangmanE2E, CalendarStepsAMonthEachWay) {
   Terminal t(e2e::WithArgs({"/N"}));
-  StartMainScreen(t);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Keys({"z"});
   ASSERT_TRUE(t.WaitFor(MonthTitle(0), 5)) << t.Screen();
   EXPECT_TRUE(t.WaitFor("SU   MO   TU   WE   TH   FR   SA", 2)) << t.Screen();
@@ -50,7 +45,7 @@ TEST(CalendarHangmanE2E, CalendarStepsAMonthEachWay) {
 
 TEST(CalendarHangmanE2E, HangmanTakesAGuess) {
   Terminal t(e2e::WithArgs({"/N"}));
-  StartMainScreen(t);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Keys({"g"});
   ASSERT_TRUE(t.WaitFor("HANGMAN", 5)) << t.Screen();
   EXPECT_TRUE(t.WaitFor("TOPIC: ", 2)) << t.Screen();

@@ -91,6 +91,22 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::string Record(const std::string& name, const std::string& number, const std::string& notes) {
+  std::string r = name;
+  r.resize(21, ' ');
+  r += number;
+  r.resize(51, ' ');
+  r += notes;
+  r.resize(89, ' ');
+  return r + "\r\n";
+}
+
+std::string DirectoryFile(const std::vector<std::string>& records) {
+  std::string bytes = std::to_string(records.size()) + "\r\n";
+  for (const std::string& r : records) bytes += r;
+  return bytes;
+}
+
 Terminal::Terminal(Options options) {
   static std::atomic<int> serial{0};
   socket_ = "rdk14-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
@@ -194,6 +210,28 @@ bool Terminal::WaitExit(double seconds) {
 
 int Terminal::Pid() {
   return std::atoi(Tmux({"display-message", "-p", "-t", "t", "#{pane_pid}"}).c_str());
+}
+
+bool WaitForMainScreen(Terminal& t, double seconds) {
+  if (!t.WaitFor("Ringdeck V1\\.4", seconds) || !t.WaitFor("Current Time:", 5)) return false;
+  t.Settle();
+  return true;
+}
+
+std::string AboveClock(Terminal& t) {
+  std::istringstream in(t.Screen());
+  std::string line, out;
+  for (int row = 1; row <= 24 && std::getline(in, line); ++row) out += line + "\n";
+  return out;
+}
+
+int ColumnOf(const std::string& row, const std::string& text) {
+  std::size_t at = row.find(text);
+  if (at == std::string::npos) return 0;
+  int column = 1;
+  for (std::size_t i = 0; i < at; ++i)
+    column += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+  return column;
 }
 
 }  // namespace e2e

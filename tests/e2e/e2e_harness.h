@@ -28,6 +28,20 @@ inline Options WithArgs(std::vector<std::string> args) {
   return o;
 }
 
+// Options to run rdk14 with `args` in the existing folder `dir`.
+inline Options InFolder(const std::string& dir, std::vector<std::string> args = {"/N"}) {
+  Options o = WithArgs(std::move(args));
+  o.dir = dir;
+  return o;
+}
+
+// A PHONELIS record: the name, number and notes in their fields of 21, 30
+// and 38 characters, then CR LF.
+std::string Record(const std::string& name, const std::string& number,
+                   const std::string& notes = "");
+// A whole PHONELIS: the count of entries, then the records.
+std::string DirectoryFile(const std::vector<std::string>& records);
+
 // Runs a program from an argument vector and returns its standard output
 // (and its exit code in `status`).
 std::string Run(const std::vector<std::string>& argv, int* status = nullptr,
@@ -77,5 +91,16 @@ class Terminal {
 
 // The path of the rdk14 under test.
 std::string ProgramPath();
+
+// Waits until the main screen shows its title and its clock, then for the
+// screen to settle; false on timeout.
+bool WaitForMainScreen(Terminal& t, double seconds = 15);
+
+// Rows 1-24 of the screen: row 25 carries the clock, which moves on by itself.
+std::string AboveClock(Terminal& t);
+
+// The column (one-based, in characters) where `text` starts in a row of
+// UTF-8; 0 when it is not there.
+int ColumnOf(const std::string& row, const std::string& text);
 
 }  // namespace e2e

@@ -7,42 +7,16 @@
 
 #include "e2e/e2e_harness.h"
 
-using e2e::Options;
+using e2e::DirectoryFile;
+using e2e::Record;
 using e2e::Terminal;
-
-namespace {
-
-std::string Record(const std::string& name, const std::string& number, const std::string& notes) {
-  std::string r = name;
-  r.resize(21, ' ');
-  r += number;
-  r.resize(51, ' ');
-  r += notes;
-  r.resize(89, ' ');
-  return r + "\r\n";
-}
-
-// A terminal running rdk14 /N in `dir`, at the main screen.
-Options InFolder(const std::string& dir) {
-  Options o = e2e::WithArgs({"/N"});
-  o.dir = dir;
-  return o;
-}
-
-void WaitForMainScreen(Terminal& t) {
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  ASSERT_TRUE(t.WaitFor("Current Time:", 5)) << t.Screen();
-  t.Settle();
-}
-
-}  // namespace
 
 TEST(EditingE2E, InsertedEntryIsOnTheListAndInPhonelisAndFoundByItsNotes) {
   std::string dir = e2e::MakeTempDir();
-  e2e::WriteFile(dir + "/PHONELIS", "2\r\n" + Record("Ann", "555-0101", "sister") +
-                                        Record("Bob", "555-0102", "plumber"));
-  Terminal t(InFolder(dir));
-  WaitForMainScreen(t);
+  e2e::WriteFile(dir + "/PHONELIS", DirectoryFile({Record("Ann", "555-0101", "sister"),
+                                                   Record("Bob", "555-0102", "plumber")}));
+  Terminal t(e2e::InFolder(dir));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
 
   t.Keys({"End", "IC"});
   ASSERT_TRUE(t.WaitFor("# 2 ", 5)) << t.Screen();
@@ -64,9 +38,9 @@ TEST(EditingE2E, InsertedEntryIsOnTheListAndInPhonelisAndFoundByItsNotes) {
             "║Zara Quinn           │1-800-555-0199 ex│met at the harbour                    ║");
   EXPECT_NE(t.Row(6).find("Bob"), std::string::npos) << t.Screen();
   EXPECT_EQ(t.File("PHONELIS"),
-            "3\r\n" + Record("Ann", "555-0101", "sister") +
-                Record("Zara Quinn", "1-800-555-0199 ext 42", "met at the harbour") +
-                Record("Bob", "555-0102", "plumber"));
+            DirectoryFile({Record("Ann", "555-0101", "sister"),
+                           Record("Zara Quinn", "1-800-555-0199 ext 42", "met at the harbour"),
+                           Record("Bob", "555-0102", "plumber")}));
 
   // Find it again from the top by part of its notes.
   t.Keys({"Home"});
@@ -86,10 +60,10 @@ TEST(EditingE2E, InsertedEntryIsOnTheListAndInPhonelisAndFoundByItsNotes) {
 
 TEST(EditingE2E, SortReordersTheListAndTheFileAndDeleteAsksFirst) {
   std::string dir = e2e::MakeTempDir();
-  e2e::WriteFile(dir + "/PHONELIS", "3\r\n" + Record("abc", "3", "") + Record("Zed", "2", "") +
-                                        Record("Smith", "1", ""));
-  Terminal t(InFolder(dir));
-  WaitForMainScreen(t);
+  e2e::WriteFile(dir + "/PHONELIS",
+                 DirectoryFile({Record("abc", "3"), Record("Zed", "2"), Record("Smith", "1")}));
+  Terminal t(e2e::InFolder(dir));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
 
   t.Keys({"s"});
   ASSERT_TRUE(t.WaitFor("║Smith", 10)) << t.Screen();
@@ -98,7 +72,7 @@ TEST(EditingE2E, SortReordersTheListAndTheFileAndDeleteAsksFirst) {
   EXPECT_NE(t.Row(5).find("Zed"), std::string::npos) << t.Screen();
   EXPECT_NE(t.Row(6).find("abc"), std::string::npos) << t.Screen();
   const std::string sorted =
-      "3\r\n" + Record("Smith", "1", "") + Record("Zed", "2", "") + Record("abc", "3", "");
+      DirectoryFile({Record("Smith", "1"), Record("Zed", "2"), Record("abc", "3")});
   EXPECT_EQ(t.File("PHONELIS"), sorted);
 
   t.Keys({"Down", "DC"});
@@ -113,7 +87,7 @@ TEST(EditingE2E, SortReordersTheListAndTheFileAndDeleteAsksFirst) {
   t.Settle(500);
   EXPECT_EQ(t.Row(5).substr(0, 6), "║abc") << t.Screen();
   EXPECT_EQ(t.Screen().find("Are You Sure"), std::string::npos) << t.Screen();
-  EXPECT_EQ(t.File("PHONELIS"), "2\r\n" + Record("Smith", "1", "") + Record("abc", "3", ""));
+  EXPECT_EQ(t.File("PHONELIS"), DirectoryFile({Record("Smith", "1"), Record("abc", "3")}));
 
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitExit(10));

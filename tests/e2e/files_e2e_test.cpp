@@ -3,10 +3,12 @@
 // screen's Save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/e2e_harness.h"
 
@@ -15,35 +17,30 @@ using e2e::Terminal;
 
 namespace {
 
-std::string Record(const std::string& name, const std::string& number) {
-  std::string r = name;
-  r.resize(21, ' ');
-  r += number;
-  r.resize(89, ' ');
-  return r + "\r\n";
-}
-
-// An unsorted directory of `n` entries, so that S has to write it.
-std::string Unsorted(int n) {
-  std::string bytes = std::to_string(n) + "\r\n";
-  for (int i = n; i >= 1; --i) bytes += Record("Name " + std::to_string(1000 + i), "555-0100");
-  return bytes;
+// Entries "Name 1001" on, in the order the sort leaves them.
+std::vector<std::string> NumberedRecords(int n) {
+  std::vector<std::string> records;
+  for (int i = 1; i <= n; ++i)
+    records.push_back(e2e::Record("Name " + std::to_string(1000 + i), "555-0100"));
+  return records;
 }
 
 std::string Sorted(int n) {
-  std::string bytes = std::to_string(n) + "\r\n";
-  for (int i = 1; i <= n; ++i) bytes += Record("Name " + std::to_string(1000 + i), "555-0100");
-  return bytes;
+  return e2e::DirectoryFile(NumberedRecords(n));
+}
+
+// The same entries backwards, so that S has to write them.
+std::string Unsorted(int n) {
+  std::vector<std::string> records = NumberedRecords(n);
+  std::reverse(records.begin(), records.end());
+  return e2e::DirectoryFile(records);
 }
 
 TEST(FilesE2E, SortWritesTheDirectoryUnderItsExistingName) {
   std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/phonelis", Unsorted(3));
-  Options o = e2e::WithArgs({"/N"});
-  o.dir = dir;
-  Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  t.Settle();
+  Terminal t(e2e::InFolder(dir));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("S");
   ASSERT_TRUE(t.WaitFor("Name 1001[^\\n]*\\n[^\\n]*Name 1002", 10)) << t.Screen();
   t.Settle();
@@ -69,8 +66,7 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
   // with EFBIG as on a full disk, even for root.
   o.command = {"sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" /N", e2e::ProgramPath()};
   Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  t.Settle();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("S");
   ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 10)) << t.Screen();
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), old);
@@ -88,8 +84,7 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
 
 TEST(FilesE2E, SetupSaveWritesConfdat) {
   Terminal t(e2e::WithArgs({"/N", "/2400"}));
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  t.Settle();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("X");
   ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
   t.Keys({"F2"});  // linesFg 14 -> 15

@@ -3,60 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "e2e/e2e_harness.h"
 
-using e2e::Options;
 using e2e::Terminal;
 
 namespace {
-
-std::string Record(const std::string& name, const std::string& number) {
-  std::string r = name;
-  r.resize(21, ' ');
-  r += number;
-  r.resize(89, ' ');
-  return r + "\r\n";
-}
-
-// Rows 1-24: row 25 holds the clock, which moves on.
-std::vector<std::string> UpperRows(Terminal& t) {
-  std::istringstream in(t.Screen());
-  std::vector<std::string> rows;
-  std::string line;
-  while (rows.size() < 24 && std::getline(in, line)) rows.push_back(line);
-  return rows;
-}
-
-// The column (one-based, in characters) where `text` starts on a row; 0 when absent.
-int Column(const std::string& row, const std::string& text) {
-  std::size_t at = row.find(text);
-  if (at == std::string::npos) return 0;
-  int column = 1;
-  for (std::size_t i = 0; i < at; ++i) {
-    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
-  }
-  return column;
-}
 
 // A desk with two entries and the highlight moved to the second.
 class FindersE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string dir = e2e::MakeTempDir();
-    e2e::WriteFile(dir + "/PHONELIS",
-                   "2\r\n" + Record("Ann", "555-0101") + Record("Bob", "555-0102"));
-    Options o = e2e::WithArgs({"/N"});
-    o.dir = dir;
-    t = std::make_unique<Terminal>(o);
-    ASSERT_TRUE(t->WaitFor("Ringdeck V1\\.4", 15)) << t->Screen();
+    e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Ann", "555-0101"),
+                                                          e2e::Record("Bob", "555-0102")}));
+    t = std::make_unique<Terminal>(e2e::InFolder(dir));
+    ASSERT_TRUE(e2e::WaitForMainScreen(*t)) << t->Screen();
     t->Keys({"Down"});
     ASSERT_TRUE(t->WaitFor("# 2 ", 5)) << t->Screen();
     t->Settle();
-    before = UpperRows(*t);
+    before = e2e::AboveClock(*t);
   }
   void TearDown() override {
     if (!t) return;
@@ -64,13 +31,14 @@ class FindersE2E : public ::testing::Test {
     EXPECT_TRUE(t->WaitExit(10));
   }
   std::unique_ptr<Terminal> t;
-  std::vector<std::string> before;
+  std::string before;  // rows 1-24 of the main screen
 };
 
 TEST_F(FindersE2E, AreaCodeFinderBrowsesSearchesAndLeaves) {
   t->Type("a");
   ASSERT_TRUE(t->WaitFor("CITY, STATE OR PROVINCE +AREA CODE", 5)) << t->Screen();
-  EXPECT_EQ(Column(t->Row(5), "║     Also use: ↑, ↓, Page Up, Page Down, Home, and End  ║"), 23)
+  EXPECT_EQ(e2e::ColumnOf(t->Row(5), "║     Also use: ↑, ↓, Page Up, Page Down, Home, and End  ║"),
+            23)
       << t->Screen();
   EXPECT_NE(t->Row(12).find("║  ALABAMA (Birmingham, Mobile, Huntsville)   │    205   ║"),
             std::string::npos)
@@ -91,14 +59,14 @@ TEST_F(FindersE2E, AreaCodeFinderBrowsesSearchesAndLeaves) {
   EXPECT_NE(t->Row(15).find("MISSOURI (Jefferson City, St Louis)"), std::string::npos);
 
   // Left moves the window one column; Escape puts it away.
-  EXPECT_EQ(Column(t->Row(12), "║  KENTUCKY"), 23);
+  EXPECT_EQ(e2e::ColumnOf(t->Row(12), "║  KENTUCKY"), 23);
   t->Keys({"Left"});
   t->Settle();
-  EXPECT_EQ(Column(t->Row(12), "║  KENTUCKY"), 22);
+  EXPECT_EQ(e2e::ColumnOf(t->Row(12), "║  KENTUCKY"), 22);
 
   t->Keys({"Escape"});
   t->Settle();
-  EXPECT_EQ(UpperRows(*t), before);
+  EXPECT_EQ(e2e::AboveClock(*t), before);
 }
 
 TEST_F(FindersE2E, TimeZoneFinderSearchesAndLeaves) {
@@ -123,7 +91,7 @@ TEST_F(FindersE2E, TimeZoneFinderSearchesAndLeaves) {
 
   t->Keys({"Escape"});
   t->Settle();
-  EXPECT_EQ(UpperRows(*t), before);
+  EXPECT_EQ(e2e::AboveClock(*t), before);
 }
 
 }  // namespace

@@ -12,21 +12,12 @@ using e2e::Terminal;
 
 namespace {
 const std::string kBlankEntryFile = "1\r\n" + std::string(89, ' ') + "\r\n";
-
-std::string Record(const std::string& name, const std::string& number) {
-  std::string r = name;
-  r.resize(21, ' ');
-  r += number;
-  r.resize(89, ' ');
-  return r + "\r\n";
-}
 }  // namespace
 
 TEST(FoundationE2E, TitleThenMainScreenWithOneBlankEntry) {
   Terminal t(e2e::WithArgs({"/N"}));
   EXPECT_TRUE(t.WaitFor("Load Toggles|Version 1\\.4", 10)) << t.Screen();
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  t.Settle();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   EXPECT_EQ(t.Row(1),
             "╔ F1 - Help ═══ Ringdeck V1.4 ══════════╤══════════════════════════ Esc - Exit ╗");
   EXPECT_EQ(t.Row(2),
@@ -44,13 +35,10 @@ TEST(FoundationE2E, TitleThenMainScreenWithOneBlankEntry) {
 TEST(FoundationE2E, ArrowsMoveTheHighlightAndWrap) {
   std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/phonelis",
-                 "3\r\n" + Record("Ann", "555-0101") + Record("Bob", "555-0102") +
-                     Record("Cy", "555-0103"));
-  Options o = e2e::WithArgs({"/N"});
-  o.dir = dir;
-  Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  t.Settle();
+                 e2e::DirectoryFile({e2e::Record("Ann", "555-0101"), e2e::Record("Bob", "555-0102"),
+                                     e2e::Record("Cy", "555-0103")}));
+  Terminal t(e2e::InFolder(dir));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   EXPECT_NE(t.Row(4).find("Ann"), std::string::npos);
   t.Keys({"Down"});
   ASSERT_TRUE(t.WaitFor("# 2 ", 5)) << t.Screen();
@@ -70,8 +58,7 @@ TEST(FoundationE2E, TerminalIsRestoredAfterEscAndAfterSigterm) {
     o.dir = dir;
     o.command = {"sh", "-c", "\"$0\" /N; echo \"exit $?\" > status; stty -a > stty", e2e::ProgramPath()};
     Terminal t(o);
-    ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-    t.Settle();
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
     if (bySignal) {
       // The program runs as the child of the shell inside the pane.
       std::string pid = e2e::Run({"pgrep", "-P", std::to_string(t.Pid())});

@@ -14,18 +14,8 @@ using e2e::Terminal;
 
 namespace {
 
-std::string Record(const std::string& name, const std::string& number, const std::string& notes) {
-  std::string r = name;
-  r.resize(21, ' ');
-  r += number;
-  r.resize(51, ' ');
-  r += notes;
-  r.resize(89, ' ');
-  return r + "\r\n";
-}
-
-const std::string kDirectory =
-    "2\r\n" + Record("Bob", "555-1234", "Plumber") + Record("Ann Smith", "555-0102", "Gardener");
+const std::string kDirectory = e2e::DirectoryFile(
+    {e2e::Record("Bob", "555-1234", "Plumber"), e2e::Record("Ann Smith", "555-0102", "Gardener")});
 
 const std::string kListing =
     "\f         Name           Phone Number                      Notes\r" + std::string(78, '-') +
@@ -49,12 +39,17 @@ class MemoPrintingE2E : public ::testing::Test {
   void Start(const std::string& printer) {
     dir = e2e::MakeTempDir();
     e2e::WriteFile(dir + "/PHONELIS", kDirectory);
-    Options o = e2e::WithArgs({"/N"});
-    o.dir = dir;
+    Options o = e2e::InFolder(dir);
     o.env["RINGDECK_PRINTER"] = printer;
     terminal = std::make_unique<Terminal>(o);
-    ASSERT_TRUE(terminal->WaitFor("Ringdeck V1\\.4", 15)) << terminal->Screen();
-    terminal->Settle();
+    ASSERT_TRUE(e2e::WaitForMainScreen(*terminal)) << terminal->Screen();
+  }
+  // P, then Enter at its prompt; false when the prompt never came.
+  bool PrintTheDirectory() {
+    terminal->Keys({"p"});
+    if (!terminal->WaitFor("Press 'Enter' To Print The Phone Directory", 5)) return false;
+    terminal->Keys({"Enter"});
+    return true;
   }
   void Leave() {
     terminal->Keys({"Escape"});
@@ -88,9 +83,7 @@ TEST_F(MemoPrintingE2E, AMemoTypedAndPrintedToAFile) {
 TEST_F(MemoPrintingE2E, TheDirectoryPrintedToAFile) {
   const std::string out = e2e::MakeTempDir() + "/listing.txt";
   Start(out);
-  terminal->Keys({"p"});
-  ASSERT_TRUE(terminal->WaitFor("Press 'Enter' To Print The Phone Directory", 5));
-  terminal->Keys({"Enter"});
+  ASSERT_TRUE(PrintTheDirectory()) << terminal->Screen();
   EXPECT_EQ(WaitForFile(out, kListing.size()), kListing);
   terminal->Settle();
   EXPECT_EQ(terminal->Screen().find("Press 'Enter'"), std::string::npos) << terminal->Screen();
@@ -101,9 +94,7 @@ TEST_F(MemoPrintingE2E, TheDirectoryPrintedToAFile) {
 TEST_F(MemoPrintingE2E, TheDirectoryPrintedThroughACommand) {
   const std::string out = e2e::MakeTempDir() + "/piped.txt";
   Start("|cat > '" + out + "'; echo SCRIBBLE; echo SCRIBBLE >&2");
-  terminal->Keys({"p"});
-  ASSERT_TRUE(terminal->WaitFor("Press 'Enter' To Print", 5));
-  terminal->Keys({"Enter"});
+  ASSERT_TRUE(PrintTheDirectory()) << terminal->Screen();
   EXPECT_EQ(WaitForFile(out, kListing.size()), kListing);
   terminal->Settle();
   EXPECT_EQ(terminal->Screen().find("SCRIBBLE"), std::string::npos) << terminal->Screen();
@@ -113,9 +104,7 @@ TEST_F(MemoPrintingE2E, TheDirectoryPrintedThroughACommand) {
 
 TEST_F(MemoPrintingE2E, APrinterWhereEveryWriteFails) {
   Start("/dev/full");
-  terminal->Keys({"p"});
-  ASSERT_TRUE(terminal->WaitFor("Press 'Enter' To Print", 5));
-  terminal->Keys({"Enter"});
+  ASSERT_TRUE(PrintTheDirectory()) << terminal->Screen();
   ASSERT_TRUE(terminal->WaitFor("The Printer Is Not Ready! Press 'Escape' to Exit", 5))
       << terminal->Screen();
   // Enter goes on with the next line, which fails again.

@@ -72,27 +72,34 @@ class AnsweringModem {
   std::string received_;
 };
 
-std::string Record(const std::string& name, const std::string& number) {
-  std::string r = name;
-  r.resize(21, ' ');
-  r += number;
-  r.resize(89, ' ');
-  return r + "\r\n";
+// rdk14 with the modem on, in `dir`, COM2 being `port`.
+e2e::Options OnComPort(const std::string& dir, const std::string& port) {
+  e2e::Options options = e2e::InFolder(dir, {});
+  options.env["RINGDECK_COM2"] = port;
+  return options;
+}
+
+// The same in a new folder whose directory holds the one `record`, with
+// the answering modem on COM2.
+e2e::Options OnModem(const AnsweringModem& modem, const std::string& record) {
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({record}));
+  return OnComPort(dir, modem.name);
+}
+
+// Waits until start-up has sent the modem its last set-up line, AT.
+void WaitForModemSetUp(AnsweringModem& modem) {
+  for (int i = 0; i < 100 && modem.Received().find("AT\r\n", 8) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   AnsweringModem modem;
-  const std::string dir = e2e::MakeTempDir();
-  e2e::WriteFile(dir + "/PHONELIS", "1\r\n" + Record("Ann Smith", "555-1234"));
-  e2e::Options options;
-  options.dir = dir;
-  options.env["RINGDECK_COM2"] = modem.name;
-  e2e::Terminal t(options);
+  e2e::Terminal t(OnModem(modem, e2e::Record("Ann Smith", "555-1234")));
 
   // Start-up sets the modem up: ATM1L3, the empty set-up line, AT.
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4", 15)) << t.Screen();
-  for (int i = 0; i < 100 && modem.Received().find("AT\r\n", 8) == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  WaitForModemSetUp(modem);
   EXPECT_EQ(modem.Received(), "ATM1L3\r\n\r\nAT\r\n");
   ASSERT_TRUE(t.WaitFor("Ann Smith", 10)) << t.Screen();
   t.Settle();
@@ -134,16 +141,10 @@ TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
 
 TEST(ModemE2E, SigtermDuringALoggedCallCompletesItsLine) {
   AnsweringModem modem;
-  const std::string dir = e2e::MakeTempDir();
-  e2e::WriteFile(dir + "/PHONELIS", "1\r\n" + Record("Bob", "555-9876"));
-  e2e::Options options;
-  options.dir = dir;
-  options.env["RINGDECK_COM2"] = modem.name;
-  e2e::Terminal t(options);
+  e2e::Terminal t(OnModem(modem, e2e::Record("Bob", "555-9876")));
   ASSERT_TRUE(t.WaitFor("Bob", 20)) << t.Screen();
-  ASSERT_TRUE(t.WaitFor("Current Time", 10)) << t.Screen();
-  for (int i = 0; i < 100 && modem.Received().find("AT\r\n", 8) == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t, 10)) << t.Screen();
+  WaitForModemSetUp(modem);
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Ready to Dial", 5)) << t.Screen();
   t.Keys({"Enter"});
@@ -159,18 +160,14 @@ TEST(ModemE2E, SigtermDuringALoggedCallCompletesItsLine) {
 
 TEST(ModemE2E, MissingPortShowsTheNoticeThenTheSetupScreen) {
   const std::string dir = e2e::MakeTempDir();
-  e2e::Options options;
-  options.dir = dir;
-  options.env["RINGDECK_COM2"] = dir + "/no-such-port";
-  e2e::Terminal t(options);
+  e2e::Terminal t(OnComPort(dir, dir + "/no-such-port"));
   ASSERT_TRUE(
       t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.", 20))
       << t.Screen();
   ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
   EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
   t.Keys({"Escape"});
-  EXPECT_TRUE(t.WaitFor("Ringdeck V1\\.4", 5)) << t.Screen();
-  t.Settle();
+  EXPECT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
   EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));

@@ -35,11 +35,10 @@ bool SetTerminalSize(const std::string& device, int cols, int rows) {
 }
 
 TEST(TerminalE2E, CommandShellGetsTheTerminalAndGivesItBack) {
-  Options o;
-  o.args = {"/N"};
+  Options o = e2e::WithArgs({"/N"});
   o.env = {{"SHELL", "/bin/sh"}, {"PS1", "rdk-shell$ "}};
   Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("Current Time", 15)) << t.Screen();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Keys({"d"});
   ASSERT_TRUE(t.WaitFor("rdk-shell\\$")) << t.Screen();
   EXPECT_EQ(t.Row(1), "            Type EXIT And Press Enter To Return To Ringdeck!");
@@ -50,8 +49,7 @@ TEST(TerminalE2E, CommandShellGetsTheTerminalAndGivesItBack) {
   t.Keys({"C-c"});
   t.Type("exit");
   t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Ringdeck V1\\.4")) << t.Screen();
-  ASSERT_TRUE(t.WaitFor("Current Time")) << t.Screen();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t, 10)) << t.Screen();
   EXPECT_EQ(t.Screen().find("shell-42"), std::string::npos) << t.Screen();
   EXPECT_FALSE(t.ExitCode().has_value());
   // Raw again: Esc reaches the program and ends it.
@@ -61,10 +59,8 @@ TEST(TerminalE2E, CommandShellGetsTheTerminalAndGivesItBack) {
 }
 
 TEST(TerminalE2E, ClockTicksLeaveTheFieldCursorAlone) {
-  Options o;
-  o.args = {"/N"};
-  Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("Current Time", 15)) << t.Screen();
+  Terminal t(e2e::WithArgs({"/N"}));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Keys({"IC"});  // a new entry: the cursor waits in its name field
   t.Settle();
   const std::string field = t.Cursor();
@@ -79,10 +75,8 @@ TEST(TerminalE2E, ClockTicksLeaveTheFieldCursorAlone) {
 }
 
 TEST(TerminalE2E, ResizingNeverBreaksTheDesk) {
-  Options o;
-  o.args = {"/N"};
-  Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("Current Time", 15)) << t.Screen();
+  Terminal t(e2e::WithArgs({"/N"}));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   const std::string full = t.Screen();
   const std::string device = TerminalDeviceOf(t.Pid());
   ASSERT_FALSE(device.empty());

@@ -56,8 +56,7 @@ std::vector<ShownCell> ColouredRow(const std::string& colours, int row) {
 
 TEST(ToolkitE2E, ShadowKeepsTheCharactersBeneathAndDarkensThem) {
   e2e::Terminal t(e2e::WithArgs({"/N"}));
-  ASSERT_TRUE(t.WaitFor("Current Time", 20)) << t.Screen();
-  t.Settle();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t, 20)) << t.Screen();
   const std::string mainRow10 = t.Row(10);
   t.Keys({"DC"});
   ASSERT_TRUE(t.WaitFor("Are You Sure You Want To Delete", 5)) << t.Screen();

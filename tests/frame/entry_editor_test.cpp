@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/desk_fixture.h"
+#include "frame/people_desk.h"
 #include "frame/main_screen.h"
 #include "frame/popups.h"
 #include "frame/screens.h"
@@ -14,46 +14,14 @@
 
 namespace {
 
-struct Person {
-  std::string name, number, notes;
-};
-
-std::string Record(const Person& p) {
-  DirectoryEntry e;
-  e.SetName(p.name);
-  e.SetNumber(p.number);
-  e.SetNotes(p.notes);
-  return e.record;
-}
-
-std::string FileOf(const std::vector<Person>& people) {
-  std::string bytes = std::to_string(people.size()) + "\r\n";
-  for (const Person& p : people) bytes += Record(p) + "\r\n";
-  return bytes;
-}
-
 const std::vector<Person> kThree = {
     {"Ann", "555-0101", "first"}, {"Bob", "555-0102", "second"}, {"Cy", "555-0103", "third"}};
 
 // The highlight bar of the default colours: black on light grey.
 constexpr std::uint8_t kBar = 0x70;
 
-class EntryEditor : public DeskFixture {
+class EntryEditor : public PeopleDesk {
  protected:
-  void Load(const std::vector<Person>& people, int current) {
-    desk->table = DirectoryTable{};
-    for (const Person& p : people) AddEntry(p.name, p.number, p.notes);
-    desk->table.current = current;
-    SetUpScreen();
-  }
-
-  // Follows the program's continuations as the driver would, up to the
-  // command loop or a notice.
-  Next Drive(Next next) {
-    while (next.Is(Next::Kind::kDrawList)) next = DrawList(*desk);
-    return next;
-  }
-
   // Runs a screen until the scripted keys are used up, to look at it while
   // it still waits for a key.
   template <typename Screen>

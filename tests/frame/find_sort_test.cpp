@@ -9,29 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "fakes/desk_fixture.h"
+#include "frame/people_desk.h"
 #include "frame/main_screen.h"
 #include "frame/popups.h"
 #include "frame/screens.h"
 #include "toolkit/scan_codes.h"
 
 namespace {
-
-struct Person {
-  std::string name, number, notes;
-};
-
-std::string FileOf(const std::vector<Person>& people) {
-  std::string bytes = std::to_string(people.size()) + "\r\n";
-  for (const Person& p : people) {
-    DirectoryEntry e;
-    e.SetName(p.name);
-    e.SetNumber(p.number);
-    e.SetNotes(p.notes);
-    bytes += e.record + "\r\n";
-  }
-  return bytes;
-}
 
 KeyCode Ext(int scanCode) {
   return ExtendedKey(scanCode);
@@ -46,20 +30,10 @@ std::vector<KeyCode> Typed(const std::string& text, std::vector<KeyCode> after =
   return keys;
 }
 
-class FindSort : public DeskFixture {
+class FindSort : public PeopleDesk {
  protected:
-  void Load(const std::vector<Person>& people, int current) {
-    desk->table = DirectoryTable{};
-    for (const Person& p : people) AddEntry(p.name, p.number, p.notes);
-    desk->table.current = current;
-    SetUpScreen();
-  }
   void Script(const std::vector<KeyCode>& keys) {
     for (const KeyCode& k : keys) console.keys.push_back(k);
-  }
-  Next Drive(Next next) {
-    while (next.Is(Next::Kind::kDrawList)) next = DrawList(*desk);
-    return next;
   }
 };
 

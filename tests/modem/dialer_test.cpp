@@ -36,6 +36,17 @@ class Dialer : public ModemDesk {
     screen.Type(keys);
     return ReadyToDial(*desk);
   }
+  // A logged call on a fresh desk over `port`: the call screen reads no key
+  // `waits` times (while the reply comes in), then a key hangs up.
+  Next CallOver(SerialPort& port, int waits) {
+    UsePort(port);
+    SetUp();
+    desk->settings.logCalls = 2;
+    screen.Press(13);
+    for (int i = 0; i < waits; ++i) screen.keys.push_back("");
+    screen.Type("x");
+    return ReadyToDial(*desk);
+  }
   // Text of the DIALER window as the last frame that showed it.
   std::string Window(int row, int column, int width) const {
     for (auto f = screen.frames.rbegin(); f != screen.frames.rend(); ++f)
@@ -174,13 +185,7 @@ std::vector<std::string> RepliesShown(const RecordingConsole& screen) {
 
 TEST_F(Dialer, CallDialsShowsRepliesAndHangsUpOnAKey) {
   ReplyingPort port("OK\r\nCONNECT");
-  UsePort(port);
-  SetUp();
-  desk->settings.logCalls = 2;
-  screen.Press(13);
-  for (int i = 0; i < 20; ++i) screen.keys.push_back("");
-  screen.Type("x");
-  EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
+  EXPECT_TRUE(CallOver(port, 20).Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(port.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
   EXPECT_FALSE(port.SerialIsOpen());
   EXPECT_TRUE(desk->callActive);
@@ -197,13 +202,7 @@ TEST_F(Dialer, CallDialsShowsRepliesAndHangsUpOnAKey) {
 
 TEST_F(Dialer, LongReplyIsCutTo26) {
   ReplyingPort port("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
-  UsePort(port);
-  SetUp();
-  desk->settings.logCalls = 2;
-  screen.Press(13);
-  for (int i = 0; i < 40; ++i) screen.keys.push_back("");
-  screen.Type("x");
-  ReadyToDial(*desk);
+  CallOver(port, 40);
   EXPECT_EQ(RepliesShown(screen).back(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 

@@ -81,22 +81,13 @@ TEST_F(SetupScreenTest, ColourCyclingSkipsThePairAndWraps) {
     std::int16_t ColourScheme::*field;
     int expected;
   };
-  ColourScheme a;
-  a.screenBg = 6;
-  a.linesFg = 7;
-  ColourScheme b;
-  b.linesFg = 15;
-  b.screenBg = 0;
-  ColourScheme c;
-  c.titleBg = 7;
-  c.titleFg = 3;
-  ColourScheme d;
-  d.normalFg = 4;
-  d.normalBg = 5;
+  const ColourScheme d{.normalFg = 4, .normalBg = 5};
   const Case cases[] = {
-      {scan::kF3, a, &ColourScheme::screenBg, 0},  // 7 is the pair, 8 is past the top
-      {scan::kF2, b, &ColourScheme::linesFg, 1},   // 0 is the pair
-      {scan::kF5, c, &ColourScheme::titleBg, 0},   // a background stops at 7
+      // 7 is the pair, 8 is past the top
+      {scan::kF3, {.linesFg = 7, .screenBg = 6}, &ColourScheme::screenBg, 0},
+      {scan::kF2, {.linesFg = 15, .screenBg = 0}, &ColourScheme::linesFg, 1},  // 0 is the pair
+      // a background stops at 7
+      {scan::kF5, {.titleFg = 3, .titleBg = 7}, &ColourScheme::titleBg, 0},
       {scan::kF8, d, &ColourScheme::normalFg, 6},  // 5 is the pair
       {scan::kF9, d, &ColourScheme::normalBg, 6},
       {scan::kF6, ColourScheme{}, &ColourScheme::highlightFg, 12},

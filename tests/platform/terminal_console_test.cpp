@@ -20,34 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/scoped_setting.h"
 #include "toolkit/scan_codes.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class ScopedSetting {
- public:
-  ScopedSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedSetting() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The text among the escape sequences of terminal output.
 std::string VisibleText(const std::string& out) {
