@@ -61,8 +61,18 @@ TEST_F(Keypad, Drawing) {
   EXPECT_EQ(screen.AttrAt(kTop, kLeft + 3), 0x07);        // the display's box
   EXPECT_EQ(screen.AttrAt(kTop + 4, kLeft + 18), 0x0F);   // ABC
   EXPECT_EQ(screen.AttrAt(kTop + 5, kLeft + 19), 0x0F);   // 2
-  EXPECT_EQ(screen.AttrAt(kTop + 20, kLeft + 7), 0x0B);   // Del
-  EXPECT_EQ(screen.AttrAt(kTop + 20, kLeft + 11), 0x0F);  // - Restart
+  // The legend: every key name light cyan, every description white.
+  struct Piece {
+    int row, column, width, attr;
+  } legend[] = {
+      {20, 12, 1, 0x0B}, {20, 14, 16, 0x0F}, {21, 8, 3, 0x0B},  {21, 12, 9, 0x0F},
+      {21, 24, 3, 0x0B}, {21, 28, 6, 0x0F},  {22, 7, 9, 0x0B},  {22, 17, 18, 0x0F},
+      {23, 3, 5, 0x0B},  {23, 9, 6, 0x0F},   {23, 17, 3, 0x0B}, {23, 21, 18, 0x0F},
+  };
+  for (const Piece& p : legend)
+    for (int c = p.column; c < p.column + p.width; ++c)
+      EXPECT_EQ(screen.AttrAt(kTop + p.row - 1, kLeft + c - 1), p.attr)
+          << "row " << p.row << " column " << c;
 }
 
 TEST_F(Keypad, TypedKeysBecomeTheNumber) {
