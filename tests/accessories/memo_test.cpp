@@ -53,10 +53,7 @@ std::string Printed(const std::string& cells) {
 class MemoTest : public DeskFixture {
  protected:
   MemoTest() {
-    desk = std::make_unique<Desk>(Services{screen, clock, serial, printer, interpreter, random},
-                                  StartupOptions{});
-    desk->folder = dir;
-    desk->dataFolder = dir / "installed";
+    RebuildDesk(Services{screen, clock, serial, printer, interpreter, random});
     screen.patience = 5;
     SetUpScreen();
   }

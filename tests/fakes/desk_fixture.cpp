@@ -14,8 +14,12 @@ std::filesystem::path MakeTempFolder() {
 }  // namespace
 
 DeskFixture::DeskFixture() : dir(MakeTempFolder()) {
-  desk = std::make_unique<Desk>(Services{console, clock, serial, printer, interpreter, random},
-                                StartupOptions{});
+  RebuildDesk(Services{console, clock, serial, printer, interpreter, random});
+}
+
+void DeskFixture::RebuildDesk(Services services, StartupOptions options) {
+  desk.reset();
+  desk = std::make_unique<Desk>(services, options);
   desk->folder = dir;
   desk->dataFolder = dir / "installed";
 }

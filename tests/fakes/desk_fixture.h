@@ -23,6 +23,9 @@ class DeskFixture : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
+  // A fresh desk in the same folder over other services than the fixture's
+  // own (a console that records every frame, a printer that fails on cue).
+  void RebuildDesk(Services services, StartupOptions options = {});
   // Adds entries to the table (name, number, notes).
   void AddEntry(const std::string& name, const std::string& number, const std::string& notes);
 

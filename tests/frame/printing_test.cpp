@@ -76,10 +76,7 @@ std::string BulkLines(int from, int to) {
 class PrintingTest : public DeskFixture {
  protected:
   PrintingTest() {
-    desk = std::make_unique<Desk>(Services{console, clock, serial, flaky, interpreter, random},
-                                  StartupOptions{});
-    desk->folder = dir;
-    desk->dataFolder = dir / "installed";
+    RebuildDesk(Services{console, clock, serial, flaky, interpreter, random});
     console.patience = 5;
   }
 

@@ -40,11 +40,7 @@ class ModemDesk : public DeskFixture {
 
   // A fresh desk over `port`, the screen set up as start-up leaves it.
   void UsePort(SerialPort& port, StartupOptions options = {}) {
-    desk.reset();
-    desk = std::make_unique<Desk>(Services{screen, clock, port, printer, interpreter, random},
-                                  options);
-    desk->folder = dir;
-    desk->dataFolder = dir / "installed";
+    RebuildDesk(Services{screen, clock, port, printer, interpreter, random}, options);
     SetUpScreen();
     screen.frames.clear();
   }
