@@ -39,7 +39,9 @@ void OnCrash(int signalNumber) {
   std::raise(signalNumber);
 }
 
-void OnQuit(int) { Desk::quitRequested = 1; }
+void OnQuit(int) {
+  Desk::quitRequested = 1;
+}
 
 void InstallSignalHandlers() {
   struct sigaction quit {};

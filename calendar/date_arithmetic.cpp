@@ -5,13 +5,19 @@ constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 27
 constexpr const char* kMonthNameTable =
     "JanuaryFebruaryMarchAprilMayJuneJulyAugustSeptemberOctoberNovemberDecemberXXXXX";
 
-int DaysInYear(int year) { return IsLeapYear(year) ? 366 : 365; }
-bool IsCapital(char c) { return (static_cast<unsigned char>(c) & 32) == 0; }
+int DaysInYear(int year) {
+  return IsLeapYear(year) ? 366 : 365;
+}
+bool IsCapital(char c) {
+  return (static_cast<unsigned char>(c) & 32) == 0;
+}
 }  // namespace
 
 const char* const kMonthLengths[2] = {"303232332323", "313232332323"};
 
-bool IsLeapYear(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
+bool IsLeapYear(int year) {
+  return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
+}
 
 std::int32_t DayNumber(int month, int day, int year) {
   int m = month & 15;

@@ -42,12 +42,23 @@ void RunDriver(Desk& desk, Next next) {
   try {
     while (!next.Is(Next::Kind::kShutdown)) {
       switch (next.kind) {
-        case Next::Kind::kCommandLoop: next = CommandLoop(desk); break;
-        case Next::Kind::kDrawList: next = DrawList(desk); break;
-        case Next::Kind::kNotice: next = ShowNotice(desk, next.text); break;
-        case Next::Kind::kSetupScreen: next = SetupScreen(desk); break;
-        case Next::Kind::kModemNotResponding: next = ModemNotResponding(desk); break;
-        case Next::Kind::kShutdown: break;
+        case Next::Kind::kCommandLoop:
+          next = CommandLoop(desk);
+          break;
+        case Next::Kind::kDrawList:
+          next = DrawList(desk);
+          break;
+        case Next::Kind::kNotice:
+          next = ShowNotice(desk, next.text);
+          break;
+        case Next::Kind::kSetupScreen:
+          next = SetupScreen(desk);
+          break;
+        case Next::Kind::kModemNotResponding:
+          next = ModemNotResponding(desk);
+          break;
+        case Next::Kind::kShutdown:
+          break;
       }
     }
   } catch (const ShutdownRequested&) {

@@ -19,17 +19,17 @@ struct LegendPair {
 
 // Rows 19-24, four pairs a row: 16 + 23 + 23 + 16 columns.
 constexpr LegendPair kLegend[24] = {
-    {"\x18", "--Up 1 Line    "}, {"Pg Up", "---Up 1 Page      "},
+    {"\x18", "--Up 1 Line    "},     {"Pg Up", "---Up 1 Page      "},
     {"Home", "-Top Of List       "}, {"Ins", "-Insert Entry"},
-    {"\x19", "--Down 1 Line  "}, {"Pg Down", "-Down 1 Page    "},
+    {"\x19", "--Down 1 Line  "},     {"Pg Down", "-Down 1 Page    "},
     {"End", "--Bottom Of List    "}, {"Del", "-Delete Entry"},
-    {"F", "--Find Entry   "}, {"Enter", "---Dial Entry     "},
+    {"F", "--Find Entry   "},        {"Enter", "---Dial Entry     "},
     {"E/N", "--Edit Entry/Notes  "}, {"S", "---Sort Entries"},
-    {"P", "--PrintDIR     "}, {"H", "-------Hang Up Modem  "},
+    {"P", "--PrintDIR     "},        {"H", "-------Hang Up Modem  "},
     {"Z", "----Zippy Calendar    "}, {"Q", "---Quick Memo  "},
-    {"A", "--Area Codes   "}, {"C", "-------Calculator     "},
+    {"A", "--Area Codes   "},        {"C", "-------Calculator     "},
     {"D", "----DOS Shell         "}, {"G", "---Hangman Game"},
-    {"M", "--Manual Dial  "}, {"T", "-------Time Zones     "},
+    {"M", "--Manual Dial  "},        {"T", "-------Time Zones     "},
     {"V", "----View Log          "}, {"X", "---Configure   "},
 };
 
@@ -84,10 +84,10 @@ struct LetterCommand {
 };
 
 constexpr LetterCommand kLetterCommands[] = {
-    {'M', ManualDial, true},     {'C', Calculator, false},     {'A', AreaCodes, false},
-    {'T', TimeZones, false},     {'Q', QuickMemo, false},      {'G', Hangman, false},
-    {'X', SetupScreen, false},   {'V', ViewCallLog, false},    {'N', EditNotes, false},
-    {'S', SortDirectory, false}, {'Z', CalendarScreen, false}, {'F', FindScreen, false},
+    {'M', ManualDial, true},      {'C', Calculator, false},     {'A', AreaCodes, false},
+    {'T', TimeZones, false},      {'Q', QuickMemo, false},      {'G', Hangman, false},
+    {'X', SetupScreen, false},    {'V', ViewCallLog, false},    {'N', EditNotes, false},
+    {'S', SortDirectory, false},  {'Z', CalendarScreen, false}, {'F', FindScreen, false},
     {'P', PrintDirectory, false}, {'D', CommandShell, false},
 };
 
@@ -194,13 +194,20 @@ Next DrawList(Desk& desk) {
 
 int NavigateTo(int scanCode, int current, int count) {
   switch (scanCode) {
-    case scan::kDown: return current + 1 > count ? 1 : current + 1;
-    case scan::kUp: return current - 1 < 1 ? count : current - 1;
-    case scan::kPgDn: return current + kPageRows > count ? 1 : current + kPageRows;
-    case scan::kPgUp: return current - kPageRows < 1 ? count : current - kPageRows;
-    case scan::kHome: return 1;
-    case scan::kEnd: return count;
-    default: return 0;
+    case scan::kDown:
+      return current + 1 > count ? 1 : current + 1;
+    case scan::kUp:
+      return current - 1 < 1 ? count : current - 1;
+    case scan::kPgDn:
+      return current + kPageRows > count ? 1 : current + kPageRows;
+    case scan::kPgUp:
+      return current - kPageRows < 1 ? count : current - kPageRows;
+    case scan::kHome:
+      return 1;
+    case scan::kEnd:
+      return count;
+    default:
+      return 0;
   }
 }
 

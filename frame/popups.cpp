@@ -85,11 +85,20 @@ KeyCode PollKey(Desk& desk) {
 void MovePopup(Desk& desk, int scanCode) {
   PopupPlacement& p = desk.popup;
   switch (scanCode) {
-    case scan::kLeft: --p.column; break;
-    case scan::kRight: ++p.column; break;
-    case scan::kDown: ++p.row; break;
-    case scan::kUp: --p.row; break;
-    default: break;
+    case scan::kLeft:
+      --p.column;
+      break;
+    case scan::kRight:
+      ++p.column;
+      break;
+    case scan::kDown:
+      ++p.row;
+      break;
+    case scan::kUp:
+      --p.row;
+      break;
+    default:
+      break;
   }
   const MovableBounds& b = desk.movableBounds;
   p.column = std::min(std::max(p.column, b.minColumn), b.maxColumn);

@@ -7,17 +7,20 @@
 // The product name in block letters: full blocks with half blocks for the
 // curves, RING over DECK.
 const char* const kBanner[11] = {
-    "      \xDB\xDB\xDB\xDB\xDB\xDD    \xDB\xDB\xDB\xDB\xDB\xDB   \xDB\xDD   \xDB   \xDE\xDB\xDB\xDB\xDB\xDD",
+    "      \xDB\xDB\xDB\xDB\xDB\xDD    \xDB\xDB\xDB\xDB\xDB\xDB   \xDB\xDD   \xDB   "
+    "\xDE\xDB\xDB\xDB\xDB\xDD",
     "      \xDB    \xDB      \xDB\xDB     \xDB\xDB\xDD  \xDB   \xDB",
     "      \xDB\xDB\xDB\xDB\xDB\xDD      \xDB\xDB     \xDB \xDE\xDD \xDB   \xDB  \xDB\xDB\xDB",
     "      \xDB  \xDE\xDD       \xDB\xDB     \xDB  \xDE\xDB\xDB   \xDB    \xDB",
     "      \xDB   \xDE\xDB   \xDB\xDB\xDB\xDB\xDB\xDB   \xDB   \xDE\xDB   \xDE\xDB\xDB\xDB\xDB\xDD",
     "",
-    "      \xDB\xDB\xDB\xDB\xDB\xDD   \xDB\xDB\xDB\xDB\xDB\xDB   \xDE\xDB\xDB\xDB\xDB\xDD   \xDB   \xDE\xDD",
+    "      \xDB\xDB\xDB\xDB\xDB\xDD   \xDB\xDB\xDB\xDB\xDB\xDB   \xDE\xDB\xDB\xDB\xDB\xDD   \xDB   "
+    "\xDE\xDD",
     "      \xDB    \xDB   \xDB        \xDB        \xDB  \xDE\xDD",
     "      \xDB    \xDB   \xDB\xDB\xDB\xDB     \xDB        \xDB\xDB\xDB\xDB",
     "      \xDB    \xDB   \xDB        \xDB        \xDB  \xDE\xDD",
-    "      \xDB\xDB\xDB\xDB\xDB\xDD   \xDB\xDB\xDB\xDB\xDB\xDB   \xDE\xDB\xDB\xDB\xDB\xDD   \xDB   \xDE\xDD",
+    "      \xDB\xDB\xDB\xDB\xDB\xDD   \xDB\xDB\xDB\xDB\xDB\xDB   \xDE\xDB\xDB\xDB\xDB\xDD   \xDB   "
+    "\xDE\xDD",
 };
 
 namespace {
@@ -27,14 +30,15 @@ struct Legend {
 };
 
 constexpr Legend kKeypadLegends[] = {
-    {2, 12, "ABC"}, {2, 20, "DEF"}, {3, 5, "1"},   {3, 13, "2"},   {3, 21, "3"},
-    {6, 4, "GHI"},  {6, 12, "JKL"}, {6, 20, "MNO"}, {7, 5, "4"},   {7, 13, "5"},
-    {7, 21, "6"},   {10, 4, "PRS"}, {10, 12, "TUV"}, {10, 20, "WXY"}, {11, 5, "7"},
-    {11, 13, "8"},  {11, 21, "9"},  {14, 12, "OPR"}, {15, 5, "*"},  {15, 13, "0"},
-    {15, 21, "#"},
+    {2, 12, "ABC"},  {2, 20, "DEF"},  {3, 5, "1"},   {3, 13, "2"},  {3, 21, "3"},  {6, 4, "GHI"},
+    {6, 12, "JKL"},  {6, 20, "MNO"},  {7, 5, "4"},   {7, 13, "5"},  {7, 21, "6"},  {10, 4, "PRS"},
+    {10, 12, "TUV"}, {10, 20, "WXY"}, {11, 5, "7"},  {11, 13, "8"}, {11, 21, "9"}, {14, 12, "OPR"},
+    {15, 5, "*"},    {15, 13, "0"},   {15, 21, "#"},
 };
 
-std::string Repeat3(const std::string& box) { return box + " " + box + " " + box; }
+std::string Repeat3(const std::string& box) {
+  return box + " " + box + " " + box;
+}
 
 void DrawBanner(Desk& desk) {
   WindowManager& wm = desk.wm;

@@ -56,7 +56,6 @@ std::string FileArgument(const std::filesystem::path& path) {
   return text;
 }
 
-
 // Queues Ins, the topic and Enter as the keyboard would hold them (15 keys
 // at most, so a long topic loses its end and the Enter), then takes the
 // topic keys back out as the viewer's search text in UTF-8. The queue is

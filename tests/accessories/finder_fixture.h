@@ -82,7 +82,8 @@ class FinderFixture : public DeskFixture {
     EXPECT_EQ(interpreter.runs[0].front(), "/usr/bin/less");
     EXPECT_EQ(interpreter.runs[0][1], "+/" + topic);
     std::string text;
-    for (int c = col; c < col + 3; ++c) text += static_cast<char>(desk->wm.BufferCell(1, row, c).ch);
+    for (int c = col; c < col + 3; ++c)
+      text += static_cast<char>(desk->wm.BufferCell(1, row, c).ch);
     EXPECT_EQ(text, "NE_");
   }
 

@@ -10,14 +10,14 @@ TEST(DateArithmetic, KnownDayNumbers) {
   struct Case {
     int month, day, year;
     std::int32_t number;
-  } cases[] = {{1, 1, 1899, 0}, {1, 1, 1900, 365}, {3, 1, 1995, 35122},
+  } cases[] = {{1, 1, 1899, 0},   {1, 1, 1900, 365},   {3, 1, 1995, 35122},
                {3, 1, 95, 35122}, {1, 1, 2000, 36889}, {12, 31, 1904, 2190}};
   for (const Case& c : cases) {
-    EXPECT_EQ(DayNumber(c.month, c.day, c.year), c.number) << c.month << "/" << c.day << "/"
-                                                           << c.year;
+    EXPECT_EQ(DayNumber(c.month, c.day, c.year), c.number)
+        << c.month << "/" << c.day << "/" << c.year;
   }
-  EXPECT_EQ(DayNumber(3, 1, 1995) % 7, 3);   // a Wednesday
-  EXPECT_EQ(DayNumber(1, 1, 2000) % 7, 6);   // a Saturday
+  EXPECT_EQ(DayNumber(3, 1, 1995) % 7, 3);  // a Wednesday
+  EXPECT_EQ(DayNumber(1, 1, 2000) % 7, 6);  // a Saturday
 }
 
 TEST(DateArithmetic, DayNumberToDateIsTheInverseAndMatchesTheCalendar) {

@@ -28,7 +28,9 @@ std::string TrimLines(const std::string& text) {
   return out;
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 }  // namespace
 
 std::string ProgramPath() {
@@ -38,7 +40,8 @@ std::string ProgramPath() {
 
 std::string Run(const std::vector<std::string>& argv, int* status, const std::string& input) {
   int out[2], in[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -115,10 +118,14 @@ Terminal::Terminal(Options options) {
   WriteFile(conf,
             "set -g escape-time 0\nset -g status off\nset -g remain-on-exit on\n"
             "set -g default-terminal tmux-256color\n");
-  std::vector<std::string> args = {"-f", conf, "new-session", "-d", "-s", "t",
-                                   "-x", std::to_string(options.cols),
-                                   "-y", std::to_string(options.rows), "-c", dir_,
-                                   "env", "TERM=tmux-256color", "LANG=C.UTF-8"};
+  std::vector<std::string> args = {"-f",          conf,
+                                   "new-session", "-d",
+                                   "-s",          "t",
+                                   "-x",          std::to_string(options.cols),
+                                   "-y",          std::to_string(options.rows),
+                                   "-c",          dir_,
+                                   "env",         "TERM=tmux-256color",
+                                   "LANG=C.UTF-8"};
   for (const auto& [k, v] : options.env) args.push_back(k + "=" + v);
   if (options.command.empty()) {
     args.push_back(ProgramPath());
@@ -132,7 +139,9 @@ Terminal::Terminal(Options options) {
   if (status != 0) throw std::runtime_error("tmux would not start");
 }
 
-Terminal::~Terminal() { Tmux({"kill-server"}); }
+Terminal::~Terminal() {
+  Tmux({"kill-server"});
+}
 
 std::string Terminal::Tmux(const std::vector<std::string>& args, int* status) {
   std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
@@ -152,7 +161,9 @@ void Terminal::Type(const std::string& text) {
   Sleep(50);
 }
 
-std::string Terminal::Screen() { return TrimLines(Tmux({"capture-pane", "-p", "-t", "t"})); }
+std::string Terminal::Screen() {
+  return TrimLines(Tmux({"capture-pane", "-p", "-t", "t"}));
+}
 
 std::string Terminal::Row(int row) {
   std::istringstream in(Screen());
@@ -162,7 +173,9 @@ std::string Terminal::Row(int row) {
   return {};
 }
 
-std::string Terminal::Colours() { return Tmux({"capture-pane", "-p", "-e", "-t", "t"}); }
+std::string Terminal::Colours() {
+  return Tmux({"capture-pane", "-p", "-e", "-t", "t"});
+}
 
 std::string Terminal::Cursor() {
   std::string s = Tmux({"display-message", "-p", "-t", "t",

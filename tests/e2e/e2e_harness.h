@@ -12,9 +12,9 @@
 namespace e2e {
 
 struct Options {
-  std::vector<std::string> args;              // the switches, e.g. {"/N"}
-  std::map<std::string, std::string> env;     // extra settings, e.g. RINGDECK_COM2
-  std::string dir;                            // folder to run in; empty: a new temporary one
+  std::vector<std::string> args;           // the switches, e.g. {"/N"}
+  std::map<std::string, std::string> env;  // extra settings, e.g. RINGDECK_COM2
+  std::string dir;                         // folder to run in; empty: a new temporary one
   int cols = 80, rows = 25;
   // When not empty, run this instead of rdk14 with `args` (e.g. a shell
   // that runs rdk14 and then inspects the terminal).

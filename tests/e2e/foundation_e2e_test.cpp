@@ -56,7 +56,8 @@ TEST(FoundationE2E, TerminalIsRestoredAfterEscAndAfterSigterm) {
     Options o;
     std::string dir = e2e::MakeTempDir();
     o.dir = dir;
-    o.command = {"sh", "-c", "\"$0\" /N; echo \"exit $?\" > status; stty -a > stty", e2e::ProgramPath()};
+    o.command = {"sh", "-c", "\"$0\" /N; echo \"exit $?\" > status; stty -a > stty",
+                 e2e::ProgramPath()};
     Terminal t(o);
     ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
     if (bySignal) {

@@ -45,9 +45,7 @@ class FakeConsole : public Console {
   // Scripted input: ordinary text (each character a key) and extended keys.
   void Type(const std::string& text);
   void Press(int code) { keys.push_back(std::string(1, static_cast<char>(code))); }
-  void PressExtended(int scan) {
-    keys.push_back(std::string{'\0', static_cast<char>(scan)});
-  }
+  void PressExtended(int scan) { keys.push_back(std::string{'\0', static_cast<char>(scan)}); }
   std::deque<KeyCode> keys;
   // Reads that found no key in a row before the fake gives up (a screen
   // waiting for keys the test never scripted).
@@ -133,8 +131,8 @@ class FakeSerialPort : public SerialPort {
   bool open = false;
   int openedPort = 0, openedIrq = -1;
   long openedSpeed = 0;
-  std::string sent;             // every byte sent, in order
-  std::vector<std::string> log; // opens, sends, DTR changes, closes
+  std::string sent;              // every byte sent, in order
+  std::vector<std::string> log;  // opens, sends, DTR changes, closes
   std::deque<std::uint8_t> incoming;
 };
 

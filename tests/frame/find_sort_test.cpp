@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/people_desk.h"
 #include "frame/main_screen.h"
+#include "frame/people_desk.h"
 #include "frame/popups.h"
 #include "frame/screens.h"
 #include "toolkit/scan_codes.h"

@@ -12,9 +12,7 @@ namespace {
 class MainScreen : public DeskFixture {
  protected:
   // Row `row` of the display as UTF-8, the way a user sees it.
-  std::string Shown(int row) {
-    return Cp437ToUtf8(console.Row(row));
-  }
+  std::string Shown(int row) { return Cp437ToUtf8(console.Row(row)); }
   void Fill(int entries) {
     for (int i = 1; i <= entries; ++i)
       AddEntry("Name " + std::to_string(i), "555-" + std::to_string(1000 + i),
@@ -30,10 +28,10 @@ TEST(Navigation, WrapsAndPages) {
   struct Case {
     int scan, current, count, expected;
   } cases[] = {
-      {scan::kPgDn, 29, 30, 1},  {scan::kPgUp, 20, 30, 6},  {scan::kPgUp, 10, 30, 30},
-      {scan::kDown, 30, 30, 1},  {scan::kUp, 1, 30, 30},    {scan::kHome, 17, 30, 1},
-      {scan::kEnd, 3, 30, 30},   {scan::kDown, 1, 1, 1},    {scan::kUp, 1, 1, 1},
-      {scan::kPgDn, 1, 1, 1},    {scan::kPgUp, 1, 1, 1},    {scan::kPgDn, 2, 30, 16},
+      {scan::kPgDn, 29, 30, 1}, {scan::kPgUp, 20, 30, 6}, {scan::kPgUp, 10, 30, 30},
+      {scan::kDown, 30, 30, 1}, {scan::kUp, 1, 30, 30},   {scan::kHome, 17, 30, 1},
+      {scan::kEnd, 3, 30, 30},  {scan::kDown, 1, 1, 1},   {scan::kUp, 1, 1, 1},
+      {scan::kPgDn, 1, 1, 1},   {scan::kPgUp, 1, 1, 1},   {scan::kPgDn, 2, 30, 16},
       {scan::kF5, 3, 30, 0},
   };
   for (const Case& c : cases) {
@@ -50,7 +48,8 @@ TEST_F(MainScreen, FrameHeadingsAndLegend) {
             "║# 1      Name        │  Phone Number   │                  Notes               ║");
   EXPECT_EQ(Shown(3),
             "╟─────────────────────┼─────────────────┼──────────────────────────────────────╢");
-  EXPECT_EQ(Shown(4), "║                     │                 │                                      ║");
+  EXPECT_EQ(Shown(4),
+            "║                     │                 │                                      ║");
   EXPECT_EQ(Shown(18),
             "╟─────────────────────┴─────────────────┴──────────────────────────────────────╢");
   EXPECT_EQ(Shown(19),

@@ -19,11 +19,11 @@ TEST_F(Popups, FramedPopupHasAShadowThatKeepsWhatIsUnder) {
   desk->wm.WRefresh();
   EXPECT_EQ(console.Text(5, 20, 5), "Hello");
   EXPECT_EQ(console.AttrAt(5, 20), 0x0F);
-  EXPECT_EQ(console.At(4, 19).ch, 0xC9);    // double-line corner
-  EXPECT_EQ(console.AttrAt(4, 19), 0x0E);   // frame colour on black
+  EXPECT_EQ(console.At(4, 19).ch, 0xC9);   // double-line corner
+  EXPECT_EQ(console.AttrAt(4, 19), 0x0E);  // frame colour on black
   // The shadow: column right + 2 and row bottom + 2, dark grey, characters kept.
   EXPECT_EQ(console.AttrAt(6, 41), 0x08);
-  EXPECT_EQ(console.At(6, 41).ch, 0xB3);    // the list's column line shows through
+  EXPECT_EQ(console.At(6, 41).ch, 0xB3);  // the list's column line shows through
   EXPECT_EQ(console.AttrAt(9, 22), 0x08);
 }
 

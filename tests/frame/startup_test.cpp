@@ -106,8 +106,7 @@ TEST_F(StartUpTest, CommandShellGivesTheTerminalAwayAndComesBack) {
   EXPECT_TRUE(CommandShell(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(interpreter.shells, 1);
   ASSERT_EQ(console.banners.size(), 1u);
-  EXPECT_EQ(console.banners[0],
-            "            Type EXIT And Press Enter To Return To Ringdeck!");
+  EXPECT_EQ(console.banners[0], "            Type EXIT And Press Enter To Return To Ringdeck!");
   EXPECT_FALSE(console.suspended);
   EXPECT_EQ(std::filesystem::current_path(), before);
 }

@@ -58,9 +58,9 @@ TEST_F(Keypad, Drawing) {
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(Window(r), picture[r - 1]) << "row " << r;
   EXPECT_EQ(screen.At(kTop - 1, kLeft - 1).ch, 0xC9);  // the double frame, yellow
   EXPECT_EQ(screen.AttrAt(kTop - 1, kLeft - 1), 0x0E);
-  EXPECT_EQ(screen.AttrAt(kTop, kLeft + 3), 0x07);        // the display's box
-  EXPECT_EQ(screen.AttrAt(kTop + 4, kLeft + 18), 0x0F);   // ABC
-  EXPECT_EQ(screen.AttrAt(kTop + 5, kLeft + 19), 0x0F);   // 2
+  EXPECT_EQ(screen.AttrAt(kTop, kLeft + 3), 0x07);       // the display's box
+  EXPECT_EQ(screen.AttrAt(kTop + 4, kLeft + 18), 0x0F);  // ABC
+  EXPECT_EQ(screen.AttrAt(kTop + 5, kLeft + 19), 0x0F);  // 2
   // The legend: every key name light cyan, every description white.
   struct Piece {
     int row, column, width, attr;
