@@ -186,7 +186,7 @@ Next DeleteEntry(Desk& desk) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     if (desk.helpRequest) {
-      desk.helpTopic = "\263Del -";  // character 179, then the topic
+      desk.helpTopic = "Del -";
       if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
       // F1 then counts as an ordinary extended key of this screen.
     }

@@ -124,7 +124,7 @@ Next FindScreen(Desk& desk) {
     }
     state.start = 1;
     if (desk.helpRequest) {
-      desk.helpTopic = "\263F - Find";  // character 179, then the topic
+      desk.helpTopic = "F - Find";
       if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
       // F1 then counts as an ordinary extended key of this screen.
     }

@@ -14,7 +14,7 @@ namespace {
 constexpr WindowHandle kWindow = 1;
 constexpr int kEntriesPerPage = 50;
 constexpr int kLineWidth = 78;
-constexpr const char* kHelpTopic = "\xB3P - Prin";
+constexpr const char* kHelpTopic = "P - Prin";
 constexpr const char* kPrompt =
     "   Press 'Enter' To Print The Phone Directory, Or Press 'Escape' To Exit.  ";
 constexpr const char* kPrinting = "Printing Phone Directory";

@@ -229,7 +229,7 @@ TEST_F(PrintingTest, HelpAtThePromptAndAtTheNotReadyPopUp) {
   console.PressExtended(scan::kF1);
   Next next = PrintDirectory(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "\xB3P - Prin");
+  EXPECT_EQ(desk->helpTopic, "P - Prin");
 
   desk->helpTopic.clear();
   flaky.failing = {1};
@@ -237,7 +237,7 @@ TEST_F(PrintingTest, HelpAtThePromptAndAtTheNotReadyPopUp) {
   console.PressExtended(scan::kF1);
   next = PrintDirectory(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "\xB3P - Prin");
+  EXPECT_EQ(desk->helpTopic, "P - Prin");
   EXPECT_EQ(flaky.opens, flaky.closes);
 }
 
