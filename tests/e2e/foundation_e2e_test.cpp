@@ -56,25 +56,35 @@ TEST(FoundationE2E, TerminalIsRestoredAfterEscAndAfterSigterm) {
     Options o;
     std::string dir = e2e::MakeTempDir();
     o.dir = dir;
-    o.command = {"sh", "-c", "\"$0\" /N; echo \"exit $?\" > status; stty -a > stty",
+    // The shell stays after the program, so the terminal can be read as
+    // the program left it (tmux clears a pane whose program has ended).
+    o.command = {"sh", "-c",
+                 "\"$0\" /N; echo \"exit $?\" > status; stty -a > stty; echo restored; sleep 60",
                  e2e::ProgramPath()};
     Terminal t(o);
     ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
     if (bySignal) {
       // The program runs as the child of the shell inside the pane.
-      std::string pid = e2e::Run({"pgrep", "-P", std::to_string(t.Pid())});
+      std::string pid = e2e::Run({"pgrep", "-P", std::to_string(t.Pid()), "rdk14"});
       ASSERT_FALSE(pid.empty());
       kill(std::stoi(pid), SIGTERM);
     } else {
       t.Keys({"Escape"});
     }
-    ASSERT_TRUE(t.WaitExit(10));
+    ASSERT_TRUE(t.WaitFor("(^|\n)restored\n", 10)) << t.Screen();
     EXPECT_EQ(e2e::ReadFile(dir + "/status"), "exit 0\n");
     std::string stty = e2e::ReadFile(dir + "/stty");
     EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
     EXPECT_NE(stty.find(" icrnl"), std::string::npos) << stty;
+    // The screen cleared, the cursor shown, the colours back to normal.
     EXPECT_EQ(t.Screen().find("Ringdeck V1.4"), std::string::npos) << t.Screen();
+    EXPECT_EQ(t.Cursor().back(), '1') << t.Cursor();
+    std::string colours = t.Colours();
+    std::size_t line = colours.find("restored");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(colours.substr(0, line).find("\x1b[3"), std::string::npos) << colours;
+    EXPECT_EQ(colours.substr(0, line).find("\x1b[4"), std::string::npos) << colours;
   }
 }
 
