@@ -36,21 +36,18 @@ struct Finder {
   int browse = 1;  // the group shown, one-based
 };
 
-std::string Repeat(char c, int n) {
-  return std::string(static_cast<std::size_t>(n), c);
-}
-
 void DrawFrameItems(Desk& desk) {
-  PrintAt(desk, kWindow, 10, 1, kYellow, 0, Repeat('\xC4', 45) + '\xC2' + Repeat('\xC4', 10));
+  PrintAt(desk, kWindow, 10, 1, kYellow, 0,
+          std::string(45, '\xC4') + '\xC2' + std::string(10, '\xC4'));
   for (int i = 0; i < 5; ++i) PrintAt(desk, kWindow, i + 1, 6, kWhite, 0, kInstructions[i]);
-  PrintAt(desk, kWindow, 6, 8, kLightGrey, 0, '\xC9' + Repeat('\xCD', 31) + '\xBB');
-  PrintAt(desk, kWindow, 7, 8, kLightGrey, 0, '\xBA' + Repeat(' ', 31) + '\xBA');
-  PrintAt(desk, kWindow, 8, 8, kLightGrey, 0, '\xC8' + Repeat('\xCD', 31) + '\xBC');
+  PrintAt(desk, kWindow, 6, 8, kLightGrey, 0, '\xC9' + std::string(31, '\xCD') + '\xBB');
+  PrintAt(desk, kWindow, 7, 8, kLightGrey, 0, '\xBA' + std::string(31, ' ') + '\xBA');
+  PrintAt(desk, kWindow, 8, 8, kLightGrey, 0, '\xC8' + std::string(31, '\xCD') + '\xBC');
   PrintAt(desk, kWindow, 9, 8, kLightCyan, 0, kHeading);
 }
 
 void ClearList(Desk& desk) {
-  const std::string blankRow = Repeat(' ', 44) + '\xB3' + Repeat(' ', 9);
+  const std::string blankRow = std::string(44, ' ') + '\xB3' + std::string(9, ' ');
   for (std::size_t i = 0; i < kListRows; ++i) {
     PrintAt(desk, kWindow, kListTop + static_cast<int>(i), 2, kYellow, 0, blankRow);
   }

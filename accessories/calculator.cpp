@@ -30,26 +30,24 @@ constexpr int kFunctionKeyRow = 9, kFunctionKeyColumn = 3;
 constexpr int kKeypadRow = 12, kKeypadColumn = 4, kKeypadRows = 4, kKeypadColumns = 5;
 constexpr int kKeyWidth = 5, kKeyGap = 2;
 
-std::string Repeat(char c, int n) {
-  return std::string(static_cast<std::size_t>(n), c);
-}
-
 void DrawDisplayBox(Desk& desk) {
   constexpr int kColumn = kDisplayColumn - 1;
   const int inner = static_cast<int>(kDisplayWidth);
-  PrintAt(desk, kWindow, 1, kColumn, kBoxColour, 0, "\xC9" + Repeat('\xCD', inner) + "\xBB");
+  PrintAt(desk, kWindow, 1, kColumn, kBoxColour, 0, "\xC9" + std::string(inner, '\xCD') + "\xBB");
   for (int row = 2; row <= 7; ++row) {
-    PrintAt(desk, kWindow, row, kColumn, kBoxColour, 0, "\xBA" + Repeat(' ', inner) + "\xBA");
+    PrintAt(desk, kWindow, row, kColumn, kBoxColour, 0, "\xBA" + std::string(inner, ' ') + "\xBA");
   }
-  PrintAt(desk, kWindow, 8, kColumn, kBoxColour, 0, "\xC8" + Repeat('\xCD', inner) + "\xBC");
+  PrintAt(desk, kWindow, 8, kColumn, kBoxColour, 0, "\xC8" + std::string(inner, '\xCD') + "\xBC");
 }
 
 // A single-line box three rows high with its label on the middle row.
 void DrawKey(Desk& desk, int row, int column, int width, std::string_view label, int labelColumn) {
-  PrintAt(desk, kWindow, row, column, kBoxColour, 0, "\xDA" + Repeat('\xC4', width - 2) + "\xBF");
-  PrintAt(desk, kWindow, row + 1, column, kBoxColour, 0, "\xB3" + Repeat(' ', width - 2) + "\xB3");
+  PrintAt(desk, kWindow, row, column, kBoxColour, 0,
+          "\xDA" + std::string(width - 2, '\xC4') + "\xBF");
+  PrintAt(desk, kWindow, row + 1, column, kBoxColour, 0,
+          "\xB3" + std::string(width - 2, ' ') + "\xB3");
   PrintAt(desk, kWindow, row + 2, column, kBoxColour, 0,
-          "\xC0" + Repeat('\xC4', width - 2) + "\xD9");
+          "\xC0" + std::string(width - 2, '\xC4') + "\xD9");
   PrintAt(desk, kWindow, row + 1, labelColumn, kLabelColour, 0, label);
 }
 

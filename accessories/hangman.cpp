@@ -45,10 +45,6 @@ struct Game {
   bool ended = false;
 };
 
-std::string Repeat(char c, int n) {
-  return std::string(static_cast<std::size_t>(n), c);
-}
-
 int CentringOffset(int length) {
   return (55 - length) / 2;
 }
@@ -58,29 +54,30 @@ bool IsLetter(char c) {
 }
 
 void DrawRules(Desk& desk) {
-  for (int row : {2, 13, 15}) PrintAt(desk, kWindow, row, 1, kYellow, 0, Repeat('\xC4', kWidth));
+  for (int row : {2, 13, 15})
+    PrintAt(desk, kWindow, row, 1, kYellow, 0, std::string(kWidth, '\xC4'));
 }
 
 // The post rows start with blanks so that drawing the gallows again wipes
 // the figure off.
 void DrawGallows(Desk& desk) {
-  PrintAt(desk, kWindow, 4, 26, kYellow, 0, "\xD5" + Repeat('\xCD', 5) + "\xBB");
+  PrintAt(desk, kWindow, 4, 26, kYellow, 0, "\xD5" + std::string(5, '\xCD') + "\xBB");
   for (int row = 5; row <= 8; ++row)
-    PrintAt(desk, kWindow, row, 1, kYellow, 0, Repeat(' ', 31) + "\xBA");
+    PrintAt(desk, kWindow, row, 1, kYellow, 0, std::string(31, ' ') + "\xBA");
   PrintAt(desk, kWindow, 9, 21, kYellow, 0,
-          "\xC9" + Repeat('\xCD', 10) + "\xCA" + Repeat('\xCD', 6) + "\xBB");
-  PrintAt(desk, kWindow, 10, 21, kYellow, 0, "\xC8" + Repeat('\xCD', 17) + "\xBC");
+          "\xC9" + std::string(10, '\xCD') + "\xCA" + std::string(6, '\xCD') + "\xBB");
+  PrintAt(desk, kWindow, 10, 21, kYellow, 0, "\xC8" + std::string(17, '\xCD') + "\xBC");
 }
 
 // One line across the window with a tee in every even column 2-54.
 std::string BoardEdge(char tee) {
-  std::string edge = Repeat('\xC4', kWidth);
+  std::string edge = std::string(kWidth, '\xC4');
   for (int column = 2; column <= 54; column += 2) edge[column - 1] = tee;
   return edge;
 }
 
 void DrawBoardAndLegend(Desk& desk) {
-  std::string cells = Repeat(' ', kWidth);
+  std::string cells = std::string(kWidth, ' ');
   for (int column = 2; column <= 54; column += 2) cells[column - 1] = '\xB3';
   PrintAt(desk, kWindow, 20, 1, kYellow, 0, BoardEdge('\xC2'));
   PrintAt(desk, kWindow, 21, 1, kYellow, 0, cells);
@@ -103,10 +100,10 @@ void DrawTopic(Desk& desk, int topic) {
   const std::string label = "TOPIC: ";
   const std::string name = kHangmanTopics[static_cast<std::size_t>(topic - 1)];
   int column = CentringOffset(static_cast<int>(label.size() + name.size())) + 3;
-  PrintAt(desk, kWindow, 14, 3, kYellow, 0, Repeat(' ', 32));
+  PrintAt(desk, kWindow, 14, 3, kYellow, 0, std::string(32, ' '));
   PrintAt(desk, kWindow, 14, column, kLightCyan, 0, label);
   PrintAt(desk, kWindow, 14, column + static_cast<int>(label.size()), kWhite, 0,
-          name + Repeat(' ', 8));
+          name + std::string(8, ' '));
 }
 
 int PhraseColumn(const Game& game, int position) {
@@ -115,7 +112,7 @@ int PhraseColumn(const Game& game, int position) {
 
 void StartPuzzle(Desk& desk, Game& game) {
   for (int row = 16; row <= 23; ++row)
-    PrintAt(desk, kWindow, row, 1, kYellow, 0, Repeat(' ', kWidth));
+    PrintAt(desk, kWindow, row, 1, kYellow, 0, std::string(kWidth, ' '));
   DrawBoardAndLegend(desk);
 
   game = Game{};
@@ -172,7 +169,7 @@ void Guess(Desk& desk, Game& game, char letter) {
 void OpenHangmanWindow(Desk& desk) {
   OpenPopup(desk, kWindow, 2, 24, 23, kWidth, 0, kYellow);
   desk.wm.WFrame(kWindow, 2, kYellow, 0);
-  PrintAt(desk, kWindow, 1, 1, kWhite, 1, Repeat(' ', 25) + "HANGMAN" + Repeat(' ', 24));
+  PrintAt(desk, kWindow, 1, 1, kWhite, 1, std::string(25, ' ') + "HANGMAN" + std::string(24, ' '));
   DrawRules(desk);
   DrawGallows(desk);
   desk.movableBounds = {2, 24, 2, 2};
