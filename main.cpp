@@ -1,7 +1,5 @@
 // rdk14: the program's entry. Scans the switches, checks the terminal,
 // creates the Linux services and runs the desk until Esc or a signal.
-#include <termios.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -9,9 +7,9 @@
 #include <exception>
 #include <string>
 
-#include "frame/desk.h"
-#include "frame/driver.h"
-#include "frame/switches.h"
+#include "desk/desk.h"
+#include "desk/driver.h"
+#include "desk/switches.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_command_interpreter.h"
 #include "platform/linux/linux_random.h"
@@ -21,20 +19,8 @@
 #include "toolkit/console_services.h"
 
 namespace {
-// The terminal as it was before the program started, put back by the crash
-// handlers with calls that are safe inside a signal handler.
-termios savedTerminal;
-bool haveSavedTerminal = false;
-
-void RestoreTerminalInHandler() {
-  static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
-  if (haveSavedTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
-  (void)ignored;
-}
-
 void OnCrash(int signalNumber) {
-  RestoreTerminalInHandler();
+  TerminalConsole::RestoreAfterCrash();
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
 }
@@ -64,9 +50,7 @@ std::string CommandTail(int argc, char** argv) {
 }
 
 void PrintUsage() {
-  // Cleared first, as on the console the program was made for; only on a
-  // terminal, so that a redirected usage text stays plain lines.
-  if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
+  TerminalConsole::ClearPlainTerminal();
   for (const char* line : kUsageLines) std::printf("%s\n", line);
 }
 }  // namespace
@@ -80,14 +64,14 @@ int main(int argc, char** argv) {
 
   TerminalConsole console;
   std::string error;
-  if (tcgetattr(STDIN_FILENO, &savedTerminal) == 0) haveSavedTerminal = true;
+  TerminalConsole::RememberTerminalState();
   if (!console.Start(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   InstallSignalHandlers();
   std::set_terminate([] {
-    RestoreTerminalInHandler();
+    TerminalConsole::RestoreAfterCrash();
     std::abort();
   });
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "accessories/calculator_engine.h"
-#include "frame/desk.h"
-#include "frame/popups.h"
-#include "frame/screens.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
 #include "toolkit/console_services.h"
 
 namespace {

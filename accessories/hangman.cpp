@@ -5,9 +5,9 @@
 #include <string>
 
 #include "accessories/hangman_puzzles.h"
-#include "frame/desk.h"
-#include "frame/popups.h"
-#include "frame/screens.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
 #include "toolkit/console_services.h"
 #include "toolkit/scan_codes.h"
 

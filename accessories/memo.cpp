@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/desk.h"
-#include "frame/popups.h"
-#include "frame/screens.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
 #include "toolkit/scan_codes.h"
 
 namespace {

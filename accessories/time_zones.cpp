@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "accessories/time_zone_table.h"
-#include "frame/desk.h"
-#include "frame/popups.h"
-#include "frame/screens.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
 #include "toolkit/console_services.h"
 #include "toolkit/scan_codes.h"
 

@@ -6,10 +6,10 @@
 
 #include "calendar/calendar_image.h"
 #include "calendar/date_arithmetic.h"
-#include "frame/desk.h"
-#include "frame/popups.h"
-#include "frame/screens.h"
-#include "frame/title_screen.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
+#include "desk/title_screen.h"
 #include "toolkit/console_services.h"
 #include "toolkit/scan_codes.h"
 

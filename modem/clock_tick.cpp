@@ -2,8 +2,8 @@
 // covered again by the next WRefresh.
 #include <optional>
 
-#include "frame/desk.h"
-#include "frame/screens.h"
+#include "desk/desk.h"
+#include "desk/screens.h"
 #include "modem/elapsed_time.h"
 
 namespace {

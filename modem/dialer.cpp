@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "frame/desk.h"
-#include "frame/popups.h"
-#include "frame/screens.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
 #include "modem/elapsed_time.h"
 #include "modem/modem_control.h"
 #include "platform/files.h"

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/desk.h"
-#include "frame/popups.h"
-#include "frame/screens.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
+#include "settings/setup_screen.h"
 
 namespace {
 constexpr const char* kNotRespondingNotice =

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "modem/settings.h"
+#include "settings/settings.h"
 
 class Desk;
 

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -521,4 +522,25 @@ void TerminalConsole::CheckSizeAfterResume() {
   if (size.ws_row == LINES && size.ws_col == COLS) return;
   resizeterm(size.ws_row, size.ws_col);
   resized_ = true;
+}
+
+namespace {
+// The terminal as it was before the program started.
+termios crashRestoreTerminal;
+bool haveCrashRestoreTerminal = false;
+}  // namespace
+
+void TerminalConsole::RememberTerminalState() {
+  haveCrashRestoreTerminal = tcgetattr(STDIN_FILENO, &crashRestoreTerminal) == 0;
+}
+
+void TerminalConsole::RestoreAfterCrash() {
+  static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
+  if (haveCrashRestoreTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &crashRestoreTerminal);
+  ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  (void)ignored;
+}
+
+void TerminalConsole::ClearPlainTerminal() {
+  if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
 }

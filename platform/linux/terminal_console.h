@@ -52,6 +52,18 @@ class TerminalConsole : public Console {
   // the error to print.
   static std::string SizeError(int rows, int columns);
 
+  // Notes the program's terminal (standard input) as it is before Start,
+  // for RestoreAfterCrash.
+  static void RememberTerminalState();
+  // Puts the program's terminal back as RememberTerminalState found it:
+  // modes, colours, cursor and the normal screen. Uses only calls that are
+  // safe inside a signal handler, for the crash handlers.
+  static void RestoreAfterCrash();
+  // Clears standard output when it is a terminal (before the usage text,
+  // as on the console the program was made for); a redirected output stays
+  // plain lines.
+  static void ClearPlainTerminal();
+
  private:
   struct Terminal;  // the ncurses side, kept out of this header
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "accessories/calculator_engine.h"
+#include "desk/screens.h"
 #include "fakes/desk_fixture.h"
 #include "fakes/fakes.h"
 #include "fakes/screen_text.h"
-#include "frame/screens.h"
 #include "toolkit/console_services.h"
 #include "toolkit/scan_codes.h"
 

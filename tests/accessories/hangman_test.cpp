@@ -4,8 +4,8 @@
 #include <string>
 
 #include "accessories/hangman_puzzles.h"
+#include "desk/screens.h"
 #include "fakes/desk_fixture.h"
-#include "frame/screens.h"
 #include "toolkit/console_services.h"
 #include "toolkit/scan_codes.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "desk/screens.h"
 #include "fakes/desk_fixture.h"
-#include "frame/screens.h"
 #include "toolkit/console_services.h"
 #include "toolkit/scan_codes.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "calendar/calendar_image.h"
+#include "desk/screens.h"
 #include "fakes/desk_fixture.h"
-#include "frame/screens.h"
 #include "toolkit/console_services.h"
 #include "toolkit/scan_codes.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame/main_screen.h"
+#include "directory/main_list.h"
 
 namespace {
 std::filesystem::path MakeTempFolder() {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "desk/desk.h"
 #include "fakes/fakes.h"
-#include "frame/desk.h"
 
 class DeskFixture : public ::testing::Test {
  protected:

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame/popups.h"
-#include "frame/screens.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
 #include "modem/modem_control.h"
 #include "modem/modem_desk.h"
 #include "toolkit/scan_codes.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "frame/screens.h"
+#include "desk/screens.h"
 #include "modem/modem_desk.h"
 #include "toolkit/scan_codes.h"
 

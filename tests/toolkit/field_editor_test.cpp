@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "directory/field_character_set.h"
 #include "fakes/fakes.h"
-#include "frame/field_character_set.h"
 #include "toolkit/scan_codes.h"
 
 namespace {

@@ -1,0 +1,85 @@
+#include "desk/command_loop.h"
+
+#include <optional>
+
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
+#include "directory/main_list.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+struct LetterCommand {
+  char letter;
+  Next (*run)(Desk&);
+  bool needsModem;
+};
+
+constexpr LetterCommand kLetterCommands[] = {
+    {'M', ManualDial, true},      {'C', Calculator, false},     {'A', AreaCodes, false},
+    {'T', TimeZones, false},      {'Q', QuickMemo, false},      {'G', Hangman, false},
+    {'X', SetupScreen, false},    {'V', ViewCallLog, false},    {'N', EditNotes, false},
+    {'S', SortDirectory, false},  {'Z', CalendarScreen, false}, {'F', FindScreen, false},
+    {'P', PrintDirectory, false}, {'D', CommandShell, false},
+};
+
+// The action of one key; nothing when the key has no command.
+std::optional<Next> Dispatch(Desk& desk, const KeyCode& key) {
+  if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
+    if (int to = NavigateTo(scanCode, desk.table.current, desk.table.count); to > 0) {
+      desk.table.current = to;
+      return Next::DrawList();
+    }
+    if (scanCode == scan::kIns) return InsertEntry(desk);
+    if (scanCode == scan::kDel) return DeleteEntry(desk);
+    return std::nullopt;
+  }
+  if (key.size() != 1) return std::nullopt;
+  char k = key[0];
+  if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
+  switch (k) {
+    case key::kEsc:
+      return Next::Shutdown();
+    case key::kEnter:
+      if (!desk.table.Current().HasNumber() || desk.options.noModem) return std::nullopt;
+      return ReadyToDial(desk);
+    case 'E':
+      desk.editPending = true;
+      return Next::DrawList();
+    case 'H':
+      return ModemSetup(desk, true, AfterSetup::kCommandLoop);
+    default:
+      break;
+  }
+  for (const LetterCommand& command : kLetterCommands) {
+    if (command.letter != k) continue;
+    if (command.needsModem && desk.options.noModem) return std::nullopt;
+    return command.run(desk);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+Next CommandLoop(Desk& desk) {
+  for (;;) {
+    if (desk.modemSetupPending) {
+      desk.modemSetupPending = false;
+      Next after = ModemSetup(desk, false, AfterSetup::kFirstPass);
+      if (!after.Is(Next::Kind::kCommandLoop)) return after;
+    }
+    if (desk.modemNoticeShowing) {
+      desk.modemNoticeShowing = false;
+      desk.wm.WHide(1, 1);
+      desk.wm.WRefresh();
+    }
+    desk.dialMode = 0;
+    KeyCode key = PollKey(desk);
+    if (key.empty()) continue;
+    if (desk.helpRequest) {
+      desk.helpTopic = "\xB3Moving";
+      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
+      continue;
+    }
+    if (std::optional<Next> next = Dispatch(desk, key)) return *next;
+  }
+}

@@ -1,0 +1,115 @@
+// The program state kept for the whole run, and the services every screen
+// reaches through it. Every screen takes Desk&; the tests build one over
+// the fakes of tests/fakes/.
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "desk/flow.h"
+#include "desk/switches.h"
+#include "directory/directory.h"
+#include "platform/clock.h"
+#include "platform/command_interpreter.h"
+#include "platform/console.h"
+#include "platform/printer.h"
+#include "platform/random.h"
+#include "platform/serial_port.h"
+#include "settings/settings.h"
+#include "toolkit/console_services.h"
+#include "toolkit/window_manager.h"
+
+// Thrown by the key-reading path once SIGTERM or SIGHUP has arrived; the
+// driver catches it and leaves through shutdown.
+struct ShutdownRequested {};
+
+struct Services {
+  Console& console;
+  Clock& clock;
+  SerialPort& serial;
+  Printer& printer;
+  CommandInterpreter& interpreter;
+  Random& random;
+};
+
+// Where OpenPopup put window 1, changed by MovePopup.
+struct PopupPlacement {
+  int row = 1;
+  int column = 1;
+};
+
+struct MovableBounds {
+  int minColumn = 1, maxColumn = 1, minRow = 1, maxRow = 1;
+};
+
+class Desk : public KeySource {
+ public:
+  Desk(Services services, StartupOptions startup);
+  ~Desk() override;
+  Desk(const Desk&) = delete;
+  Desk& operator=(const Desk&) = delete;
+
+  // The services.
+  Console& console;
+  Clock& clock;
+  SerialPort& serial;
+  Printer& printer;
+  CommandInterpreter& interpreter;
+  Random& random;
+  Keyboard keyboard;
+  WindowManager wm;
+
+  // The run's records.
+  StartupOptions options;
+  Settings settings;
+  DirectoryTable table;
+
+  // Main screen and pop-ups.
+  bool modemSetupPending = false;
+  bool modemNoticeShowing = false;
+  bool editPending = false;
+  AfterDrawAction afterDrawAction = AfterDrawAction::kNone;
+  PopupPlacement popup;
+  MovableBounds movableBounds;
+  bool helpRequest = false;
+  std::string helpTopic;
+
+  // Dialing and the call being timed.
+  int dialMode = 0;
+  std::string manualNumber;
+  bool ignorePrefix = false;
+  std::string callStartTime = "00:00:00";
+  double dialStart = 0;
+  bool callActive = false;
+  bool logLinePending = false;
+  std::FILE* callLog = nullptr;  // open while logLinePending
+  std::string responseLine;
+
+  // The once-per-second clock event.
+  bool clockEnabled = false;
+
+  // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
+  // directory), and the installed folder where README.DOC is looked for next.
+  std::filesystem::path folder = ".";
+  std::filesystem::path dataFolder;
+
+  // The key-reading path of the program: the keyboard queue, then the
+  // terminal; between two reads it repaints after a resize and runs the
+  // clock event when a new second has begun.
+  KeyCode ReadKey() override;
+  bool InsertState() const override { return keyboard.InsertState(); }
+  void SetInsertState(bool on) override { keyboard.SetInsertState(on); }
+
+  // Runs the clock event now if a new second has begun and it is enabled.
+  void CheckClock();
+  // Pauses n units of 1 ms (Delay).
+  void Pause(int n) { Delay(clock, n); }
+
+  // Set by the signal handlers; the driver leaves through shutdown.
+  static volatile std::sig_atomic_t quitRequested;
+
+ private:
+  std::string lastTickTime_;
+};

@@ -1,0 +1,80 @@
+#include "desk/driver.h"
+
+#include <string>
+
+#include "desk/command_loop.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
+#include "desk/title_screen.h"
+#include "directory/main_list.h"
+#include "settings/setup_screen.h"
+
+namespace {
+constexpr const char* kModemNotice = " Ringdeck Is Setting Up The Modem. ";
+
+void OpenSharedWindows(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  wm.WInitReserved(50, 80);
+  wm.WMonochrome(desk.options.monochrome ? 1 : 0);
+  wm.WSnowCheck(desk.options.snowCheck ? 1 : 0);
+  WindowHandle handle = 0;
+  for (int i = 0; i < 3; ++i) wm.WOpenReserved(25, 80, 1, 1, 24, 79, handle);
+}
+}  // namespace
+
+void StartUp(Desk& desk) {
+  OpenSharedWindows(desk);
+  PlayTitleScreen(desk);
+  desk.wm.WRefresh();
+  desk.clockEnabled = true;
+  desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
+  LoadSettings(desk);
+  if (!LoadDirectory(desk)) ShowNoticeOnly(desk, kDiskErrorNotice);
+  DrawMainFrame(desk);
+  desk.table.current = 1;
+  desk.modemNoticeShowing = true;
+  const std::string notice = kModemNotice;
+  OpenPopup(desk, 1, 8, 18, 1, static_cast<int>(notice.size()), 14, 15);
+  desk.wm.WPrint(1, notice);
+  desk.wm.WRefresh();
+}
+
+void RunDriver(Desk& desk, Next next) {
+  try {
+    while (!next.Is(Next::Kind::kShutdown)) {
+      switch (next.kind) {
+        case Next::Kind::kCommandLoop:
+          next = CommandLoop(desk);
+          break;
+        case Next::Kind::kDrawList:
+          next = DrawList(desk);
+          break;
+        case Next::Kind::kNotice:
+          next = ShowNotice(desk, next.text);
+          break;
+        case Next::Kind::kSetupScreen:
+          next = SetupScreen(desk);
+          break;
+        case Next::Kind::kModemNotResponding:
+          next = ModemNotResponding(desk);
+          break;
+        case Next::Kind::kShutdown:
+          break;
+      }
+    }
+  } catch (const ShutdownRequested&) {
+    // SIGTERM or SIGHUP: leave through the same steps as Esc.
+  }
+  Shutdown(desk);
+}
+
+void Shutdown(Desk& desk) {
+  desk.clockEnabled = false;
+  if (desk.serial.SerialIsOpen()) desk.serial.SerialClose();
+  FinishCallLog(desk);
+  desk.wm.WHide(1, 1);
+  desk.wm.WColor(0, 15, 0);
+  desk.wm.WClear(0);
+  desk.wm.WShutdown();
+}

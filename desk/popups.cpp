@@ -1,0 +1,108 @@
+#include "desk/popups.h"
+
+#include <algorithm>
+
+#include "desk/desk.h"
+#include "desk/screens.h"
+#include "toolkit/scan_codes.h"
+
+void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, int columns,
+               int frameColour, int textColour) {
+  WindowManager& wm = desk.wm;
+  wm.WTitle(handle, "", 0, 0);
+  if (frameColour != 0) {
+    wm.WShadow(handle, "\xFF", 8, 0);
+    wm.WFrame(handle, 2, frameColour, 0);
+  } else {
+    wm.WFrame(handle, 0, 0, 0);
+    wm.WShadow(handle, "", 0, 0);
+  }
+  wm.WResize(handle, rows, columns);
+  wm.WColor(handle, textColour, 0);
+  wm.WClear(handle);
+  wm.WLocate(handle, 1, 1);
+  wm.WMove(handle, row, column);
+  wm.WHide(handle, 0);
+  desk.popup = {row, column};
+}
+
+void ClosePopups(Desk& desk) {
+  for (WindowHandle h = 1; h <= 3; ++h) desk.wm.WHide(h, 1);
+  desk.wm.WRefresh();
+}
+
+void OpenRightHalfPopup(Desk& desk, int textColour) {
+  OpenPopup(desk, 1, 2, 41, 23, 39, 0, textColour);
+  desk.wm.WRefresh();
+  desk.wm.WFrame(1, 2, 14, 0);
+  desk.movableBounds = {2, 41, 2, 2};
+}
+
+void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foreground, int background,
+             std::string_view text) {
+  desk.wm.WColor(handle, foreground, background);
+  desk.wm.WLocate(handle, row, column);
+  desk.wm.WPrint(handle, text);
+}
+
+void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> texts) {
+  for (const ColouredText& t : texts)
+    PrintAt(desk, handle, t.row, t.column, t.foreground, 0, t.text);
+}
+
+Next ReturnToMain(Desk& desk) {
+  ClosePopups(desk);
+  return Next::CommandLoop();
+}
+
+void ShowNoticeOnly(Desk& desk, std::string_view message) {
+  OpenPopup(desk, 1, 8, 22, 1, 34, 7, 15);
+  desk.wm.WPrint(1, message.substr(0, 34));
+  desk.wm.WRefresh();
+  desk.Pause(3000);
+  ClosePopups(desk);
+}
+
+Next ShowNotice(Desk& desk, std::string_view message) {
+  ShowNoticeOnly(desk, message);
+  return Next::CommandLoop();
+}
+
+KeyCode PollKey(Desk& desk) {
+  KeyCode key = desk.ReadKey();
+  desk.helpRequest = false;
+  int scanCode = ScanCodeOf(key);
+  if (scanCode == scan::kF10) {
+    desk.callActive = false;
+    desk.wm.WRefresh();
+    FinishCallLog(desk);
+  } else if (scanCode == scan::kF1) {
+    desk.helpRequest = true;
+  }
+  return key;
+}
+
+void MovePopup(Desk& desk, int scanCode) {
+  PopupPlacement& p = desk.popup;
+  switch (scanCode) {
+    case scan::kLeft:
+      --p.column;
+      break;
+    case scan::kRight:
+      ++p.column;
+      break;
+    case scan::kDown:
+      ++p.row;
+      break;
+    case scan::kUp:
+      --p.row;
+      break;
+    default:
+      break;
+  }
+  const MovableBounds& b = desk.movableBounds;
+  p.column = std::min(std::max(p.column, b.minColumn), b.maxColumn);
+  p.row = std::min(std::max(p.row, b.minRow), b.maxRow);
+  desk.wm.WMove(1, p.row, p.column);
+  desk.wm.WRefresh();
+}

@@ -1,0 +1,40 @@
+// The routines every screen is built from.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "desk/flow.h"
+#include "platform/console.h"
+#include "toolkit/window_manager.h"
+
+class Desk;
+
+void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, int columns,
+               int frameColour, int textColour);
+void ClosePopups(Desk& desk);
+// The tall window on the right half of the screen (calculator, time zones,
+// keypad). OpenPopup gives a frame only with a shadow, so it opens bare and
+// gets its yellow frame after it is shown; it slides sideways only.
+void OpenRightHalfPopup(Desk& desk, int textColour);
+
+// Leaves the window in that colour with its cursor after the text, so a
+// screen may go on printing there.
+void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foreground, int background,
+             std::string_view text);
+
+// A screen's fixed texts as a table, each on the black background.
+struct ColouredText {
+  int foreground, row, column;
+  std::string_view text;
+};
+void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> texts);
+
+Next ReturnToMain(Desk& desk);
+// Shows the notice for 3000 units and closes it; the caller then goes on
+// to the command loop (the driver does that for Next::Notice).
+void ShowNoticeOnly(Desk& desk, std::string_view message);
+Next ShowNotice(Desk& desk, std::string_view message);
+// One key without waiting; F1 sets desk.helpRequest, F10 ends the call.
+KeyCode PollKey(Desk& desk);
+void MovePopup(Desk& desk, int scanCode);

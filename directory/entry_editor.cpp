@@ -1,0 +1,205 @@
+// Entry editing: each field is typed in window 3 laid exactly over the
+// field's cell of the list row, so the list stays visible around it.
+#include <optional>
+#include <string>
+
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
+#include "directory/field_character_set.h"
+#include "directory/main_list.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+
+constexpr int kFirstListRow = 4;
+constexpr int kFieldWindow = 3;
+constexpr int kHintWindow = 2;
+constexpr int kListedNumberWidth = 17;
+
+enum class Field { kName, kNumber, kNotes };
+
+struct FieldLayout {
+  int column;         // of the window and of the field's cell on the list row
+  int windowWidth;    // also the blanks cleared on the list row
+  int maximumLength;  // the field's width in the record
+};
+
+constexpr FieldLayout kLayouts[] = {
+    {2, 21, kNameWidth},
+    {24, kListedNumberWidth, kNumberWidth},
+    {42, 38, kNotesWidth},
+};
+
+constexpr std::string_view kExitKeys = "\r\t\x1b";
+// A scan code no key has, so that no extended key ends a field.
+constexpr std::string_view kNoExtendedExitKeys{"\0", 1};
+
+constexpr const char* kNumberHint = " Start The Number With 'X' To Ignore Prefix.";
+
+int ListRow(const Desk& desk) {
+  return kFirstListRow + (desk.table.current - desk.table.pageTop);
+}
+
+std::string FieldText(const DirectoryEntry& entry, Field field) {
+  switch (field) {
+    case Field::kName:
+      return entry.Name();
+    case Field::kNumber:
+      return entry.Number();
+    case Field::kNotes:
+      return entry.Notes();
+  }
+  return {};
+}
+
+void StoreField(DirectoryEntry& entry, Field field, const std::string& text) {
+  switch (field) {
+    case Field::kName:
+      entry.SetName(text);
+      break;
+    case Field::kNumber:
+      entry.SetNumber(text);
+      break;
+    case Field::kNotes:
+      entry.SetNotes(text);
+      break;
+  }
+}
+
+// Types one field of the current entry in place; returns the key that ended
+// it. Esc puts back what the field held before, for this field only.
+KeyCode EditField(Desk& desk, Field field) {
+  const FieldLayout& layout = kLayouts[static_cast<int>(field)];
+  const int row = ListRow(desk);
+  std::string text = TrimRight(FieldText(desk.table.Current(), field));
+  const std::string oldText = text;
+
+  OpenPopup(desk, kFieldWindow, row, layout.column, 1, layout.windowWidth, 0, 15);
+  desk.wm.WRefresh();
+  // End first, so that the cursor starts after the text already there.
+  desk.keyboard.StuffKeys(ExtendedKey(scan::kEnd));
+  WindowHandle window = kFieldWindow;
+  int maximumLength = layout.maximumLength;
+  KeyCode exitKey;
+  WInput(desk.wm, desk, window, FieldCharacterSet(), kExitKeys, kNoExtendedExitKeys, maximumLength,
+         text, exitKey);
+  if (exitKey == OrdinaryKey(key::kEsc)) text = oldText;
+
+  const ColourScheme& c = desk.settings.colours;
+  const std::string blanks(static_cast<std::size_t>(layout.windowWidth), ' ');
+  PrintAt(desk, 0, row, layout.column, c.normalFg, c.normalBg, blanks);
+  PrintAt(desk, 0, row, layout.column, c.normalFg, c.normalBg,
+          field == Field::kNumber ? text.substr(0, kListedNumberWidth) : text);
+  ClosePopups(desk);
+
+  StoreField(desk.table.Current(), field, text);
+  return exitKey;
+}
+
+// Name, number and notes, again from the name while the notes end with Tab;
+// then the whole directory is saved.
+Next EditFromName(Desk& desk) {
+  for (;;) {
+    EditField(desk, Field::kName);
+    OpenPopup(desk, kHintWindow, ListRow(desk) + 2, 10, 1, 45, 15, 14);
+    desk.wm.WPrint(kHintWindow, kNumberHint);
+    EditField(desk, Field::kNumber);
+    if (EditField(desk, Field::kNotes) != OrdinaryKey(key::kTab)) return SaveDirectory(desk);
+  }
+}
+
+// The delete question, centred on the name's length.
+struct QuestionPiece {
+  const char* text;  // nullptr: the trimmed name
+  int colour;
+};
+
+constexpr QuestionPiece kDeleteQuestion[] = {
+    {"Are You Sure You Want To Delete ", 10},
+    {nullptr, 15},
+    {"?   (", 14},
+    {"Y", 15},
+    {")es Or (", 14},
+    {"N", 15},
+    {")o", 14},
+};
+
+constexpr int kQuestionWindow = 1;
+constexpr MovableBounds kDeleteBounds{2, 7, 2, 23};
+
+void ShowDeleteQuestion(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  OpenPopup(desk, kQuestionWindow, 8, 4, 1, 72, 12, 15);
+  wm.WFrame(kQuestionWindow, 1, 12, 0);
+  const std::string name = TrimRight(desk.table.Current().Name());
+  const int n = static_cast<int>(name.size());
+  wm.WLocate(kQuestionWindow, 1, (kNameWidth - n) / 2 + 2);
+  for (const QuestionPiece& piece : kDeleteQuestion) {
+    wm.WColor(kQuestionWindow, piece.colour, 0);
+    wm.WPrint(kQuestionWindow, piece.text ? std::string_view(piece.text) : name);
+  }
+  wm.WRefresh();
+}
+
+// Removes the current entry; the entry that followed it becomes current.
+// The last entry is blanked instead, so the directory keeps at least one
+// entry and the current one stays valid.
+void RemoveCurrentEntry(DirectoryTable& table) {
+  const int oldCount = table.count;
+  if (table.current >= oldCount) {
+    table.Current() = DirectoryEntry{};
+    return;
+  }
+  for (int i = table.current; i < oldCount; ++i) table.Entry(i) = table.Entry(i + 1);
+  table.Entry(oldCount) = DirectoryEntry{};
+  table.count = oldCount - 1;
+}
+
+}  // namespace
+
+Next EditEntry(Desk& desk) {
+  desk.wm.WRefresh();
+  return EditFromName(desk);
+}
+
+Next EditNotes(Desk& desk) {
+  if (EditField(desk, Field::kNotes) == OrdinaryKey(key::kTab)) return EditFromName(desk);
+  return SaveDirectory(desk);
+}
+
+Next InsertEntry(Desk& desk) {
+  DirectoryTable& table = desk.table;
+  if (table.count >= kMaxEntries) return Next::CommandLoop();
+  ++table.count;
+  for (int i = table.count; i > table.current; --i) table.Entry(i) = table.Entry(i - 1);
+  table.Current() = DirectoryEntry{};
+  desk.wm.WRefresh();
+  desk.afterDrawAction = AfterDrawAction::kEdit;
+  return Next::DrawList();
+}
+
+Next DeleteEntry(Desk& desk) {
+  ShowDeleteQuestion(desk);
+  desk.movableBounds = kDeleteBounds;
+  for (;;) {
+    KeyCode key = PollKey(desk);
+    if (key.empty()) continue;
+    if (desk.helpRequest) {
+      desk.helpTopic = "Del -";
+      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
+      // F1 then counts as an ordinary extended key of this screen.
+    }
+    if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
+      MovePopup(desk, scanCode);
+      continue;
+    }
+    if (key == "N" || key == "n" || key == OrdinaryKey(key::kEsc)) return ReturnToMain(desk);
+    if (key == "Y" || key == "y") break;
+  }
+  RemoveCurrentEntry(desk.table);
+  desk.afterDrawAction = AfterDrawAction::kSave;
+  ClosePopups(desk);
+  return Next::DrawList();
+}

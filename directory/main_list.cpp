@@ -1,0 +1,178 @@
+#include "directory/main_list.h"
+
+#include <optional>
+#include <string>
+
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+constexpr int kPageRows = 14;
+constexpr int kFirstListRow = 4;
+
+struct LegendPair {
+  const char* label;
+  const char* description;
+};
+
+// Rows 19-24, four pairs a row: 16 + 23 + 23 + 16 columns.
+constexpr LegendPair kLegend[24] = {
+    {"\x18", "--Up 1 Line    "},     {"Pg Up", "---Up 1 Page      "},
+    {"Home", "-Top Of List       "}, {"Ins", "-Insert Entry"},
+    {"\x19", "--Down 1 Line  "},     {"Pg Down", "-Down 1 Page    "},
+    {"End", "--Bottom Of List    "}, {"Del", "-Delete Entry"},
+    {"F", "--Find Entry   "},        {"Enter", "---Dial Entry     "},
+    {"E/N", "--Edit Entry/Notes  "}, {"S", "---Sort Entries"},
+    {"P", "--PrintDIR     "},        {"H", "-------Hang Up Modem  "},
+    {"Z", "----Zippy Calendar    "}, {"Q", "---Quick Memo  "},
+    {"A", "--Area Codes   "},        {"C", "-------Calculator     "},
+    {"D", "----DOS Shell         "}, {"G", "---Hangman Game"},
+    {"M", "--Manual Dial  "},        {"T", "-------Time Zones     "},
+    {"V", "----View Log          "}, {"X", "---Configure   "},
+};
+
+constexpr const char* kTitle = " Ringdeck V1.4 ";
+constexpr const char* kPleaseWait = " Please Wait While I Update The Entries.";
+
+// A frame row: the left edge, three column runs with their separators, the
+// right edge.
+std::string FrameRow(char left, char fill, char tee, char right) {
+  return std::string(1, left) + std::string(21, fill) + tee + std::string(17, fill) + tee +
+         std::string(38, fill) + right;
+}
+
+void PrintAt(Desk& desk, int row, int column, std::string_view text) {
+  desk.wm.WLocate(0, row, column);
+  desk.wm.WPrint(0, text);
+}
+
+void DrawEntryRow(Desk& desk, int row, const DirectoryEntry& entry) {
+  PrintAt(desk, row, 2, entry.Name());
+  PrintAt(desk, row, 24, entry.Number().substr(0, 17));
+  PrintAt(desk, row, 42, entry.Notes());
+}
+
+// Steps 1 and 2: the page the current entry is on, without the bar.
+void DrawListRows(Desk& desk) {
+  DirectoryTable& t = desk.table;
+  const ColourScheme& c = desk.settings.colours;
+  t.pageTop = (t.current - 1) / kPageRows * kPageRows + 1;
+  desk.wm.WColor(0, c.normalFg, c.normalBg);
+  for (int k = 0; k < kPageRows; ++k) {
+    int i = t.pageTop + k;
+    DrawEntryRow(desk, kFirstListRow + k, i <= t.count ? t.Entry(i) : DirectoryEntry{});
+  }
+}
+
+// Steps 4 and 5: the highlight bar and the entry number.
+void DrawHighlight(Desk& desk) {
+  DirectoryTable& t = desk.table;
+  const ColourScheme& c = desk.settings.colours;
+  // The normal pair swapped; a background above 7 would blink.
+  int barBackground = c.normalFg > 7 ? c.normalFg - 8 : c.normalFg;
+  desk.wm.WColor(0, c.normalBg, barBackground);
+  DrawEntryRow(desk, kFirstListRow + (t.current - t.pageTop), t.Current());
+  desk.wm.WColor(0, c.titleFg, c.titleBg);
+  PrintAt(desk, 2, 4, std::to_string(t.current) + "   ");
+}
+
+}  // namespace
+
+void DrawMainFrame(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  const ColourScheme& c = desk.settings.colours;
+  wm.WColor(0, c.linesFg, c.screenBg);
+  wm.WLocate(0, 1, 1);
+  wm.WPrint(0, FrameRow('\xC9', '\xCD', '\xD1', '\xBB'));
+  const std::string middle = FrameRow('\xBA', ' ', '\xB3', '\xBA');
+  for (int row = 2; row <= 24; ++row) PrintAt(desk, row, 1, middle);
+  PrintAt(desk, 3, 1, FrameRow('\xC7', '\xC4', '\xC5', '\xB6'));
+  PrintAt(desk, 18, 1, FrameRow('\xC7', '\xC4', '\xC1', '\xB6'));
+  wm.WScrolling(0, 0);
+  PrintAt(desk, 25, 1, "\xC8" + std::string(78, '\xCD') + "\xBC");
+
+  wm.WColor(0, c.titleFg, c.titleBg);
+  PrintAt(desk, 2, 2, "#        Name        ");
+  PrintAt(desk, 2, 24, "  Phone Number   ");
+  PrintAt(desk, 2, 42, "                  Notes               ");
+
+  wm.WLocate(0, 19, 2);
+  for (int i = 0; i < 24; ++i) {
+    wm.WColor(0, c.highlightFg, c.highlightBg);
+    wm.WPrint(0, kLegend[i].label);
+    wm.WColor(0, c.normalFg, c.normalBg);
+    wm.WPrint(0, kLegend[i].description);
+    if (i % 4 == 3) wm.WLocate(0, 19 + i / 4 + 1, 2);
+  }
+
+  wm.WColor(0, c.normalFg, c.normalBg);
+  PrintAt(desk, 1, 5, " - Help ");
+  PrintAt(desk, 1, 72, " - Exit ");
+  wm.WColor(0, c.highlightFg, c.highlightBg);
+  PrintAt(desk, 1, 2, " F1");
+  PrintAt(desk, 1, 68, " Esc");
+  PrintAt(desk, 1, 16, kTitle);
+}
+
+void DrawListPage(Desk& desk) {
+  DrawListRows(desk);
+  DrawHighlight(desk);
+}
+
+Next DrawList(Desk& desk) {
+  DrawListRows(desk);
+  if (desk.editPending) {
+    desk.editPending = false;
+    return EditEntry(desk);
+  }
+  DrawHighlight(desk);
+  AfterDrawAction action = desk.afterDrawAction;
+  desk.afterDrawAction = AfterDrawAction::kNone;
+  switch (action) {
+    case AfterDrawAction::kEdit:
+      desk.editPending = true;
+      return Next::DrawList();
+    case AfterDrawAction::kSave:
+      return SaveDirectory(desk);
+    default:
+      // The setup and find screens draw the page themselves and go on
+      // with their own loops, so only "none" is left here.
+      desk.wm.WRefresh();
+      return Next::CommandLoop();
+  }
+}
+
+int NavigateTo(int scanCode, int current, int count) {
+  switch (scanCode) {
+    case scan::kDown:
+      return current + 1 > count ? 1 : current + 1;
+    case scan::kUp:
+      return current - 1 < 1 ? count : current - 1;
+    case scan::kPgDn:
+      return current + kPageRows > count ? 1 : current + kPageRows;
+    case scan::kPgUp:
+      return current - kPageRows < 1 ? count : current - kPageRows;
+    case scan::kHome:
+      return 1;
+    case scan::kEnd:
+      return count;
+    default:
+      return 0;
+  }
+}
+
+bool LoadDirectory(Desk& desk) {
+  return LoadDirectoryFile(desk.folder, desk.table);
+}
+
+Next SaveDirectory(Desk& desk) {
+  ClosePopups(desk);
+  OpenPopup(desk, 1, 8, 20, 1, 41, 7, 15);
+  desk.wm.WPrint(1, kPleaseWait);
+  desk.wm.WRefresh();
+  if (!SaveDirectoryFile(desk.folder, desk.table)) return Next::Notice(kDiskErrorNotice);
+  ClosePopups(desk);
+  return Next::DrawList();
+}

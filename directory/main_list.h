@@ -1,0 +1,22 @@
+// The main list in window 0, and loading and saving the directory it shows.
+#pragma once
+
+#include "desk/flow.h"
+
+class Desk;
+
+void DrawMainFrame(Desk& desk);
+// Steps 1-5 of drawing the list: the page, the highlight bar and the entry
+// number. Screens that continue their own loop afterwards call this.
+void DrawListPage(Desk& desk);
+// The whole DrawList: the page, then editPending and afterDrawAction.
+Next DrawList(Desk& desk);
+// The entry number after a navigation key, or 0 for a key that does not move.
+int NavigateTo(int scanCode, int current, int count);
+
+// Reads PHONELIS into desk.table, creating it when missing. False on a file
+// error (the caller shows the disk-error notice).
+bool LoadDirectory(Desk& desk);
+// Writes the whole table to PHONELIS (the wait pop-up, then the list is
+// redrawn). A failure shows the disk-error notice and keeps the table.
+Next SaveDirectory(Desk& desk);

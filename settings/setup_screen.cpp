@@ -1,0 +1,300 @@
+// The setup screen: every field of the settings, changed with single keys.
+// Changes take effect in memory at once; Escape puts back the settings the
+// screen opened with.
+#include "settings/setup_screen.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/screens.h"
+#include "directory/field_character_set.h"
+#include "directory/main_list.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+constexpr MovableBounds kSetupBounds{2, 28, 2, 5};
+
+constexpr const char* kColourNames[16] = {
+    "BLACK     ", "BLUE      ", "GREEN     ", "CYAN      ", "RED       ", "MAGENTA   ",
+    "BROWN     ", "WHITE     ", "GRAY      ", "LT-BLUE   ", "LT-GREEN  ", "LT-CYAN   ",
+    "LT-RED    ", "LT-MAGENTA", "YELLOW    ", "LT-WHITE  ",
+};
+
+constexpr const char* kVolumeNames[4] = {"Off ", "Low ", "Med ", "High"};
+
+struct Label {
+  int row, column;
+  const char* text;
+};
+
+// Items 1-23 in colour 11 on 0, then the key letters in colour 15 on 1.
+constexpr Label kLabels[] = {
+    {1, 4, " - Screen Lines Color"},
+    {2, 4, " - Screen Background Color"},
+    {3, 4, " - Title Text Color"},
+    {4, 4, " - Title Background Color"},
+    {5, 4, " - Highlight Text Color"},
+    {6, 4, " - Highlight Background Color"},
+    {7, 4, " - Normal Text Color"},
+    {8, 4, " - Normal Text Background Color"},
+    {10, 2, "Modem Connected To COM  :,  :,  :,  :"},
+    {11, 2, "Log All Calls To Disk "},
+    {11, 25, "es or "},
+    {11, 32, "o"},
+    {12, 3, "one or "},
+    {12, 11, "ulse Dial"},
+    {13, 2, "Modem Wait (Seconds) Before Hangup "},
+    {15, 3, "olume of Modem Speaker"},
+    {17, 3, "ial Prefix:"},
+    {18, 3, "odem Setup:"},
+    {16, 6, "- Select Modem Speed In BPS"},
+    {14, 2, "Command Delay (X 10 Milliseconds)"},
+    {19, 3, "ave    "},
+    {19, 12, "se    "},
+    {19, 26, "Restore Original Settings"},
+};
+
+constexpr Label kKeyLetters[] = {
+    {10, 25, "1"}, {10, 29, "2"},       {10, 33, "3"},  {10, 37, "4"},  {11, 24, "Y"},
+    {11, 31, "N"}, {12, 2, "T"},        {12, 10, "P"},  {13, 37, "+-"}, {15, 2, "V"},
+    {17, 2, "D"},  {18, 2, "M"},        {16, 2, "TAB"}, {14, 37, "<>"}, {19, 2, "S"},
+    {19, 11, "U"}, {19, 19, "Escape-"},
+};
+
+// The colour settings of rows 1-8 (F2-F9), each with its pair.
+struct ColourSetting {
+  std::int16_t ColourScheme::*field;
+  std::int16_t ColourScheme::*pair;
+  int top;  // 15 for a foreground, 7 for a background
+};
+
+constexpr ColourSetting kColourSettings[8] = {
+    {&ColourScheme::linesFg, &ColourScheme::screenBg, 15},
+    {&ColourScheme::screenBg, &ColourScheme::linesFg, 7},
+    {&ColourScheme::titleFg, &ColourScheme::titleBg, 15},
+    {&ColourScheme::titleBg, &ColourScheme::titleFg, 7},
+    {&ColourScheme::highlightFg, &ColourScheme::highlightBg, 15},
+    {&ColourScheme::highlightBg, &ColourScheme::highlightFg, 7},
+    {&ColourScheme::normalFg, &ColourScheme::normalBg, 15},
+    {&ColourScheme::normalBg, &ColourScheme::normalFg, 7},
+};
+
+// A value from an edited CONFDAT.DAT outside 0-15 has no name: its number.
+std::string ColourName(int colour) {
+  if (colour >= 0 && colour <= 15) return kColourNames[colour];
+  return PadCut(std::to_string(colour), 10);
+}
+
+// A sign position (blank or minus), the digits, one trailing blank.
+std::string SignedNumber(int value) {
+  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
+
+void DrawSetupWindow(Desk& desk) {
+  OpenPopup(desk, 1, 4, 15, 19, 51, 10, 15);
+  desk.wm.WTitle(1, std::string(18, '\xCD') + " SETUP MENU ", 10, 0);
+  for (int row = 1; row <= 8; ++row) PrintAt(desk, 1, row, 2, 15, 0, "F" + std::to_string(row + 1));
+  for (const Label& l : kLabels) PrintAt(desk, 1, l.row, l.column, 11, 0, l.text);
+  for (const Label& l : kKeyLetters) PrintAt(desk, 1, l.row, l.column, 15, 1, l.text);
+  desk.wm.WRefresh();
+}
+
+void ShowValues(Desk& desk) {
+  Settings& s = desk.settings;
+  s.hangupWait = std::clamp<std::int16_t>(s.hangupWait, 0, 60);
+  s.commandDelay = std::clamp<std::int16_t>(s.commandDelay, 0, 99);
+  if (s.speakerVolume < 0 || s.speakerVolume > 3) s.speakerVolume = 0;
+  for (int i = 0; i < 8; ++i)
+    PrintAt(desk, 1, i + 1, 41, 15, 0, ColourName(s.colours.*kColourSettings[i].field));
+  PrintAt(desk, 1, 10, 41, 15, 0, "COM " + std::to_string(s.comPort) + ":");
+  PrintAt(desk, 1, 11, 41, 15, 0, s.logCalls == 1 ? "YES" : "NO ");
+  PrintAt(desk, 1, 12, 41, 15, 0, s.toneDial == 1 ? "TONE " : "PULSE");
+  PrintAt(desk, 1, 13, 40, 15, 0, SignedNumber(s.hangupWait));
+  PrintAt(desk, 1, 14, 40, 15, 0, SignedNumber(s.commandDelay));
+  PrintAt(desk, 1, 15, 41, 15, 0, kVolumeNames[s.speakerVolume]);
+  PrintAt(desk, 1, 16, 41, 15, 0, std::to_string(s.modemSpeed) + " ");
+  PrintAt(desk, 1, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
+  PrintAt(desk, 1, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
+  desk.wm.WRefresh();
+}
+
+void RepaintMainScreen(Desk& desk) {
+  desk.wm.WHide(1, 1);
+  DrawMainFrame(desk);
+  desk.wm.WHide(1, 0);
+  desk.wm.WRefresh();
+  DrawListPage(desk);
+}
+
+// Edits the text over its value on row 17 (D) or 18 (M) in window 3.
+void EditText(Desk& desk, std::string& text, int rowOffset) {
+  const PopupPlacement setup = desk.popup;
+  OpenPopup(desk, 3, setup.row + rowOffset, setup.column + 14, 1, 31, 0, 15);
+  desk.popup = setup;  // the arrow keys go on moving the setup window
+  desk.wm.WRefresh();
+  const std::string original = text;
+  desk.keyboard.StuffKeys(std::string{'\0', static_cast<char>(scan::kEnd)});
+  WindowHandle window = 3;
+  int maximumLength = 30;
+  KeyCode exitKey;
+  WInput(desk.wm, desk, window, kFieldCharacterSet, "\r\x1b", std::string(1, '\0'), maximumLength,
+         text, exitKey);
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  desk.wm.WHide(3, 1);
+  if (exitKey == OrdinaryKey(key::kEsc)) text = original;
+}
+
+int NextSpeed(int speed) {
+  switch (speed) {
+    case 300:
+      return 1200;
+    case 1200:
+      return 2400;
+    case 2400:
+      return 9600;
+    default:
+      return 300;
+  }
+}
+
+void NextColour(ColourScheme& colours, const ColourSetting& setting) {
+  auto wrap = [&](int c) { return c < 0 || c > setting.top ? 0 : c; };
+  int c = wrap(colours.*setting.field + 1);
+  if (c == colours.*setting.pair) c = wrap(c + 1);
+  colours.*setting.field = static_cast<std::int16_t>(c);
+}
+
+// The single-letter keys that change a value; false for any other key.
+bool ChangeValue(Desk& desk, char k) {
+  Settings& s = desk.settings;
+  switch (k) {
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+      s.comPort = static_cast<std::int16_t>(k - '0');
+      break;
+    case 'Y':
+      s.logCalls = 1;
+      break;
+    case 'N':
+      s.logCalls = 2;
+      break;
+    case 'T':
+      s.toneDial = 1;
+      break;
+    case 'P':
+      s.toneDial = 2;
+      break;
+    case 'V':
+      ++s.speakerVolume;
+      break;
+    case 'D':
+      EditText(desk, s.dialPrefix, 16);
+      break;
+    case 'M':
+      EditText(desk, s.modemSetupString, 17);
+      break;
+    case key::kTab:
+      s.modemSpeed = NextSpeed(s.modemSpeed);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool ChangeTiming(Desk& desk, char k) {
+  Settings& s = desk.settings;
+  switch (k) {
+    case '-':
+    case '_':
+      --s.hangupWait;
+      break;
+    case '+':
+    case '=':
+      ++s.hangupWait;
+      break;
+    case '<':
+    case ',':
+      --s.commandDelay;
+      break;
+    case '>':
+    case '.':
+      ++s.commandDelay;
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+Next SetupScreen(Desk& desk) {
+  const Settings settingsSnapshot = desk.settings;
+  DrawSetupWindow(desk);
+  desk.movableBounds = kSetupBounds;
+  ShowValues(desk);
+  for (;;) {
+    KeyCode key = PollKey(desk);
+    if (key.empty()) continue;
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
+    if (desk.helpRequest) {
+      desk.helpTopic =
+          "\xB3"
+          "Configuring";
+      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
+      continue;
+    }
+    const int scanCode = ScanCodeOf(key);
+    const char k = scanCode >= 0 ? '\0' : key[0];
+    if (k == key::kEsc) {
+      desk.settings = settingsSnapshot;
+      ClosePopups(desk);
+      DrawMainFrame(desk);
+      desk.wm.WRefresh();
+      desk.afterDrawAction = AfterDrawAction::kNone;
+      return Next::DrawList();
+    }
+    if (k == 'S') {
+      desk.wm.WClear(1);
+      desk.wm.WRefresh();
+      PrintAt(desk, 1, 8, 17, 31, 0, "Saving CONFDAT.DAT");
+      desk.wm.WRefresh();
+      return ModemSetup(desk, false, AfterSetup::kSave);
+    }
+    if (k == 'U') {
+      ClosePopups(desk);
+      return ModemSetup(desk, false, AfterSetup::kCommandLoop);
+    }
+    if (k != '\0' && ChangeValue(desk, k)) {
+      ShowValues(desk);
+      continue;
+    }
+    if (scanCode >= 0) MovePopup(desk, scanCode);
+    if (k != '\0' && ChangeTiming(desk, k)) {
+      ShowValues(desk);
+      continue;
+    }
+    if (scanCode >= scan::kF2 && scanCode <= scan::kF9) {
+      NextColour(desk.settings.colours, kColourSettings[scanCode - scan::kF2]);
+      RepaintMainScreen(desk);
+      ShowValues(desk);
+    }
+  }
+}
+
+void LoadSettings(Desk& desk) {
+  desk.settings = LoadSettingsFile(desk.folder, desk.options.speedGiven, desk.options.modemSpeed);
+  desk.modemSetupPending = true;
+}
+
+Next SaveSettings(Desk& desk) {
+  if (!SaveSettingsFile(desk.folder, desk.settings)) return Next::Notice(kDiskErrorNotice);
+  return ReturnToMain(desk);
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "desk/driver.h"
+#include "desk/screens.h"
+#include "desk/title_screen.h"
+#include "fakes/desk_fixture.h"
+#include "toolkit/scan_codes.h"
+
+namespace {
+class StartUpTest : public DeskFixture {};
+}  // namespace
+
+TEST(TitleBanner, FitsItsWindowAndUsesBlocksOnly) {
+  for (const char* row : kBanner) {
+    std::string r = row;
+    EXPECT_LE(r.size(), 57u);
+    for (char c : r) {
+      unsigned char u = static_cast<unsigned char>(c);
+      EXPECT_TRUE(u == ' ' || u == 219 || u == 221 || u == 222) << int(u);
+    }
+  }
+}
+
+TEST_F(StartUpTest, TitleThenMainScreenWithTheModemNotice) {
+  desk->options.noModem = true;
+  StartUp(*desk);
+  // The slides: 26 + 20 + 13 steps of 11 units.
+  EXPECT_GE(clock.sleptMs, (26 + 20 + 13) * 11);
+  EXPECT_TRUE(desk->clockEnabled);
+  EXPECT_TRUE(desk->modemSetupPending);
+  EXPECT_TRUE(desk->modemNoticeShowing);
+  EXPECT_EQ(ReadFile("PHONELIS"), "1\r\n" + std::string(89, ' ') + "\r\n");
+  EXPECT_EQ(console.Text(8, 18, 35), " Ringdeck Is Setting Up The Modem. ");
+  EXPECT_EQ(console.AttrAt(8, 18), 0x0F);
+  EXPECT_EQ(console.AttrAt(7, 17), 0x0E);  // its frame
+  EXPECT_EQ(console.Text(1, 16, 15), " Ringdeck V1.4 ");
+
+  // The first pass sets up the modem, hides the notice; Esc leaves.
+  console.Press(key::kEsc);
+  RunDriver(*desk, Next::DrawList());
+  EXPECT_FALSE(desk->clockEnabled);
+  EXPECT_FALSE(desk->wm.IsOpen(1));  // the manager is shut down
+}
+
+TEST_F(StartUpTest, DamagedDirectoryShowsTheDiskErrorAndGoesOn) {
+  WriteFile("PHONELIS", "3\r\n" + std::string(89, 'a') + "\r\n");
+  StartUp(*desk);
+  // The record that failed is counted, and stays blank.
+  EXPECT_EQ(desk->table.count, 2);
+  EXPECT_EQ(desk->table.Entry(1).Name(), std::string(21, 'a'));
+  EXPECT_EQ(desk->table.Entry(2), DirectoryEntry{});
+  // The notice was shown for its 3000 units on top of the title's slides.
+  EXPECT_GE(clock.sleptMs, 3001 + (26 + 20 + 13) * 11);
+}
+
+TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {
+  SetUpScreen();
+  clock.SetTime(9, 30, 5);
+  ClockTick(*desk);
+  EXPECT_EQ(console.Text(25, 27, 25), " Current Time:  09:30:05 ");
+  EXPECT_EQ(console.AttrAt(25, 27), 0x0E);
+  EXPECT_EQ(console.AttrAt(25, 43), 0x0F);
+
+  desk->callActive = true;
+  desk->callStartTime = "09:29:00";
+  ClockTick(*desk);
+  EXPECT_EQ(console.Text(25, 2, 25), " Elapsed Time:  00:01:05 ");
+  EXPECT_EQ(console.Text(25, 55, 25), " F10-End Call & Write Log");
+  EXPECT_EQ(console.AttrAt(25, 55), 0x0B);
+
+  // The next refresh covers it again.
+  desk->wm.WRefresh();
+  EXPECT_EQ(console.At(25, 30).ch, 0xCD);
+}
+
+TEST_F(StartUpTest, ClockEventRunsOncePerSecondBetweenKeyReads) {
+  SetUpScreen();
+  desk->clockEnabled = true;
+  clock.SetTime(10, 0, 0);
+  desk->ReadKey();
+  int writes = console.directWrites;
+  EXPECT_GT(writes, 0);
+  desk->ReadKey();  // the same second: nothing
+  EXPECT_EQ(console.directWrites, writes);
+  clock.Advance(1000);
+  desk->ReadKey();
+  EXPECT_GT(console.directWrites, writes);
+  desk->clockEnabled = false;
+  writes = console.directWrites;
+  clock.Advance(1000);
+  desk->ReadKey();
+  EXPECT_EQ(console.directWrites, writes);
+}
+
+TEST_F(StartUpTest, MonochromeTickSetsNoColours) {
+  SetUpScreen();
+  desk->options.monochrome = true;
+  console.directAttr = 0x70;
+  ClockTick(*desk);
+  EXPECT_EQ(console.AttrAt(25, 27), 0x70);
+}
+
+TEST_F(StartUpTest, CommandShellGivesTheTerminalAwayAndComesBack) {
+  SetUpScreen();
+  auto before = std::filesystem::current_path();
+  EXPECT_TRUE(CommandShell(*desk).Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(interpreter.shells, 1);
+  ASSERT_EQ(console.banners.size(), 1u);
+  EXPECT_EQ(console.banners[0], "            Type EXIT And Press Enter To Return To Ringdeck!");
+  EXPECT_FALSE(console.suspended);
+  EXPECT_EQ(std::filesystem::current_path(), before);
+}

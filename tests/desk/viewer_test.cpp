@@ -1,0 +1,157 @@
+// Help and the call log through the outside viewer: which program runs with
+// which arguments, and the notices when the viewer or a file is missing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desk/screens.h"
+#include "fakes/desk_fixture.h"
+
+namespace {
+
+using Argv = std::vector<std::string>;
+
+const std::string kViewerMissing = "  The File VIEW.COM Is Missing.  ";
+const std::string kHelpMissing = " The File  README.DOC  Is Missing";
+const std::string kLogMissing = " The File DIALLOG.LOG Is Missing.";
+
+class ViewerTest : public DeskFixture {
+ protected:
+  void SetUp() override { SetUpScreen(); }
+  void InstallLess() { interpreter.programs["less"] = "/usr/bin/less"; }
+  std::string InFolder(const std::string& name) const { return (dir / name).string(); }
+};
+
+void ExpectNotice(const std::optional<Next>& next, const std::string& text) {
+  ASSERT_TRUE(next.has_value());
+  EXPECT_TRUE(next->Is(Next::Kind::kNotice));
+  EXPECT_EQ(next->text, text);
+}
+
+TEST_F(ViewerTest, HelpOpensTheDocumentAtTheTopicOfTheScreen) {
+  InstallLess();
+  WriteFile("README.DOC", "help\n");
+  desk->helpTopic = std::string(1, '\xB3') + "Configuring";  // 12 characters
+  int shows = console.shows;
+  EXPECT_FALSE(ShowHelp(*desk).has_value());
+  ASSERT_EQ(interpreter.runs.size(), 1u);
+  EXPECT_EQ(interpreter.runs[0], (Argv{"/usr/bin/less", "+/│Configuring", InFolder("README.DOC")}));
+  // The terminal was handed over and taken back, and the screen repainted.
+  EXPECT_EQ(console.banners, std::vector<std::string>{""});
+  EXPECT_FALSE(console.suspended);
+  EXPECT_GT(console.shows, shows);
+  // The keys meant for the viewer are not left for the program to read.
+  EXPECT_TRUE(desk->keyboard.Queue().empty());
+}
+
+TEST_F(ViewerTest, SearchKeepsWhatFitsInFifteenQueuedKeys) {
+  InstallLess();
+  WriteFile("README.DOC", "help\n");
+  struct {
+    std::string topic;
+    std::string search;
+  } const cases[] = {
+      {"M - Manual", "+/M - Manual"},
+      {"ABCDEFGHIJKLM", "+/ABCDEFGHIJKLM"},       // 13: Enter still fits
+      {"ABCDEFGHIJKLMN", "+/ABCDEFGHIJKLMN"},     // 14: only the Enter is lost
+      {"ABCDEFGHIJKLMNOPQ", "+/ABCDEFGHIJKLMN"},  // 17: the end is lost too
+  };
+  for (const auto& c : cases) {
+    interpreter.runs.clear();
+    desk->helpTopic = c.topic;
+    EXPECT_FALSE(ShowHelp(*desk).has_value()) << c.topic;
+    ASSERT_EQ(interpreter.runs.size(), 1u) << c.topic;
+    EXPECT_EQ(interpreter.runs[0][1], c.search) << c.topic;
+  }
+}
+
+TEST_F(ViewerTest, ViewerSettingNamesTheProgram) {
+  interpreter.settings["RINGDECK_VIEWER"] = "most";
+  interpreter.programs["most"] = "/opt/bin/most";
+  InstallLess();
+  WriteFile("README.DOC", "help\n");
+  desk->helpTopic = "Z - Zip";
+  EXPECT_FALSE(ShowHelp(*desk).has_value());
+  ASSERT_EQ(interpreter.runs.size(), 1u);
+  EXPECT_EQ(interpreter.runs[0][0], "/opt/bin/most");
+}
+
+TEST_F(ViewerTest, DocumentIsFoundInAnyCaseHereThenInTheDataFolder) {
+  InstallLess();
+  desk->helpTopic = "A - Area";
+  std::filesystem::create_directories(desk->dataFolder);
+  std::ofstream(desk->dataFolder / "README.DOC") << "installed\n";
+  EXPECT_FALSE(ShowHelp(*desk).has_value());
+  EXPECT_EQ(interpreter.runs.back().back(), (desk->dataFolder / "README.DOC").string());
+  WriteFile("readme.doc", "local\n");
+  EXPECT_FALSE(ShowHelp(*desk).has_value());
+  EXPECT_EQ(interpreter.runs.back().back(), InFolder("readme.doc"));
+}
+
+TEST_F(ViewerTest, MissingViewerOrDocumentGivesItsNoticeAndRunsNothing) {
+  desk->helpTopic = "\xB3Moving";
+  // The viewer is checked first, so its notice wins when both are missing.
+  ExpectNotice(ShowHelp(*desk), kViewerMissing);
+  WriteFile("README.DOC", "help\n");
+  ExpectNotice(ShowHelp(*desk), kViewerMissing);
+  std::filesystem::remove(dir / "README.DOC");
+  std::filesystem::create_directory(dir / "README.DOC");  // not a file to show
+  InstallLess();
+  ExpectNotice(ShowHelp(*desk), kHelpMissing);
+  EXPECT_TRUE(interpreter.runs.empty());
+  EXPECT_TRUE(console.banners.empty());
+}
+
+TEST_F(ViewerTest, AViewerThatCannotStartIsReportedAsMissing) {
+  InstallLess();
+  interpreter.programResult = -1;
+  WriteFile("README.DOC", "help\n");
+  WriteFile("DIALLOG.LOG", "log\n");
+  desk->helpTopic = "T - Time";
+  ExpectNotice(ShowHelp(*desk), kViewerMissing);
+  EXPECT_FALSE(console.suspended);
+  Next next = ViewCallLog(*desk);
+  EXPECT_TRUE(next.Is(Next::Kind::kNotice));
+  EXPECT_EQ(next.text, kViewerMissing);
+  // A viewer that ran and failed is its own business.
+  interpreter.programResult = 1;
+  EXPECT_FALSE(ShowHelp(*desk).has_value());
+}
+
+TEST_F(ViewerTest, CallLogIsShownWithoutASearch) {
+  InstallLess();
+  WriteFile("diallog.log", "log\n");
+  Next next = ViewCallLog(*desk);
+  EXPECT_TRUE(next.Is(Next::Kind::kCommandLoop));
+  ASSERT_EQ(interpreter.runs.size(), 1u);
+  EXPECT_EQ(interpreter.runs[0], (Argv{"/usr/bin/less", InFolder("diallog.log")}));
+  EXPECT_EQ(console.banners, std::vector<std::string>{""});
+  EXPECT_FALSE(console.suspended);
+}
+
+TEST_F(ViewerTest, MissingCallLogIsReportedBeforeAMissingViewer) {
+  Next next = ViewCallLog(*desk);
+  EXPECT_TRUE(next.Is(Next::Kind::kNotice));
+  EXPECT_EQ(next.text, kLogMissing);
+  WriteFile("DIALLOG.LOG", "log\n");
+  next = ViewCallLog(*desk);
+  EXPECT_EQ(next.text, kViewerMissing);
+  EXPECT_TRUE(interpreter.runs.empty());
+}
+
+TEST_F(ViewerTest, PendingCallLineIsOnDiskBeforeTheViewerReadsIt) {
+  InstallLess();
+  desk->callLog = std::fopen(InFolder("DIALLOG.LOG").c_str(), "a");
+  ASSERT_NE(desk->callLog, nullptr);
+  std::fputs("Ann                  555-0101", desk->callLog);
+  desk->logLinePending = true;
+  EXPECT_TRUE(ViewCallLog(*desk).Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"), "Ann                  555-0101");
+}
+
+}  // namespace
