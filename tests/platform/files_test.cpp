@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -136,3 +137,19 @@ TEST_F(FilesTest, WriteIntoAVanishedFolderFails) {
 }
 
 }  // namespace
+
+TEST(FolderLockTest, OneHolderAFolderUntilItLetsGo) {
+  const std::filesystem::path folder = ::testing::TempDir() + "folder_lock_test";
+  std::filesystem::create_directories(folder);
+  {
+    FolderLock first;
+    ASSERT_EQ(first.Take(folder), FolderLock::Outcome::kHeld);
+    FolderLock second;  // another open of the folder, as another program makes
+    EXPECT_EQ(second.Take(folder), FolderLock::Outcome::kInUse);
+    EXPECT_FALSE(second.Held());
+  }
+  FolderLock after;
+  EXPECT_EQ(after.Take(folder), FolderLock::Outcome::kHeld);
+  FolderLock missing;
+  EXPECT_EQ(missing.Take(folder / "none"), FolderLock::Outcome::kUnavailable);
+}
