@@ -131,19 +131,19 @@ void ClearTable(DirectoryTable& table) {
   table.pageTop = 1;
 }
 
-bool LoadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
+DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
   std::filesystem::path path = ResolveFileName(folder, kDirectoryFileName);
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
     ClearTable(table);
-    return WriteFileAtomically(path, FormatDirectory(table));
+    return DirectoryRead::kMissing;
   }
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     ClearTable(table);
-    return false;
+    return DirectoryRead::kUnreadable;
   }
-  return ParseDirectory(bytes, table);
+  return ParseDirectory(bytes, table) ? DirectoryRead::kRead : DirectoryRead::kDamaged;
 }
 
 bool SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {

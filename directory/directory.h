@@ -59,9 +59,15 @@ bool ParseDirectory(const std::string& bytes, DirectoryTable& table);
 // An empty table: one blank entry, the first one current.
 void ClearTable(DirectoryTable& table);
 
-// Reads PHONELIS from `folder`, creating it when missing. False on a file
-// error or a damaged file (the records that could be read are kept).
-bool LoadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
+enum class DirectoryRead {
+  kRead,        // the whole file was read
+  kMissing,     // there is no PHONELIS (the table is cleared; nothing is created)
+  kDamaged,     // short, or its count line unreadable (the records there are kept)
+  kUnreadable,  // it is there but cannot be read (the table is cleared)
+};
+
+// Reads PHONELIS from `folder` into the table.
+DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
 
 // Writes the whole table (at most 1000 entries) to PHONELIS in `folder`;
 // false on a file error, the old file left whole.

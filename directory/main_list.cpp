@@ -164,7 +164,14 @@ int NavigateTo(int scanCode, int current, int count) {
 }
 
 bool LoadDirectory(Desk& desk) {
-  return LoadDirectoryFile(desk.folder, desk.table);
+  switch (ReadDirectoryFile(desk.folder, desk.table)) {
+    case DirectoryRead::kRead:
+      return true;
+    case DirectoryRead::kMissing:
+      return SaveDirectoryFile(desk.folder, desk.table);
+    default:
+      return false;
+  }
 }
 
 Next SaveDirectory(Desk& desk) {
