@@ -92,7 +92,7 @@ Options AsOrdinaryUser(const std::string& dir) {
   o.dir = dir;
   if (geteuid() == 0) {
     chown(dir.c_str(), 65534, 65534);
-    o.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    o.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
   o.command.push_back(e2e::ProgramPath());
   o.command.push_back("/N");
@@ -100,6 +100,9 @@ Options AsOrdinaryUser(const std::string& dir) {
 }
 
 TEST(FilesE2E, ADirectoryTheUserMayNotReadIsNeverSavedOver) {
+  if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "root ignores file modes, and there is no setpriv to run rdk14 as nobody";
+  }
   std::string dir = e2e::MakeTempDir();
   const std::string theirs = Unsorted(3);
   e2e::WriteFile(dir + "/PHONELIS", theirs);

@@ -329,9 +329,7 @@ TEST_F(FilesTest, ReadingAnythingButARegularFileFailsAtOnce) {
   for (const char* name : {"PIPE", "HELD", "DEVICE"}) {
     SCOPED_TRACE(name);
     std::string bytes;
-    EXPECT_EQ(RunInChild([&] { return ReadWholeFile(dir / name, bytes); }, std::nullopt,
-                         std::chrono::seconds(2)),
-              ChildOutcome::kFalse);
+    EXPECT_EQ(RunInChild([&] { return ReadWholeFile(dir / name, bytes); }), ChildOutcome::kFalse);
   }
   close(writer);
 }
