@@ -10,6 +10,7 @@
 #include "desk/desk.h"
 #include "desk/driver.h"
 #include "desk/switches.h"
+#include "platform/folder_lock.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_command_interpreter.h"
 #include "platform/linux/linux_random.h"
@@ -40,6 +41,19 @@ void InstallSignalHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// A write past the file-size limit (ulimit -f) then fails with EFBIG, and
+// the save reports a disk error as on a full disk, instead of the signal
+// ending the program. A handler rather than SIG_IGN: the programs the desk
+// starts get the default action back.
+void OnFileSizeLimit(int) {}
+
+void KeepRunningAtTheFileSizeLimit() {
+  struct sigaction fileSize {};
+  fileSize.sa_handler = OnFileSizeLimit;
+  sigemptyset(&fileSize.sa_mask);
+  sigaction(SIGXFSZ, &fileSize, nullptr);
+}
+
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
@@ -62,6 +76,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Two desks in one folder would each save their own table over the
+  // other's changes. Where no lock can be had at all, the desk still runs.
+  FolderLock folderLock;
+  if (folderLock.Take(".") == FolderLock::Outcome::kInUse) {
+    std::fprintf(stderr, "rdk14: the directory in this folder is in use by another rdk14\n");
+    return 1;
+  }
+
   TerminalConsole console;
   std::string error;
   TerminalConsole::RememberTerminalState();
@@ -70,6 +92,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstallSignalHandlers();
+  KeepRunningAtTheFileSizeLimit();
   std::set_terminate([] {
     TerminalConsole::RestoreAfterCrash();
     std::abort();

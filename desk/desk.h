@@ -65,6 +65,9 @@ class Desk : public KeySource {
   StartupOptions options;
   Settings settings;
   DirectoryTable table;
+  // PHONELIS was there at start-up but could not be read: nothing is saved
+  // over it until the program is started again.
+  bool directoryUnreadable = false;
 
   // Main screen and pop-ups.
   bool modemSetupPending = false;

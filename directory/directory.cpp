@@ -134,7 +134,8 @@ void ClearTable(DirectoryTable& table) {
 DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
   std::filesystem::path path = ResolveFileName(folder, kDirectoryFileName);
   std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+  // Links followed: a link to a file not made yet is a directory to start.
+  if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
     ClearTable(table);
     return DirectoryRead::kMissing;
   }

@@ -169,9 +169,13 @@ bool LoadDirectory(Desk& desk) {
       return true;
     case DirectoryRead::kMissing:
       return SaveDirectoryFile(desk.folder, desk.table);
-    default:
+    case DirectoryRead::kUnreadable:
+      desk.directoryUnreadable = true;
+      return false;
+    case DirectoryRead::kDamaged:
       return false;
   }
+  return false;
 }
 
 Next SaveDirectory(Desk& desk) {
@@ -179,7 +183,10 @@ Next SaveDirectory(Desk& desk) {
   OpenPopup(desk, 1, 8, 20, 1, 41, 7, 15);
   desk.wm.WPrint(1, kPleaseWait);
   desk.wm.WRefresh();
-  if (!SaveDirectoryFile(desk.folder, desk.table)) return Next::Notice(kDiskErrorNotice);
+  // An empty table must never replace a file that was there but could not be read.
+  if (desk.directoryUnreadable || !SaveDirectoryFile(desk.folder, desk.table)) {
+    return Next::Notice(kDiskErrorNotice);
+  }
   ClosePopups(desk);
   return Next::DrawList();
 }

@@ -104,16 +104,23 @@ std::string LogLineStart(Desk& desk, const std::string& number) {
          desk.clock.TimeText() + "    ";
 }
 
+// What goes before the new line: the header in a new log; in an old one
+// the end of a line left unfinished (the program was killed during a
+// call), so that this call starts a line of its own.
+std::string LogLead(const AppendingFile& log) {
+  if (log.created) return std::string(kLogHeader) + "\r\n" + std::string(79, '-') + "\r\n";
+  if (log.lastByte < 0 || log.lastByte == '\n') return {};
+  return log.lastByte == '\r' ? "\n" : "\r\n";
+}
+
 // False on a file error; the log is then closed and no line is pending.
 bool BeginLogLine(Desk& desk, const std::string& number) {
   CloseLog(desk);
-  std::error_code ec;
-  const std::filesystem::path path = ResolveFileName(desk.folder, kLogName);
-  const bool existed = std::filesystem::exists(path, ec);
-  desk.callLog = std::fopen(path.c_str(), "ab");
+  const AppendingFile log = OpenForAppending(ResolveFileName(desk.folder, kLogName));
+  desk.callLog = log.stream;
   bool ok = desk.callLog != nullptr;
-  if (ok && !existed)
-    ok = WriteLog(desk, std::string(kLogHeader) + "\r\n" + std::string(79, '-') + "\r\n");
+  const std::string lead = ok ? LogLead(log) : std::string();
+  if (ok && !lead.empty()) ok = WriteLog(desk, lead);
   desk.logLinePending = ok;
   if (ok) ok = WriteLog(desk, LogLineStart(desk, number));
   if (!ok) {

@@ -229,6 +229,32 @@ TEST_F(DirectoryDesk, ShortOrUnreadableFileIsReported) {
   ExpectTable(desk->table, {kBlank});
 }
 
+TEST_F(DirectoryDesk, AFileThatCouldNotBeReadIsNeverSavedOverThatRun) {
+  SetUpScreen();
+  std::filesystem::create_directory(dir / "PHONELIS");
+  ASSERT_FALSE(LoadDirectory(*desk));
+  // Even once it can be read again, the empty table the desk started with
+  // must not replace it.
+  std::filesystem::remove(dir / "PHONELIS");
+  const std::string theirs = File("3", Entries(3));
+  WriteFile("PHONELIS", theirs);
+  AddEntry("New", "555-9", "");
+  for (int save = 1; save <= 2; ++save) {
+    Next next = SaveDirectory(*desk);
+    EXPECT_TRUE(next.Is(Next::Kind::kNotice));
+    EXPECT_EQ(next.text, kDiskErrorNotice);
+    EXPECT_EQ(ReadFile("PHONELIS"), theirs);
+  }
+}
+
+TEST_F(DirectoryDesk, ALinkToAFileNotMadeYetGetsTheNewDirectory) {
+  std::filesystem::create_directory(dir / "data");
+  std::filesystem::create_symlink("data/PHONELIS", dir / "PHONELIS");
+  EXPECT_TRUE(LoadDirectory(*desk));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "PHONELIS"));
+  EXPECT_EQ(ReadFile("data/PHONELIS"), "1\r\n" + kBlank + "\r\n");
+}
+
 TEST_F(DirectoryDesk, SaveWritesTheWholeTableThenRedrawsTheList) {
   SetUpScreen();
   WriteFile("Phonelis", File("1", {kBlank}));

@@ -1,7 +1,10 @@
 // The directory and settings files as the real program writes them: a
 // save after a sort, a save that fails for lack of room, and the setup
-// screen's Save.
+// screen's Save; a directory the user may not read, one that is a named
+// pipe, and the one desk a folder may have.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,9 +65,9 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
   e2e::WriteFile(dir + "/PHONELIS", old);
   Options o;
   o.dir = dir;
-  // Files may grow to 4 KB only; with SIGXFSZ ignored a longer write fails
-  // with EFBIG as on a full disk, even for root.
-  o.command = {"sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" /N", e2e::ProgramPath()};
+  // Files may grow to 4 KB only, even for root: a longer write raises
+  // SIGXFSZ, which must not end the program.
+  o.command = {"sh", "-c", "ulimit -f 8; exec \"$0\" /N", e2e::ProgramPath()};
   Terminal t(o);
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("S");
@@ -80,6 +83,94 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), old);
+}
+
+// The program as an ordinary user, so that file modes count: nobody, in a
+// folder of its own, when the tests run as root.
+Options AsOrdinaryUser(const std::string& dir) {
+  Options o;
+  o.dir = dir;
+  if (geteuid() == 0) {
+    chown(dir.c_str(), 65534, 65534);
+    o.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  o.command.push_back(e2e::ProgramPath());
+  o.command.push_back("/N");
+  return o;
+}
+
+TEST(FilesE2E, ADirectoryTheUserMayNotReadIsNeverSavedOver) {
+  if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "root ignores file modes, and there is no setpriv to run rdk14 as nobody";
+  }
+  std::string dir = e2e::MakeTempDir();
+  const std::string theirs = Unsorted(3);
+  e2e::WriteFile(dir + "/PHONELIS", theirs);
+  chmod((dir + "/PHONELIS").c_str(), 0);
+  Terminal t(AsOrdinaryUser(dir));
+  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 15)) << t.Screen();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  // Notes for the first (empty) entry, then Enter saves.
+  t.Type("N");
+  t.Settle();
+  t.Type("note");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 10)) << t.Screen();
+  EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), theirs);
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), theirs);
+}
+
+TEST(FilesE2E, ADirectoryThatIsANamedPipeIsADiskErrorNotAHang) {
+  std::string dir = e2e::MakeTempDir();
+  ASSERT_EQ(mkfifo((dir + "/PHONELIS").c_str(), 0644), 0);
+  Terminal t(e2e::InFolder(dir));
+  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 15)) << t.Screen();
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10)) << t.Screen();
+  struct stat st {};
+  ASSERT_EQ(lstat((dir + "/PHONELIS").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(FilesE2E, ASecondDeskInTheSameFolderIsTurnedAway) {
+  const std::string refusal = "rdk14: the directory in this folder is in use by another rdk14";
+  std::string dir = e2e::MakeTempDir();
+  Options first = e2e::InFolder(dir);
+  first.env = {{"SHELL", "/bin/sh"}, {"PS1", "rdk-shell$ "}, {"RDK14", e2e::ProgramPath()}};
+  Terminal t(first);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+
+  // From another terminal: one line, exit code 1, the terminal's modes as
+  // they were.
+  Options other;
+  other.dir = dir;
+  other.command = {"sh", "-c",
+                   "s=$(stty -g); \"$0\" /N; echo \"exit $?\"; "
+                   "[ \"$s\" = \"$(stty -g)\" ] && echo modes kept; sleep 60",
+                   e2e::ProgramPath()};
+  Terminal second(other);
+  ASSERT_TRUE(second.WaitFor("exit \\d")) << second.Screen();
+  second.Settle();
+  EXPECT_EQ(second.Row(1), refusal);
+  EXPECT_EQ(second.Row(2), "exit 1");
+  EXPECT_EQ(second.Row(3), "modes kept");
+
+  // From the D shell of the first desk.
+  t.Keys({"d"});
+  ASSERT_TRUE(t.WaitFor("rdk-shell\\$")) << t.Screen();
+  t.Type("\"$RDK14\" /N; echo \"status $?\"");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("status \\d")) << t.Screen();
+  EXPECT_NE(t.Screen().find(refusal + "\nstatus 1\n"), std::string::npos) << t.Screen();
+  t.Type("exit");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_EQ(t.ExitCode(), 0);
 }
 
 TEST(FilesE2E, SetupSaveWritesConfdat) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include "desk/screens.h"
 #include "modem/modem_control.h"
 #include "modem/modem_desk.h"
+#include "platform/child_process.h"
 #include "toolkit/scan_codes.h"
 
 namespace {
@@ -269,6 +272,45 @@ TEST_F(Dialer, CallPastMidnightHangsUpOnTimeAndLogsTheRightElapsedTime) {
   const std::string log = ReadFile("DIALLOG.LOG");
   EXPECT_EQ(log.substr(log.size() - 10), "00:00:30\r\n");
   EXPECT_EQ(log.substr(kHeader.size() + 59, 8), "23:59:50");
+}
+
+TEST_F(Dialer, ALineLeftUnfinishedIsEndedBeforeTheNextCall) {
+  const std::string killed = kHeader + LineStart(Pad("Bob", 21) + "   #", "555-1", "10:00:00");
+  const struct {
+    const char* what;
+    std::string old;
+    std::string lead;
+  } cases[] = {
+      {"cut off before its elapsed time", killed, "\r\n"},
+      {"cut off between CR and LF", killed + "00:00:07\r", "\n"},
+      {"ended", killed + "00:00:07\r\n", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("DIALLOG.LOG", c.old);
+    ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+    const std::string line =
+        LineStart(Pad("Ann Smith", 21) + "   #", "555-1234", desk->callStartTime);
+    EXPECT_EQ(ReadFile("DIALLOG.LOG"), c.old + c.lead + line);
+    FinishCallLog(*desk);
+  }
+}
+
+TEST_F(Dialer, TheOpenLogIsNotHandedToOtherPrograms) {
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  ASSERT_NE(desk->callLog, nullptr);
+  EXPECT_TRUE(fcntl(fileno(desk->callLog), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST_F(Dialer, ALogThatIsAPipeIsADiskErrorAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "DIALLOG.LOG").c_str(), 0644), 0);
+  const ChildOutcome outcome = RunInChild([&] {
+    Next next = Call();
+    return next.Is(Next::Kind::kNotice) && next.text == kDiskErrorNotice &&
+           !serial.SerialIsOpen() && !desk->logLinePending;
+  });
+  EXPECT_EQ(outcome, ChildOutcome::kTrue);
 }
 
 TEST_F(Dialer, ZeroWaitHangsUpOnTheFirstPass) {

@@ -1,16 +1,21 @@
 #include "platform/files.h"
-#include "platform/folder_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/file_size_limit.h"
+#include "platform/folder_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +139,199 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFileWhole) {
 TEST_F(FilesTest, WriteIntoAVanishedFolderFails) {
   EXPECT_FALSE(WriteFileAtomically(dir / "gone" / "PHONELIS", "x"));
   EXPECT_FALSE(fs::exists(dir / "gone"));
+}
+
+// What a save finds where PHONELIS is, whether it writes, and what must
+// hold afterwards. Each case gets a folder of its own.
+struct WriteCase {
+  const char* what;
+  bool needsRoot;  // lays out what only root may (a device, another's file)
+  bool saved;
+  void (*make)(const fs::path& folder);
+  void (*check)(const fs::path& folder);
+};
+
+const std::string kOld = "2\r\nold one\r\nold two\r\n";
+const std::string kNew = "1\r\nnew\r\n";
+
+void PutFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+std::string GetFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+struct stat StatOf(const fs::path& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+const WriteCase kWriteCases[] = {
+    {"a link to a file not made yet", false, true,
+     [](const fs::path& f) {
+       fs::create_directory(f / "data");
+       fs::create_symlink("data/PHONELIS", f / "PHONELIS");
+     },
+     [](const fs::path& f) {
+       EXPECT_TRUE(fs::is_symlink(f / "PHONELIS"));
+       EXPECT_EQ(GetFile(f / "data" / "PHONELIS"), kNew);
+     }},
+    {"a file with a second name", false, true,
+     [](const fs::path& f) {
+       PutFile(f / "PHONELIS", kOld);
+       fs::create_hard_link(f / "PHONELIS", f / "SPARE");
+     },
+     [](const fs::path& f) {
+       EXPECT_EQ(GetFile(f / "PHONELIS"), kNew);
+       EXPECT_EQ(GetFile(f / "SPARE"), kNew) << "both names see the new directory";
+       EXPECT_EQ(StatOf(f / "PHONELIS").st_ino, StatOf(f / "SPARE").st_ino);
+     }},
+    {"a file of another owner and group", true, true,
+     [](const fs::path& f) {
+       PutFile(f / "PHONELIS", kOld);
+       ASSERT_EQ(chown((f / "PHONELIS").c_str(), 65534, 65534), 0);
+       chmod((f / "PHONELIS").c_str(), 0640);
+     },
+     [](const fs::path& f) {
+       const struct stat st = StatOf(f / "PHONELIS");
+       EXPECT_EQ(GetFile(f / "PHONELIS"), kNew);
+       EXPECT_EQ(st.st_uid, 65534u);
+       EXPECT_EQ(st.st_gid, 65534u);
+       EXPECT_EQ(st.st_mode & 07777, 0640u);
+     }},
+    {"a named pipe", false, false,
+     [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "PHONELIS").c_str(), 0644), 0); },
+     [](const fs::path& f) { EXPECT_TRUE(S_ISFIFO(StatOf(f / "PHONELIS").st_mode)); }},
+    {"a device", true, false,
+     [](const fs::path& f) {
+       ASSERT_EQ(mknod((f / "PHONELIS").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+     },
+     [](const fs::path& f) { EXPECT_TRUE(S_ISCHR(StatOf(f / "PHONELIS").st_mode)); }},
+    {"a folder", false, false, [](const fs::path& f) { fs::create_directory(f / "PHONELIS"); },
+     [](const fs::path& f) { EXPECT_TRUE(fs::is_directory(f / "PHONELIS")); }},
+    {"a loop of links", false, false,
+     [](const fs::path& f) { fs::create_symlink("PHONELIS", f / "PHONELIS"); },
+     [](const fs::path& f) { EXPECT_TRUE(fs::is_symlink(f / "PHONELIS")); }},
+};
+
+// No save, failed or not, leaves a temporary file anywhere under `folder`.
+void ExpectNoTemporaryFile(const fs::path& folder) {
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(FilesTest, WhatASaveFindsDecidesHowItWrites) {
+  for (const WriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && geteuid() != 0) {
+      std::cout << "skipped, needs root: " << c.what << "\n";
+      continue;
+    }
+    const fs::path folder = dir / std::to_string(&c - kWriteCases);
+    fs::create_directory(folder);
+    c.make(folder);
+    // In a child with a deadline: a save must never wait on what it finds.
+    EXPECT_EQ(RunInChild([&] { return WriteFileAtomically(folder / "PHONELIS", kNew); }),
+              c.saved ? ChildOutcome::kTrue : ChildOutcome::kFalse);
+    c.check(folder);
+    ExpectNoTemporaryFile(folder);
+  }
+}
+
+// A save as an ordinary user: the file's and the folder's modes count. The
+// folder or the file belongs to root where `others` says so.
+struct PermissionCase {
+  const char* what;
+  mode_t folderMode;
+  bool othersFolder;
+  mode_t fileMode;
+  bool othersFile;
+  bool saved;
+};
+
+constexpr PermissionCase kPermissionCases[] = {
+    {"a read-only file", 0755, false, 0444, false, false},
+    {"someone else's file", 0755, false, 0644, true, false},
+    {"a writable file in a folder closed to new files", 0555, false, 0644, false, true},
+    {"a read-only file in a folder closed to new files", 0555, false, 0444, false, false},
+    {"someone else's writable file in a shared sticky folder", 01777, true, 0666, true, true},
+};
+
+TEST_F(FilesTest, SavesHonourWhatTheUserMayWrite) {
+  const std::optional<uid_t> user = OrdinaryUser();
+  const uid_t uid = user ? *user : geteuid();
+  chmod(dir.c_str(), 0755);
+  for (const PermissionCase& c : kPermissionCases) {
+    SCOPED_TRACE(c.what);
+    if ((c.othersFolder || c.othersFile) && !user) {
+      std::cout << "skipped, needs root to give a file to another user: " << c.what << "\n";
+      continue;
+    }
+    const fs::path folder = dir / std::to_string(&c - kPermissionCases);
+    const fs::path file = folder / "PHONELIS";
+    fs::create_directory(folder);
+    PutFile(file, kOld);
+    if (user && !c.othersFolder) {
+      ASSERT_EQ(chown(folder.c_str(), uid, uid), 0);
+    }
+    if (user && !c.othersFile) {
+      ASSERT_EQ(chown(file.c_str(), uid, uid), 0);
+    }
+    chmod(file.c_str(), c.fileMode);
+    chmod(folder.c_str(), c.folderMode);
+    const ino_t inode = StatOf(file).st_ino;
+
+    EXPECT_EQ(RunInChild([&] { return WriteFileAtomically(file, kNew); }, user),
+              c.saved ? ChildOutcome::kTrue : ChildOutcome::kFalse);
+    chmod(folder.c_str(), 0755);
+    const struct stat st = StatOf(file);
+    EXPECT_EQ(GetFile(file), c.saved ? kNew : kOld);
+    EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+    EXPECT_EQ(st.st_uid, c.othersFile ? geteuid() : uid) << "the owner stays";
+    if (c.saved && c.folderMode != 0755) {
+      EXPECT_EQ(st.st_ino, inode) << "rewritten in place";
+    }
+    ExpectNoTemporaryFile(folder);
+  }
+}
+
+TEST_F(FilesTest, AnInPlaceRewriteThatCannotFitLeavesTheOldFile) {
+  Put("PHONELIS", kOld);
+  fs::create_hard_link(dir / "PHONELIS", dir / "SPARE");
+  const std::string big(10000, 'n');
+  bool written = true;
+  {
+    FileSizeLimit limit(4096);
+    written = WriteFileAtomically(dir / "PHONELIS", big);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Get("PHONELIS"), kOld);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"PHONELIS", "SPARE"}));
+
+  // With room again it is written in place, seen under both names.
+  ASSERT_TRUE(WriteFileAtomically(dir / "PHONELIS", big));
+  EXPECT_TRUE(Get("SPARE") == big);
+  ASSERT_TRUE(WriteFileAtomically(dir / "SPARE", kNew));
+  EXPECT_EQ(Get("PHONELIS"), kNew) << "a shorter directory leaves nothing of the longer one";
+}
+
+TEST_F(FilesTest, ReadingAnythingButARegularFileFailsAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "PIPE").c_str(), 0644), 0);
+  // The same pipe with a writer that never writes nor closes.
+  ASSERT_EQ(mkfifo((dir / "HELD").c_str(), 0644), 0);
+  const int writer = open((dir / "HELD").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  fs::create_symlink("/dev/null", dir / "DEVICE");
+  for (const char* name : {"PIPE", "HELD", "DEVICE"}) {
+    SCOPED_TRACE(name);
+    std::string bytes;
+    EXPECT_EQ(RunInChild([&] { return ReadWholeFile(dir / name, bytes); }), ChildOutcome::kFalse);
+  }
+  close(writer);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "desk/flow.h"
 #include "fakes/desk_fixture.h"
+#include "platform/child_process.h"
 #include "settings/setup_screen.h"
 
 namespace {
@@ -216,6 +218,23 @@ TEST_F(SettingsDesk, FailedSaveShowsTheDiskErrorAndKeepsTheSettings) {
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
   EXPECT_EQ(next.text, kDiskErrorNotice);
   EXPECT_EQ(desk->settings.comPort, 3);
+}
+
+TEST_F(SettingsDesk, ASettingsFileThatIsAPipeIsAFileErrorAtOnce) {
+  SetUpScreen();
+  ASSERT_EQ(mkfifo((dir / "CONFDAT.DAT").c_str(), 0644), 0);
+  desk->options.speedGiven = true;
+  desk->options.modemSpeed = 2400;
+  const ChildOutcome outcome = RunInChild([&] {
+    LoadSettings(*desk);
+    Settings expected = DefaultSettings();
+    expected.modemSpeed = 2400;
+    Next next = SaveSettings(*desk);
+    return desk->settings == expected && next.Is(Next::Kind::kNotice) &&
+           next.text == kDiskErrorNotice;
+  });
+  EXPECT_EQ(outcome, ChildOutcome::kTrue);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "CONFDAT.DAT"));
 }
 
 }  // namespace
