@@ -14,6 +14,8 @@
 namespace {
 constexpr const char* kNotRespondingNotice =
     "  The Modem Is Not Responding.  Use Configure To Set Another COM Port.";
+// The longest a shutdown holds DTR down: it is honoured within about a second.
+constexpr int kExitHangUpMaxMs = 1000;
 
 // A delay read from an edited CONFDAT.DAT may be negative: no pause then.
 void PauseTimes(Desk& desk, int factor) {
@@ -90,6 +92,14 @@ bool HangUpModem(Desk& desk) {
   ok = desk.serial.SerialSetDtr(0) && ok;
   desk.serial.SerialClose();
   return ok;
+}
+
+void HangUpBeforeExit(Desk& desk) {
+  // DTR down for the hang-up's time, timed with Delay: Pause would give
+  // way at once to the shutdown request that brought us here.
+  desk.serial.SerialSetDtr(0);
+  Delay(desk.clock, std::min(kExitHangUpMaxMs, std::max(0, 45 * desk.settings.commandDelay)));
+  desk.serial.SerialClose();
 }
 
 Next ModemNotResponding(Desk& desk) {
