@@ -9,6 +9,7 @@
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "desk/screens.h"
+#include "settings/settings.h"
 #include "settings/setup_screen.h"
 
 namespace {
@@ -69,7 +70,16 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
     ClosePopups(desk);
     return AfterSetupDone(desk, after);
   }
-  if (!RunSetup(desk, hangUpOnly)) {
+  bool done = false;
+  try {
+    done = RunSetup(desk, hangUpOnly);
+  } catch (const ShutdownRequested&) {
+    // A Save the user asked for is still made when a shutdown cuts the
+    // set-up short; the shutdown then hangs the modem up.
+    if (after == AfterSetup::kSave) SaveSettingsFile(desk.folder, desk.settings);
+    throw;
+  }
+  if (!done) {
     desk.serial.SerialClose();
     return Next::ModemNotResponding();
   }

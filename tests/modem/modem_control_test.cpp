@@ -223,4 +223,13 @@ TEST_F(ModemControl, ShutdownDuringASetUpOrACallHangsUpBeforeTheClose) {
   }
 }
 
+TEST_F(ModemControl, SaveIsStillMadeWhenAShutdownCutsItsSetUpShort) {
+  QuitOnSendPort port(clock);
+  UsePort(port);
+  desk->settings.commandDelay = 99;
+  EXPECT_THROW(ModemSetup(*desk, false, AfterSetup::kSave), ShutdownRequested);
+  Desk::quitRequested = 0;
+  EXPECT_EQ(ReadFile("CONFDAT.DAT"), FormatSettings(desk->settings));
+}
+
 }  // namespace
