@@ -20,8 +20,22 @@
 #include "toolkit/console_services.h"
 
 namespace {
-void OnCrash(int signalNumber) {
+// Signals whose default action would end the program: they leave through
+// shutdown instead, so the call's log line is completed and the terminal
+// and the serial port are put back.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Faults, after which nothing but the devices can be trusted: the terminal
+// and the serial port are put back, then the default action runs.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+void RestoreDevicesAfterCrash() {
   TerminalConsole::RestoreAfterCrash();
+  LinuxSerialPort::RestoreAfterCrash();
+}
+
+void OnCrash(int signalNumber) {
+  RestoreDevicesAfterCrash();
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
 }
@@ -34,9 +48,9 @@ void InstallSignalHandlers() {
   struct sigaction quit {};
   quit.sa_handler = OnQuit;
   sigemptyset(&quit.sa_mask);
-  sigaction(SIGTERM, &quit, nullptr);
-  sigaction(SIGHUP, &quit, nullptr);
-  for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(s, OnCrash);
+  for (int s : kEndingSignals) sigaction(s, &quit, nullptr);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, &quit, nullptr);
+  for (int s : kCrashSignals) std::signal(s, OnCrash);
   // A modem or printer command that goes away must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -94,7 +108,7 @@ int main(int argc, char** argv) {
   InstallSignalHandlers();
   KeepRunningAtTheFileSizeLimit();
   std::set_terminate([] {
-    TerminalConsole::RestoreAfterCrash();
+    RestoreDevicesAfterCrash();
     std::abort();
   });
 

@@ -29,6 +29,10 @@ KeyCode Desk::ReadKey() {
   return key;
 }
 
+void Desk::Pause(int n) {
+  if (!DelayUnlessStopped(clock, n, quitRequested)) throw ShutdownRequested{};
+}
+
 void Desk::CheckClock() {
   if (!clockEnabled) return;
   std::string now = clock.TimeText();

@@ -21,8 +21,8 @@
 #include "toolkit/console_services.h"
 #include "toolkit/window_manager.h"
 
-// Thrown by the key-reading path once SIGTERM or SIGHUP has arrived; the
-// driver catches it and leaves through shutdown.
+// Thrown by the key-reading path and by Pause once a signal has asked the
+// program to end; the driver catches it and leaves through shutdown.
 struct ShutdownRequested {};
 
 struct Services {
@@ -107,8 +107,9 @@ class Desk : public KeySource {
 
   // Runs the clock event now if a new second has begun and it is enabled.
   void CheckClock();
-  // Pauses n units of 1 ms (Delay).
-  void Pause(int n) { Delay(clock, n); }
+  // Pauses n units of 1 ms (Delay); a shutdown request ends the pause
+  // within a slice, with ShutdownRequested.
+  void Pause(int n);
 
   // Set by the signal handlers; the driver leaves through shutdown.
   static volatile std::sig_atomic_t quitRequested;

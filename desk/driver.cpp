@@ -13,6 +13,14 @@
 namespace {
 constexpr const char* kModemNotice = " Ringdeck Is Setting Up The Modem. ";
 
+void ShowModemNotice(Desk& desk) {
+  desk.modemNoticeShowing = true;
+  const std::string notice = kModemNotice;
+  OpenPopup(desk, 1, 8, 18, 1, static_cast<int>(notice.size()), 14, 15);
+  desk.wm.WPrint(1, notice);
+  desk.wm.WRefresh();
+}
+
 void OpenSharedWindows(Desk& desk) {
   WindowManager& wm = desk.wm;
   wm.WInitReserved(50, 80);
@@ -25,24 +33,25 @@ void OpenSharedWindows(Desk& desk) {
 
 void StartUp(Desk& desk) {
   OpenSharedWindows(desk);
-  PlayTitleScreen(desk);
-  desk.wm.WRefresh();
-  desk.clockEnabled = true;
-  desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
-  LoadSettings(desk);
-  if (!LoadDirectory(desk)) ShowNoticeOnly(desk, kDiskErrorNotice);
-  DrawMainFrame(desk);
-  desk.table.current = 1;
-  desk.modemNoticeShowing = true;
-  const std::string notice = kModemNotice;
-  OpenPopup(desk, 1, 8, 18, 1, static_cast<int>(notice.size()), 14, 15);
-  desk.wm.WPrint(1, notice);
-  desk.wm.WRefresh();
+  try {
+    PlayTitleScreen(desk);
+    desk.wm.WRefresh();
+    desk.clockEnabled = true;
+    desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
+    LoadSettings(desk);
+    if (!LoadDirectory(desk)) ShowNoticeOnly(desk, kDiskErrorNotice);
+    DrawMainFrame(desk);
+    desk.table.current = 1;
+    ShowModemNotice(desk);
+  } catch (const ShutdownRequested&) {
+    // A signal during the title or a notice: the driver, seeing the request
+    // still set, goes straight to shutdown.
+  }
 }
 
 void RunDriver(Desk& desk, Next next) {
   try {
-    while (!next.Is(Next::Kind::kShutdown)) {
+    while (!next.Is(Next::Kind::kShutdown) && !Desk::quitRequested) {
       switch (next.kind) {
         case Next::Kind::kCommandLoop:
           next = CommandLoop(desk);
@@ -64,15 +73,15 @@ void RunDriver(Desk& desk, Next next) {
       }
     }
   } catch (const ShutdownRequested&) {
-    // SIGTERM or SIGHUP: leave through the same steps as Esc.
+    // A signal asked the program to end: leave through the same steps as Esc.
   }
   Shutdown(desk);
 }
 
 void Shutdown(Desk& desk) {
   desk.clockEnabled = false;
-  if (desk.serial.SerialIsOpen()) desk.serial.SerialClose();
   FinishCallLog(desk);
+  if (desk.serial.SerialIsOpen()) HangUpBeforeExit(desk);
   desk.wm.WHide(1, 1);
   desk.wm.WColor(0, 15, 0);
   desk.wm.WClear(0);

@@ -28,6 +28,10 @@ Next CommandShell(Desk& desk);  // D
 enum class AfterSetup { kFirstPass, kCommandLoop, kSave };
 Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after);
 Next ModemNotResponding(Desk& desk);
+// The port is open only while the modem is being set up or dialling, so
+// the modem may be off-hook: drops DTR for the hang-up's time (at most a
+// second), then closes the port, putting its settings back.
+void HangUpBeforeExit(Desk& desk);
 
 // Dialing (modem/dialer.cpp): Enter, and the keypad's Enter and Tab.
 Next ReadyToDial(Desk& desk);

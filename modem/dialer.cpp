@@ -152,7 +152,9 @@ bool Dial(Desk& desk, const std::string& command) {
     port.SerialClose();
     return false;
   }
-  desk.Pause(std::max(0, 10 * s.commandDelay));
+  // Not cut short by a shutdown request (it lasts a second at most): a call
+  // that was dialled gets its log line.
+  Delay(desk.clock, std::max(0, 10 * s.commandDelay));
   return true;
 }
 
@@ -203,7 +205,8 @@ Next CallScreen(Desk& desk) {
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
   desk.dialStart = desk.clock.SecondsSinceMidnight();
   if (desk.settings.logCalls == 1 && !BeginLogLine(desk, plan.number)) {
-    desk.serial.SerialClose();
+    // The modem is dialling: it is hung up before the notice, not left off-hook.
+    HangUpModem(desk);
     return Next::Notice(kDiskErrorNotice);
   }
   desk.callActive = true;

@@ -9,11 +9,14 @@
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "desk/screens.h"
+#include "settings/settings.h"
 #include "settings/setup_screen.h"
 
 namespace {
 constexpr const char* kNotRespondingNotice =
     "  The Modem Is Not Responding.  Use Configure To Set Another COM Port.";
+// The longest a shutdown holds DTR down: it is honoured within about a second.
+constexpr int kExitHangUpMaxMs = 1000;
 
 // A delay read from an edited CONFDAT.DAT may be negative: no pause then.
 void PauseTimes(Desk& desk, int factor) {
@@ -67,7 +70,16 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
     ClosePopups(desk);
     return AfterSetupDone(desk, after);
   }
-  if (!RunSetup(desk, hangUpOnly)) {
+  bool done = false;
+  try {
+    done = RunSetup(desk, hangUpOnly);
+  } catch (const ShutdownRequested&) {
+    // A Save the user asked for is still made when a shutdown cuts the
+    // set-up short; the shutdown then hangs the modem up.
+    if (after == AfterSetup::kSave) SaveSettingsFile(desk.folder, desk.settings);
+    throw;
+  }
+  if (!done) {
     desk.serial.SerialClose();
     return Next::ModemNotResponding();
   }
@@ -90,6 +102,14 @@ bool HangUpModem(Desk& desk) {
   ok = desk.serial.SerialSetDtr(0) && ok;
   desk.serial.SerialClose();
   return ok;
+}
+
+void HangUpBeforeExit(Desk& desk) {
+  // DTR down for the hang-up's time, timed with Delay: Pause would give
+  // way at once to the shutdown request that brought us here.
+  desk.serial.SerialSetDtr(0);
+  Delay(desk.clock, std::min(kExitHangUpMaxMs, std::max(0, 45 * desk.settings.commandDelay)));
+  desk.serial.SerialClose();
 }
 
 Next ModemNotResponding(Desk& desk) {

@@ -2,6 +2,7 @@
 // attributes, cell images, key codes, the keyboard queue and pauses.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -77,3 +78,9 @@ class Keyboard : public KeySource {
 
 // Waits n + 1 units of 1 ms for n >= 1; returns at once for 0.
 void Delay(Clock& clock, int n);
+
+// Delay in slices of at most kDelaySliceMs, looking at `stop` before each,
+// so that a signal's request cuts even a long pause short: false when
+// `stop` was set (at once, or after the slice it was set in).
+inline constexpr int kDelaySliceMs = 50;
+bool DelayUnlessStopped(Clock& clock, int n, const volatile std::sig_atomic_t& stop);

@@ -6,7 +6,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -58,11 +61,53 @@ std::int64_t MonotonicNowMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+void SleepMs(std::int64_t ms) {
+  timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
+  // A signal ends the nap early; the caller looks at the time again.
+  nanosleep(&pause, nullptr);
+}
+
 // A device without modem control lines answers the TIOCM calls so.
 bool NoControlLines(int error) {
   return error == ENOTTY || error == EINVAL;
 }
+
+// The open port as RestoreAfterCrash finds it: the settings are written
+// before the descriptor is published, and the descriptor is withdrawn
+// before the port is closed, so a handler never sees half of either.
+volatile std::sig_atomic_t crashFd = -1;
+termios crashSaved{};
+
+void PublishForCrash(int fd, const termios& saved) {
+  crashSaved = saved;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  crashFd = fd;
+}
+
+void WithdrawForCrash(int fd) {
+  if (crashFd != fd) return;
+  crashFd = -1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// How long to wait before looking at a draining queue again: about the
+// time its bytes take at the line's speed (ten bits each), at most 50 ms.
+std::int64_t DrainNapMs(int queued, long bitsPerSecond, std::int64_t leftMs) {
+  const std::int64_t lineTime = static_cast<std::int64_t>(queued) * 10 * 1000 / bitsPerSecond;
+  return std::clamp<std::int64_t>(lineTime, 1, std::min<std::int64_t>(leftMs, 50));
+}
 }  // namespace
+
+int LinuxSerialPort::QueuedOutput(int fd) {
+  int queued = 0;
+  return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+void LinuxSerialPort::RestoreAfterCrash() {
+  const int fd = crashFd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &crashSaved);
+}
 
 std::string LinuxSerialPort::DevicePath(int port) {
   if (port < 1 || port > 4) return {};
@@ -89,8 +134,10 @@ bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity
     return false;
   }
   haveSaved_ = true;
+  PublishForCrash(fd_, saved_);
   hasControlLines_ = true;
   speed_ = code;
+  bitsPerSecond_ = speed;
   if (!ConfigureLine(dataBits, parity, code, flowControl) || !RaiseControlLines()) {
     SerialClose();
     return false;
@@ -147,6 +194,12 @@ void LinuxSerialPort::SerialFlushInput() {
 bool LinuxSerialPort::SerialSend(std::string_view text) {
   if (fd_ < 0) return false;
   const std::int64_t deadline = MonotonicNowMs() + sendTimeoutMs_;
+  // Queued is not sent: the pauses after a command count from when its last
+  // byte has left the line, as on a PC's UART.
+  return WriteAll(text, deadline) && WaitForDrain(deadline);
+}
+
+bool LinuxSerialPort::WriteAll(std::string_view text, std::int64_t deadlineMs) {
   while (!text.empty()) {
     ssize_t n = write(fd_, text.data(), text.size());
     if (n > 0) {
@@ -154,7 +207,7 @@ bool LinuxSerialPort::SerialSend(std::string_view text) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-    const std::int64_t left = deadline - MonotonicNowMs();
+    const std::int64_t left = deadlineMs - MonotonicNowMs();
     if (left <= 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     int ready = poll(&p, 1, static_cast<int>(left));
@@ -162,6 +215,16 @@ bool LinuxSerialPort::SerialSend(std::string_view text) {
     if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
   }
   return true;
+}
+
+bool LinuxSerialPort::WaitForDrain(std::int64_t deadlineMs) {
+  for (;;) {
+    const int queued = outputQueue_(fd_);
+    if (queued <= 0) return queued == 0;
+    const std::int64_t left = deadlineMs - MonotonicNowMs();
+    if (left <= 0) return false;
+    SleepMs(DrainNapMs(queued, bitsPerSecond_, left));
+  }
 }
 
 void LinuxSerialPort::FillBuffer() {
@@ -211,7 +274,12 @@ bool LinuxSerialPort::DropDtrBySpeed() {
 
 void LinuxSerialPort::SerialClose() {
   if (fd_ < 0) return;
+  // What a failed send left in the queue is dropped: a close would wait
+  // for it to drain, for half a minute on a serial driver. (Not otherwise:
+  // a pseudo-terminal counts its far end's unread bytes as flushable.)
+  if (outputQueue_(fd_) > 0) tcflush(fd_, TCOFLUSH);
   if (haveSaved_) tcsetattr(fd_, TCSANOW, &saved_);
+  WithdrawForCrash(fd_);
   haveSaved_ = false;
   received_.clear();
   close(fd_);  // also releases the lock

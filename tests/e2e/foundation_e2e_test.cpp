@@ -4,6 +4,10 @@
 #include <signal.h>
 
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "e2e/e2e_harness.h"
 
@@ -51,40 +55,56 @@ TEST(FoundationE2E, ArrowsMoveTheHighlightAndWrap) {
   EXPECT_FALSE(std::ifstream(dir + "/PHONELIS").good());
 }
 
-TEST(FoundationE2E, TerminalIsRestoredAfterEscAndAfterSigterm) {
-  for (bool bySignal : {false, true}) {
+TEST(FoundationE2E, TerminalIsRestoredOnEveryWayOut) {
+  struct Way {
+    const char* name;
+    int signal;  // 0: the Esc key
+  };
+  const Way ways[] = {
+      {"Esc", 0},           {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},
+      {"SIGQUIT", SIGQUIT}, {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+      {"SIGXCPU", SIGXCPU}, {"SIGPROF", SIGPROF}, {"SIGVTALRM", SIGVTALRM},
+  };
+  // All at once, so that the ways out take the time of one. The shell stays
+  // after the program, so the terminal can be read as the program left it
+  // (tmux clears a pane whose program has ended).
+  std::vector<std::unique_ptr<Terminal>> terminals;
+  for (std::size_t i = 0; i < std::size(ways); ++i) {
     Options o;
-    std::string dir = e2e::MakeTempDir();
-    o.dir = dir;
-    // The shell stays after the program, so the terminal can be read as
-    // the program left it (tmux clears a pane whose program has ended).
     o.command = {"sh", "-c",
                  "\"$0\" /N; echo \"exit $?\" > status; stty -a > stty; echo restored; sleep 60",
                  e2e::ProgramPath()};
-    Terminal t(o);
-    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
-    if (bySignal) {
-      // The program runs as the child of the shell inside the pane.
-      std::string pid = e2e::Run({"pgrep", "-P", std::to_string(t.Pid()), "rdk14"});
-      ASSERT_FALSE(pid.empty());
-      kill(std::stoi(pid), SIGTERM);
-    } else {
+    terminals.push_back(std::make_unique<Terminal>(o));
+  }
+  for (std::size_t i = 0; i < std::size(ways); ++i) {
+    Terminal& t = *terminals[i];
+    ASSERT_TRUE(e2e::WaitForMainScreen(t, 30)) << ways[i].name << "\n" << t.Screen();
+    if (ways[i].signal == 0) {
       t.Keys({"Escape"});
+      continue;
     }
-    ASSERT_TRUE(t.WaitFor("(^|\n)restored\n", 10)) << t.Screen();
-    EXPECT_EQ(e2e::ReadFile(dir + "/status"), "exit 0\n");
-    std::string stty = e2e::ReadFile(dir + "/stty");
-    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
-    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
-    EXPECT_NE(stty.find(" icrnl"), std::string::npos) << stty;
+    // The program runs as the child of the shell inside the pane.
+    std::string pid = e2e::Run({"pgrep", "-P", std::to_string(t.Pid()), "rdk14"});
+    ASSERT_FALSE(pid.empty()) << ways[i].name;
+    kill(std::stoi(pid), ways[i].signal);
+  }
+  for (std::size_t i = 0; i < std::size(ways); ++i) {
+    Terminal& t = *terminals[i];
+    const char* way = ways[i].name;
+    ASSERT_TRUE(t.WaitFor("(^|\n)restored\n", 10)) << way << "\n" << t.Screen();
+    EXPECT_EQ(t.File("status"), "exit 0\n") << way;
+    std::string stty = t.File("stty");
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << way << "\n" << stty;
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << way << "\n" << stty;
+    EXPECT_NE(stty.find(" icrnl"), std::string::npos) << way << "\n" << stty;
     // The screen cleared, the cursor shown, the colours back to normal.
-    EXPECT_EQ(t.Screen().find("Ringdeck V1.4"), std::string::npos) << t.Screen();
-    EXPECT_EQ(t.Cursor().back(), '1') << t.Cursor();
+    EXPECT_EQ(t.Screen().find("Ringdeck V1.4"), std::string::npos) << way << "\n" << t.Screen();
+    EXPECT_EQ(t.Cursor().back(), '1') << way << " " << t.Cursor();
     std::string colours = t.Colours();
     std::size_t line = colours.find("restored");
-    ASSERT_NE(line, std::string::npos);
-    EXPECT_EQ(colours.substr(0, line).find("\x1b[3"), std::string::npos) << colours;
-    EXPECT_EQ(colours.substr(0, line).find("\x1b[4"), std::string::npos) << colours;
+    ASSERT_NE(line, std::string::npos) << way;
+    EXPECT_EQ(colours.substr(0, line).find("\x1b[3"), std::string::npos) << way << colours;
+    EXPECT_EQ(colours.substr(0, line).find("\x1b[4"), std::string::npos) << way << colours;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,6 +41,12 @@ class AnsweringModem {
   std::string Received() {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
+  }
+  // The line settings of the port's end, as the program left them.
+  termios Settings() const {
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0) throw std::runtime_error("tcgetattr");
+    return t;
   }
   std::string name;
 
@@ -87,10 +94,25 @@ e2e::Options OnModem(const AnsweringModem& modem, const std::string& record) {
   return OnComPort(dir, modem.name);
 }
 
+// Waits until the modem has received `text` (after `from`); false on timeout.
+bool WaitForReceived(AnsweringModem& modem, const std::string& text, std::size_t from = 0) {
+  for (int i = 0; i < 100 && modem.Received().find(text, from) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return modem.Received().find(text, from) != std::string::npos;
+}
+
 // Waits until start-up has sent the modem its last set-up line, AT.
 void WaitForModemSetUp(AnsweringModem& modem) {
-  for (int i = 0; i < 100 && modem.Received().find("AT\r\n", 8) == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  WaitForReceived(modem, "AT\r\n", 8);
+}
+
+// The settings a program puts back on the way out.
+void ExpectSameLine(const termios& after, const termios& before, const std::string& what) {
+  EXPECT_EQ(after.c_cflag, before.c_cflag) << what;
+  EXPECT_EQ(after.c_iflag, before.c_iflag) << what;
+  EXPECT_EQ(after.c_oflag, before.c_oflag) << what;
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << what;
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
 }
 
 TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
@@ -139,23 +161,63 @@ TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
-TEST(ModemE2E, SigtermDuringALoggedCallCompletesItsLine) {
+TEST(ModemE2E, SignalDuringALoggedCallPutsThePortBack) {
+  struct Case {
+    const char* what;
+    int signal;
+    bool ending;  // through shutdown; else a fatal signal
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGSEGV", SIGSEGV, false}};
+  for (const Case& c : cases) {
+    AnsweringModem modem;
+    const termios before = modem.Settings();
+    e2e::Terminal t(OnModem(modem, e2e::Record("Bob", "555-9876")));
+    ASSERT_TRUE(t.WaitFor("Bob", 20)) << t.Screen();
+    ASSERT_TRUE(e2e::WaitForMainScreen(t, 10)) << t.Screen();
+    WaitForModemSetUp(modem);
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitFor("Ready to Dial", 5)) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitFor("Now Dialing", 5)) << t.Screen();
+    // The call's line is begun (a fatal signal must find it so).
+    for (int i = 0; i < 50 && t.File("DIALLOG.LOG").size() < 161u + 71u; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(t.Pid(), c.signal);
+    ASSERT_TRUE(t.WaitExit(10)) << c.what;
+    ExpectSameLine(modem.Settings(), before, c.what);
+    const std::string log = t.File("DIALLOG.LOG");
+    EXPECT_EQ(log.substr(161, 4), "Bob ") << c.what;
+    if (!c.ending) continue;
+    EXPECT_EQ(t.ExitCode(), 0) << c.what;
+    ASSERT_EQ(log.size(), 161u + 81u) << c.what << "\n" << log;
+    EXPECT_EQ(log.substr(161 + 71, 6), "00:00:") << c.what;
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << c.what;
+  }
+}
+
+TEST(ModemE2E, SigtermDuringASlowSetUpEndsWithinTwoSeconds) {
   AnsweringModem modem;
-  e2e::Terminal t(OnModem(modem, e2e::Record("Bob", "555-9876")));
-  ASSERT_TRUE(t.WaitFor("Bob", 20)) << t.Screen();
-  ASSERT_TRUE(e2e::WaitForMainScreen(t, 10)) << t.Screen();
-  WaitForModemSetUp(modem);
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Ready to Dial", 5)) << t.Screen();
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Now Dialing", 5)) << t.Screen();
+  const termios before = modem.Settings();
+  const std::string dir = e2e::MakeTempDir();
+  // The defaults, but a command delay of 99: the set-up pauses 45 x 99
+  // units after each command.
+  auto zone = [](const std::string& v) { return v + std::string(14 - v.size(), ' '); };
+  const std::string blank(14, ' ');
+  e2e::WriteFile(dir + "/CONFDAT.DAT", zone(" 14 ") + zone(" 0 ") + zone(" 15 ") + zone(" 1 ") +
+                                           zone(" 15 ") + zone(" 0 ") + zone(" 11 ") + zone(" 0 ") +
+                                           zone(" 2 ") + zone(" 1 ") + zone(" 1 ") + zone(" 10 ") +
+                                           "none\r" + blank + "none\r" + blank + zone(" 99 ") +
+                                           zone(" 3 ") + " 300 \r\n");
+  e2e::Terminal t(OnComPort(dir, modem.name));
+  ASSERT_TRUE(WaitForReceived(modem, "ATM1L3\r\n")) << t.Screen();
+  const auto start = std::chrono::steady_clock::now();
   kill(t.Pid(), SIGTERM);
   ASSERT_TRUE(t.WaitExit(10));
-  const std::string log = t.File("DIALLOG.LOG");
-  ASSERT_EQ(log.size(), 161u + 81u) << log;
-  EXPECT_EQ(log.substr(161, 4), "Bob ");
-  EXPECT_EQ(log.substr(161 + 71, 6), "00:00:");
-  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(t.ExitCode(), 0);
+  EXPECT_EQ(modem.Received(), "ATM1L3\r\n");
+  ExpectSameLine(modem.Settings(), before, "after the set-up");
 }
 
 TEST(ModemE2E, MissingPortShowsTheNoticeThenTheSetupScreen) {

@@ -347,12 +347,17 @@ TEST_F(Dialer, FailuresOnThePortAndTheDisk) {
   EXPECT_FALSE(FileExists("DIALLOG.LOG"));
   EXPECT_FALSE(desk->callActive);
 
-  // A log that cannot be opened: the port is closed and the call not logged.
+  // A log that cannot be opened: the dialling modem is hung up before the
+  // notice, and the call is not logged.
   serial.failOpen = false;
+  serial.log.clear();
   std::filesystem::create_directory(dir / "DIALLOG.LOG");
   Next next = Call();
   ASSERT_TRUE(next.Is(Next::Kind::kNotice));
   EXPECT_EQ(next.text, kDiskErrorNotice);
+  EXPECT_TRUE(screen.ShowedInRow(9, "Hanging Up Modem!"));
+  const std::vector<std::string> tail(serial.log.end() - 4, serial.log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"send AT\r\n", "dtr 0", "dtr 0", "close"}));
   EXPECT_FALSE(serial.SerialIsOpen());
   EXPECT_FALSE(desk->logLinePending);
   EXPECT_EQ(desk->callLog, nullptr);

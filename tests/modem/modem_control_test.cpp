@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/driver.h"
 #include "desk/popups.h"
 #include "desk/screens.h"
 #include "modem/modem_desk.h"
@@ -41,6 +42,17 @@ class TimedPort : public FakeSerialPort {
  private:
   void Mark(std::string what) { events.emplace_back(std::move(what), clock_.monotonic); }
   FakeClock& clock_;
+};
+
+// A port whose first command is met by a shutdown request, as when SIGTERM
+// arrives while the modem is being told something.
+class QuitOnSendPort : public TimedPort {
+ public:
+  using TimedPort::TimedPort;
+  bool SerialSend(std::string_view text) override {
+    Desk::quitRequested = 1;
+    return TimedPort::SerialSend(text);
+  }
 };
 
 TEST_F(ModemControl, CommandBytesReachTheModemThroughARealPort) {
@@ -168,6 +180,56 @@ TEST_F(ModemControl, HangUpShowsItsMessageAndDropsDtrTwice) {
   failing.failSend = true;
   EXPECT_FALSE(HangUpModem(*desk));
   EXPECT_FALSE(failing.SerialIsOpen());
+}
+
+TEST_F(ModemControl, ShutdownDuringASetUpOrACallHangsUpBeforeTheClose) {
+  struct Case {
+    const char* what;
+    int commandDelay;
+    bool call;
+    std::int64_t dtrDown;  // 45 x the delay, at most a second (+1 of Delay)
+  };
+  const Case cases[] = {
+      {"set-up", 99, false, 1001},
+      {"set-up", 10, false, 451},
+      {"call", 99, true, 1001},
+  };
+  for (const Case& c : cases) {
+    QuitOnSendPort port(clock);
+    UsePort(port);
+    AddEntry("Ann", "555-1234", "");
+    desk->table.current = 1;
+    desk->settings.commandDelay = static_cast<std::int16_t>(c.commandDelay);
+    desk->modemSetupPending = !c.call;
+    if (c.call) screen.Type("\r\r");  // Enter on the entry, Enter to dial
+    RunDriver(*desk, Next::CommandLoop());
+    Desk::quitRequested = 0;
+
+    ASSERT_EQ(port.events.size(), 4u) << c.what;
+    EXPECT_EQ(port.events[0].first, "open") << c.what;
+    EXPECT_EQ(port.events[1].first.substr(0, 4), c.call ? "ATDT" : "ATM1") << c.what;
+    EXPECT_EQ(port.events[2].first, "dtr 0") << c.what;
+    EXPECT_EQ(port.events[3].first, "close") << c.what;
+    const std::int64_t cut = port.events[2].second - port.events[1].second;
+    // The set-up's pause (45 x 99 units) gives way within a slice; the
+    // dial's short pause is waited out, so that the call is logged.
+    EXPECT_LE(cut, c.call ? 10 * c.commandDelay + 1 + kDelaySliceMs : kDelaySliceMs) << c.what;
+    EXPECT_EQ(port.events[3].second - port.events[2].second, c.dtrDown) << c.what;
+    if (!c.call) continue;
+    const std::string log = ReadFile("DIALLOG.LOG");  // the line got its elapsed time
+    ASSERT_EQ(log.size(), 161u + 81u) << log;
+    EXPECT_EQ(log.substr(161 + 71, 6), "00:00:");
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  }
+}
+
+TEST_F(ModemControl, SaveIsStillMadeWhenAShutdownCutsItsSetUpShort) {
+  QuitOnSendPort port(clock);
+  UsePort(port);
+  desk->settings.commandDelay = 99;
+  EXPECT_THROW(ModemSetup(*desk, false, AfterSetup::kSave), ShutdownRequested);
+  Desk::quitRequested = 0;
+  EXPECT_EQ(ReadFile("CONFDAT.DAT"), FormatSettings(desk->settings));
 }
 
 }  // namespace

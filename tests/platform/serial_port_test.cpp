@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +159,39 @@ TEST(SerialPortTest, SendThatCannotFinishFailsByItsDeadline) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(port.SerialSend(std::string(4 << 20, 'A')));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(SerialPortTest, SendReturnsOnlyWhenTheBytesHaveLeftThePort) {
+  using namespace std::chrono_literals;
+  // A pseudo-terminal keeps no transmit queue of its own (it always answers
+  // 0); the bytes its far end has not read yet stand in for a UART's.
+  PtyPair pty(2);
+  std::atomic<int> unread{0};
+  LinuxSerialPort port(300, [&unread](int) { return unread.load(); });
+  ASSERT_TRUE(port.SerialOpen(2, 0, 8, 0, 9600, 0));
+
+  // The far end takes the command 150 ms later: the send returns then, so
+  // the pause that follows it starts when the command has left.
+  unread = 4;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(150ms);
+    pty.ReadFar(4);
+    unread = 0;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(port.SerialSend("AT\r\n"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+  reader.join();
+
+  // A reader that has stopped reading: a failure by the deadline, no hang.
+  unread = 14;
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port.SerialSend("ATDT5551234\r\n"));
+  const auto took = std::chrono::steady_clock::now() - again;
+  EXPECT_GE(took, 250ms);  // its deadline of 300 ms, counted in whole ms
+  EXPECT_LT(took, 2s);
+  port.SerialClose();
+  EXPECT_FALSE(port.SerialIsOpen());
 }
 
 }  // namespace

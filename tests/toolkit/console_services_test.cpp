@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "fakes/fakes.h"
 #include "toolkit/scan_codes.h"
 
@@ -151,7 +153,28 @@ TEST(ConsoleServices, DelayWaitsOneUnitMoreThanAsked) {
     FakeClock clock;
     Delay(clock, c.n);
     EXPECT_EQ(clock.sleptMs, c.ms) << c.n;
+    const volatile std::sig_atomic_t never = 0;
+    EXPECT_TRUE(DelayUnlessStopped(clock, c.n, never));
+    EXPECT_EQ(clock.sleptMs, 2 * c.ms) << c.n;
   }
+}
+
+TEST(ConsoleServices, DelayUnlessStoppedGivesUpWithinASlice) {
+  // A clock on which a signal's request arrives 120 ms into the pause.
+  struct SignalledClock : FakeClock {
+    void SleepMs(int ms) override {
+      FakeClock::SleepMs(ms);
+      if (sleptMs >= 120) stop = 1;
+    }
+    volatile std::sig_atomic_t stop = 0;
+  };
+  SignalledClock clock;
+  EXPECT_FALSE(DelayUnlessStopped(clock, 45 * 99, clock.stop));
+  EXPECT_GE(clock.sleptMs, 120);
+  EXPECT_LE(clock.sleptMs, 120 + kDelaySliceMs);
+  // Already asked: no pause at all.
+  EXPECT_FALSE(DelayUnlessStopped(clock, 3000, clock.stop));
+  EXPECT_LE(clock.sleptMs, 120 + kDelaySliceMs);
 }
 
 }  // namespace
