@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contacts/text_conversion.h"
 #include "directory/directory.h"
 #include "platform/folder_lock.h"
 
@@ -152,8 +153,9 @@ TEST_F(ContactsCommand, ExportThenImportGivesTheSameDirectory) {
   const std::string directory = Phonelis({
       Record("Smith, Jones; \"Q\" \\", "X555-0100", "CELL commas, semis; quotes \" \\n"),
       Record("M\x81ller \x82t\xE1 \x9C\xB0\xDB", "+49 30 1234", "Gro\xE1vater"),
+      // Box characters take three bytes in UTF-8: the NOTE line must be folded.
       Record(std::string(kNameWidth, 'n'), std::string(kNumberWidth, '9'),
-             std::string(kNotesWidth, 'o')),
+             std::string(kNotesWidth, '\xDB')),
       Record("No notes", "1", ""),
   });
   for (const char* file : {"out.csv", "out.vcf"}) {
@@ -168,6 +170,14 @@ TEST_F(ContactsCommand, ExportThenImportGivesTheSameDirectory) {
     fs::remove(dir / "PHONELIS");
   }
   EXPECT_EQ(Get("out.csv").substr(0, 19), "Name,Number,Notes\r\n");
+  std::istringstream vcard(Get("out.vcf"));
+  int folded = 0;
+  for (std::string line; std::getline(vcard, line);) {
+    EXPECT_LE(line.size(), 75u + 1) << line;  // with its CR
+    EXPECT_TRUE(IsValidUtf8(line)) << "folded inside a character: " << line;
+    folded += line[0] == ' ';
+  }
+  EXPECT_EQ(folded, 1);
 }
 
 TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {

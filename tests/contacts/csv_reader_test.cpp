@@ -14,6 +14,10 @@ struct CsvCase {
   std::string expected;  // as ContactText writes it
 };
 
+void PrintTo(const CsvCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class CsvReading : public ::testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvReading, GivesTheContacts) {

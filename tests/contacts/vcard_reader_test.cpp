@@ -14,6 +14,10 @@ struct VcardCase {
   std::string expected;  // as ContactText writes it
 };
 
+void PrintTo(const VcardCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 // The lines of a file, each ended by CR LF.
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string bytes;
