@@ -152,44 +152,41 @@ void AddNumbers(std::string_view field, const std::string& type, Contact& contac
   }
 }
 
+// Where the text of a column goes; nothing for a phone column.
+std::string* TextFor(Column column, Contact& contact, std::string& first, std::string& last) {
+  switch (column) {
+    case Column::kName:
+      return &contact.name;
+    case Column::kFirstName:
+      return &first;
+    case Column::kLastName:
+      return &last;
+    case Column::kNotes:
+      return &contact.note;
+    case Column::kCompany:
+      return &contact.organization;
+    case Column::kEmail:
+      return &contact.email;
+    case Column::kPhone:
+      break;
+  }
+  return nullptr;
+}
+
+// A name column, else the first and last names (a middle name is left out).
 Contact RowContact(const CsvRecord& row, const std::vector<std::optional<ColumnUse>>& columns) {
   Contact contact;
   std::string first;
   std::string last;
   for (std::size_t i = 0; i < row.fields.size(); ++i) {
     if (!columns[i]) continue;
-    std::string text = SingleLine(row.fields[i]);
     const ColumnUse& use = *columns[i];
-    std::string* keep = nullptr;
-    switch (use.column) {
-      case Column::kName:
-        keep = &contact.name;
-        break;
-      case Column::kFirstName:
-        keep = &first;
-        break;
-      case Column::kLastName:
-        keep = &last;
-        break;
-      case Column::kNotes:
-        keep = &contact.note;
-        break;
-      case Column::kCompany:
-        keep = &contact.organization;
-        break;
-      case Column::kEmail:
-        keep = &contact.email;
-        break;
-      case Column::kPhone: {
-        std::string type =
-            use.labelField >= 0 && use.labelField < static_cast<int>(row.fields.size())
-                ? LabelType(row.fields[use.labelField])
-                : use.type;
-        AddNumbers(row.fields[i], type, contact);
-        break;
-      }
+    if (std::string* text = TextFor(use.column, contact, first, last)) {
+      if (text->empty()) *text = SingleLine(row.fields[i]);
+      continue;
     }
-    if (keep && keep->empty()) *keep = text;
+    bool labelled = use.labelField >= 0 && use.labelField < static_cast<int>(row.fields.size());
+    AddNumbers(row.fields[i], labelled ? LabelType(row.fields[use.labelField]) : use.type, contact);
   }
   if (contact.name.empty()) contact.name = SingleLine(first + " " + last);
   return contact;
@@ -267,8 +264,9 @@ ContactsRead ReadCsvContacts(std::string_view bytes) {
   if (records.empty()) return read;
   for (const CsvRecord& record : records) {
     for (const std::string& field : record.fields) {
-      if (!IsValidUtf8(field))
+      if (!IsValidUtf8(field)) {
         return FormatFault(record.line, "the text is not UTF-8 (save the file as UTF-8)");
+      }
     }
   }
   const CsvRecord& header = records.front();

@@ -17,7 +17,6 @@ struct Parameter {
 
 // One content line, unfolded: [group.]NAME;params:value.
 struct Property {
-  int line = 0;
   std::string name;  // upper case, without its group
   std::vector<Parameter> parameters;
   std::string value;
@@ -64,11 +63,10 @@ std::size_t ValueColon(std::string_view text) {
   return std::string_view::npos;
 }
 
-std::optional<Property> ParseProperty(std::string_view text, int line) {
+std::optional<Property> ParseProperty(std::string_view text) {
   std::size_t colon = ValueColon(text);
   if (colon == std::string_view::npos) return std::nullopt;
   Property property;
-  property.line = line;
   property.value = std::string(text.substr(colon + 1));
   std::string_view head = text.substr(0, colon);
   std::vector<std::string_view> pieces;
@@ -107,13 +105,12 @@ struct ContentLine {
   std::string text;
 };
 
-// Joins the physical lines into content lines: a line that begins with a
-// blank or a tab continues the one before (folding: 3.0 and 4.0 drop that
-// blank, 2.1 folds only where there was one and keeps it); a quoted-printable
-// value that ends in "=" goes on in the whole next line (a soft line break,
-// which comes first); the
-// lines of a 2.1 base64 value may come unindented, up to the next line with
-// a colon. Blank lines between cards are dropped.
+// Joins the physical lines into content lines. A quoted-printable value
+// that ends in "=" goes on in the whole next line (a soft line break). A
+// line that begins with a blank or a tab continues the one before (folding:
+// 3.0 and 4.0 drop that blank; 2.1 folds only where there was one, and
+// keeps it). The lines of a 2.1 base64 value may come unindented, up to the
+// next line with a colon. Blank lines between cards are dropped.
 std::vector<ContentLine> ContentLines(std::string_view bytes) {
   std::vector<ContentLine> lines;
   int number = 0;
@@ -146,8 +143,9 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
     }
     if (physical.find_first_not_of(" \t") == std::string_view::npos) continue;
     lines.push_back({number, std::string(physical)});
-    if (Upper(physical.substr(0, 8)) == "VERSION:")
+    if (Upper(physical.substr(0, 8)) == "VERSION:") {
       keepFoldBlank = SingleLine(physical.substr(8)) == "2.1";
+    }
   }
   return lines;
 }
@@ -274,8 +272,9 @@ class CardReader {
       for (std::size_t start = 0; start <= list.size();) {
         std::size_t comma = std::min(list.find(',', start), list.size());
         std::string one = list.substr(start, comma - start);
-        if (!one.empty() && one != "VOICE" && one != "PREF")
+        if (!one.empty() && one != "VOICE" && one != "PREF") {
           type += (type.empty() ? "" : "/") + one;
+        }
         start = comma + 1;
       }
     }
@@ -319,7 +318,7 @@ ContactsRead ReadVcards(std::string_view bytes) {
   int depth = 0;
   int cardLine = 0;
   for (const ContentLine& line : ContentLines(bytes)) {
-    std::optional<Property> property = ParseProperty(line.text, line.line);
+    std::optional<Property> property = ParseProperty(line.text);
     if (!property) return FormatFault(line.line, "a line without a colon");
     if (IsCardMark(*property, "BEGIN")) {
       if (depth++ == 0) {
