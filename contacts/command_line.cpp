@@ -1,0 +1,148 @@
+#include "contacts/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+const char* const kContactsUsage =
+    "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] import FILE...\n"
+    "       rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] export FILE\n"
+    "       rdk14-contacts --help\n"
+    "\n"
+    "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv) FILE to\n"
+    "        the directory PHONELIS, after its entries\n"
+    "export  writes the directory to FILE, in the format of its extension\n"
+    "\n"
+    "  --dir FOLDER     the folder of PHONELIS (default: the current folder)\n"
+    "  --format F       vcard or csv, for every FILE (needed for - and other names)\n"
+    "  --dry-run        say what would be done, write nothing\n"
+    "  -                as FILE: standard input for import, standard output for export\n";
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::optional<ContactsFormat> FormatNamed(const std::string& name) {
+  std::string lower = Lower(name);
+  if (lower == "vcard" || lower == "vcf") return ContactsFormat::kVcard;
+  if (lower == "csv") return ContactsFormat::kCsv;
+  return std::nullopt;
+}
+
+// An option's value, given as "--dir=X" or as the next argument.
+bool OptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                 std::string& value, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
+    value = arg.substr(name.size() + 1);
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    error = name + " needs a value";
+    return false;
+  }
+  return true;
+}
+
+bool IsOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
+}
+
+bool TakeOption(const std::vector<std::string>& args, std::size_t& i, ContactsOptions& options,
+                std::string& error) {
+  const std::string& arg = args[i];
+  std::string value;
+  if (arg == "--dry-run") {
+    options.dryRun = true;
+  } else if (IsOption(arg, "--dir")) {
+    if (!OptionValue(args, i, "--dir", value, error)) return false;
+    if (value.empty()) {
+      error = "--dir needs a folder";
+      return false;
+    }
+    options.folder = value;
+  } else if (IsOption(arg, "--format")) {
+    if (!OptionValue(args, i, "--format", value, error)) return false;
+    options.format = FormatNamed(value);
+    if (!options.format) {
+      error = "unknown format \"" + value + "\" (vcard or csv)";
+      return false;
+    }
+  } else {
+    error = "unknown option " + arg;
+    return false;
+  }
+  return true;
+}
+
+bool CheckFiles(const ContactsOptions& options, std::string& error) {
+  if (options.command == ContactsOptions::Command::kImport && options.files.empty()) {
+    error = "import needs at least one FILE";
+    return false;
+  }
+  if (options.command == ContactsOptions::Command::kExport && options.files.size() != 1) {
+    error = "export needs exactly one FILE";
+    return false;
+  }
+  if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+    error = "- can be given only once";
+    return false;
+  }
+  for (const std::string& file : options.files) {
+    if (!FormatOf(file, options)) {
+      error = "cannot tell the format of " + file + ": give --format vcard or --format csv";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::string>& args,
+                                                        std::string& error) {
+  ContactsOptions options;
+  std::optional<ContactsOptions::Command> command;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+      options.command = ContactsOptions::Command::kHelp;
+      return options;
+    }
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (!TakeOption(args, i, options, error)) return std::nullopt;
+    } else if (!command) {
+      if (arg != "import" && arg != "export") {
+        error = "unknown command \"" + arg + "\" (import or export)";
+        return std::nullopt;
+      }
+      command =
+          arg == "import" ? ContactsOptions::Command::kImport : ContactsOptions::Command::kExport;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  if (!command) {
+    error = "no command given (import or export)";
+    return std::nullopt;
+  }
+  options.command = *command;
+  if (!CheckFiles(options, error)) return std::nullopt;
+  return options;
+}
+
+std::optional<ContactsFormat> FormatOf(const std::string& file, const ContactsOptions& options) {
+  if (options.format) return options.format;
+  if (file == "-") return std::nullopt;
+  std::string extension = Lower(std::filesystem::path(file).extension().string());
+  if (extension == ".vcf" || extension == ".vcard") return ContactsFormat::kVcard;
+  if (extension == ".csv") return ContactsFormat::kCsv;
+  return std::nullopt;
+}

@@ -1,0 +1,27 @@
+// The command line of rdk14-contacts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class ContactsFormat { kVcard, kCsv };
+
+struct ContactsOptions {
+  enum class Command { kImport, kExport, kHelp } command = Command::kHelp;
+  std::vector<std::string> files;  // "-" is standard input or output
+  std::string folder = ".";
+  std::optional<ContactsFormat> format;  // from --format; else from each file's extension
+  bool dryRun = false;
+};
+
+extern const char* const kContactsUsage;
+
+// The options of `args` (without the program name); nothing, with the
+// reason in `error`, for a command line that cannot be carried out.
+std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::string>& args,
+                                                        std::string& error);
+
+// The format of `file`: --format when given, else its extension (.vcf,
+// .vcard, .csv, in any case); nothing when neither tells.
+std::optional<ContactsFormat> FormatOf(const std::string& file, const ContactsOptions& options);

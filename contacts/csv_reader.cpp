@@ -1,0 +1,297 @@
+#include "contacts/csv_reader.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+#include "contacts/text_conversion.h"
+
+namespace {
+
+enum class Column { kName, kFirstName, kLastName, kPhone, kNotes, kCompany, kEmail };
+
+struct HeaderName {
+  std::string_view name;  // in lower case
+  Column column;
+  std::string_view type;  // for a phone column: the type its numbers get
+};
+
+// The column names of the common exports: mail programs, web mail, phones'
+// desktop tools. "Phone 1 - Value" and its "Phone 1 - Type" or "- Label" are
+// matched by their pattern below.
+constexpr HeaderName kHeaderNames[] = {
+    {"name", Column::kName, ""},
+    {"full name", Column::kName, ""},
+    {"display name", Column::kName, ""},
+    {"first name", Column::kFirstName, ""},
+    {"given name", Column::kFirstName, ""},
+    {"first", Column::kFirstName, ""},
+    {"last name", Column::kLastName, ""},
+    {"family name", Column::kLastName, ""},
+    {"surname", Column::kLastName, ""},
+    {"last", Column::kLastName, ""},
+    {"number", Column::kPhone, ""},
+    {"phone", Column::kPhone, ""},
+    {"phone number", Column::kPhone, ""},
+    {"telephone", Column::kPhone, ""},
+    {"primary phone", Column::kPhone, ""},
+    {"mobile phone", Column::kPhone, "CELL"},
+    {"mobile number", Column::kPhone, "CELL"},
+    {"mobile", Column::kPhone, "CELL"},
+    {"cell phone", Column::kPhone, "CELL"},
+    {"home phone", Column::kPhone, "HOME"},
+    {"home phone 2", Column::kPhone, "HOME"},
+    {"business phone", Column::kPhone, "WORK"},
+    {"business phone 2", Column::kPhone, "WORK"},
+    {"work phone", Column::kPhone, "WORK"},
+    {"company main phone", Column::kPhone, "WORK"},
+    {"other phone", Column::kPhone, "OTHER"},
+    {"home fax", Column::kPhone, "HOME/FAX"},
+    {"business fax", Column::kPhone, "WORK/FAX"},
+    {"other fax", Column::kPhone, "FAX"},
+    {"fax number", Column::kPhone, "FAX"},
+    {"fax", Column::kPhone, "FAX"},
+    {"pager", Column::kPhone, "PAGER"},
+    {"pager number", Column::kPhone, "PAGER"},
+    {"car phone", Column::kPhone, "CAR"},
+    {"notes", Column::kNotes, ""},
+    {"note", Column::kNotes, ""},
+    {"comments", Column::kNotes, ""},
+    {"company", Column::kCompany, ""},
+    {"organization", Column::kCompany, ""},
+    {"organization name", Column::kCompany, ""},
+    {"organization 1 - name", Column::kCompany, ""},
+    {"e-mail address", Column::kEmail, ""},
+    {"email address", Column::kEmail, ""},
+    {"primary email", Column::kEmail, ""},
+    {"e-mail 1 - value", Column::kEmail, ""},
+    {"e-mail", Column::kEmail, ""},
+    {"email", Column::kEmail, ""},
+};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+struct ColumnUse {
+  Column column;
+  std::string type;     // a phone column's fixed type
+  int labelField = -1;  // a "Phone N - Value" column's "Phone N - Type"/"- Label" field
+};
+
+// "phone 3 - value" gives "phone 3"; anything else nothing.
+std::optional<std::string> NumberedPhone(std::string_view name, std::string_view suffix) {
+  if (name.substr(0, 6) != "phone " || name.size() <= suffix.size() ||
+      name.substr(name.size() - suffix.size()) != suffix) {
+    return std::nullopt;
+  }
+  std::string_view digits = name.substr(6, name.size() - 6 - suffix.size());
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::string(name.substr(0, name.size() - suffix.size()));
+}
+
+// What each field of the header is for; nothing for the fields no column
+// name matches. An e-mail or notes column after the first of its kind is
+// left out.
+std::vector<std::optional<ColumnUse>> HeaderColumns(const std::vector<std::string>& header) {
+  std::vector<std::string> names;
+  for (const std::string& field : header) names.push_back(Lower(SingleLine(field)));
+  std::vector<std::optional<ColumnUse>> columns(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto known = std::find_if(std::begin(kHeaderNames), std::end(kHeaderNames),
+                              [&](const HeaderName& h) { return h.name == names[i]; });
+    if (known != std::end(kHeaderNames)) {
+      columns[i] = ColumnUse{known->column, std::string(known->type)};
+      continue;
+    }
+    std::optional<std::string> phone = NumberedPhone(names[i], " - value");
+    if (!phone) continue;
+    ColumnUse use{Column::kPhone, ""};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (names[k] == *phone + " - type" || names[k] == *phone + " - label") {
+        use.labelField = static_cast<int>(k);
+      }
+    }
+    columns[i] = use;
+  }
+  return columns;
+}
+
+bool Has(const std::vector<std::optional<ColumnUse>>& columns,
+         std::initializer_list<Column> kinds) {
+  return std::any_of(columns.begin(), columns.end(), [&](const std::optional<ColumnUse>& c) {
+    return c && std::find(kinds.begin(), kinds.end(), c->column) != kinds.end();
+  });
+}
+
+// A label such as "* Mobile" or "Work Fax" as a type: "CELL", "WORK/FAX".
+// The star marks the primary number; " ::: " parts more labels.
+std::string LabelType(std::string_view label) {
+  std::string text = SingleLine(label.substr(0, label.find(" ::: ")));
+  if (text.substr(0, 2) == "* ") text.erase(0, 2);
+  std::string type;
+  for (char c : text)
+    type += c == ' ' ? '/' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return type == "MOBILE" ? "CELL" : type;
+}
+
+// One field may hold several numbers, parted by " ::: ".
+void AddNumbers(std::string_view field, const std::string& type, Contact& contact) {
+  std::size_t start = 0;
+  while (start <= field.size()) {
+    std::size_t end = std::min(field.find(" ::: ", start), field.size());
+    std::string number = SingleLine(field.substr(start, end - start));
+    if (!number.empty()) contact.phones.push_back({number, type});
+    start = end + 5;
+  }
+}
+
+// Where the text of a column goes; nothing for a phone column.
+std::string* TextFor(Column column, Contact& contact, std::string& first, std::string& last) {
+  switch (column) {
+    case Column::kName:
+      return &contact.name;
+    case Column::kFirstName:
+      return &first;
+    case Column::kLastName:
+      return &last;
+    case Column::kNotes:
+      return &contact.note;
+    case Column::kCompany:
+      return &contact.organization;
+    case Column::kEmail:
+      return &contact.email;
+    case Column::kPhone:
+      break;
+  }
+  return nullptr;
+}
+
+// A name column, else the first and last names (a middle name is left out).
+Contact RowContact(const CsvRecord& row, const std::vector<std::optional<ColumnUse>>& columns) {
+  Contact contact;
+  std::string first;
+  std::string last;
+  for (std::size_t i = 0; i < row.fields.size(); ++i) {
+    if (!columns[i]) continue;
+    const ColumnUse& use = *columns[i];
+    if (std::string* text = TextFor(use.column, contact, first, last)) {
+      if (text->empty()) *text = SingleLine(row.fields[i]);
+      continue;
+    }
+    bool labelled = use.labelField >= 0 && use.labelField < static_cast<int>(row.fields.size());
+    AddNumbers(row.fields[i], labelled ? LabelType(row.fields[use.labelField]) : use.type, contact);
+  }
+  if (contact.name.empty()) contact.name = SingleLine(first + " " + last);
+  return contact;
+}
+
+// Reads one field at `pos`, which ends past it (at its comma or line end).
+bool ReadField(std::string_view bytes, std::size_t& pos, int& line, std::string& field,
+               ContactsRead& read) {
+  field.clear();
+  if (pos < bytes.size() && bytes[pos] == '"') {
+    int startLine = line;
+    for (++pos;; ++pos) {
+      if (pos >= bytes.size()) {
+        read = FormatFault(startLine, "a quoted field that is never closed");
+        return false;
+      }
+      if (bytes[pos] == '\n') ++line;
+      if (bytes[pos] != '"') {
+        field += bytes[pos];
+      } else if (pos + 1 < bytes.size() && bytes[pos + 1] == '"') {
+        field += '"';
+        ++pos;
+      } else {
+        break;
+      }
+    }
+    ++pos;
+    std::string_view after = bytes.substr(pos, 2);
+    if (!after.empty() && after[0] != ',' && after[0] != '\n' && after != "\r\n" && after != "\r") {
+      read = FormatFault(line, "text after the closing quote of a field");
+      return false;
+    }
+    return true;
+  }
+  std::size_t end = std::min(bytes.find_first_of(",\n", pos), bytes.size());
+  field = bytes.substr(pos, end - pos);
+  if (!field.empty() && field.back() == '\r' && (end == bytes.size() || bytes[end] == '\n')) {
+    field.pop_back();
+  }
+  pos = end;
+  return true;
+}
+
+}  // namespace
+
+bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, ContactsRead& read) {
+  std::size_t pos = 0;
+  int line = 1;
+  while (pos < bytes.size()) {
+    CsvRecord record;
+    record.line = line;
+    for (;;) {
+      std::string field;
+      if (!ReadField(bytes, pos, line, field, read)) return false;
+      record.fields.push_back(std::move(field));
+      if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
+      if (pos >= bytes.size() || bytes[pos] == '\n') break;
+      ++pos;  // the comma
+    }
+    if (pos < bytes.size()) {
+      ++pos;
+      ++line;
+    }
+    bool empty = record.fields.size() == 1 && record.fields[0].empty();
+    if (!empty) records.push_back(std::move(record));
+  }
+  return true;
+}
+
+ContactsRead ReadCsvContacts(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  ContactsRead read;
+  std::vector<CsvRecord> records;
+  if (!ReadCsvRecords(bytes, records, read)) return read;
+  if (records.empty()) return read;
+  for (const CsvRecord& record : records) {
+    for (const std::string& field : record.fields) {
+      if (!IsValidUtf8(field)) {
+        return FormatFault(record.line, "the text is not UTF-8 (save the file as UTF-8)");
+      }
+    }
+  }
+  const CsvRecord& header = records.front();
+  std::vector<std::optional<ColumnUse>> columns = HeaderColumns(header.fields);
+  if (!Has(columns, {Column::kName, Column::kFirstName, Column::kLastName})) {
+    return FormatFault(header.line,
+                       "the header row has no name column (Name, or First Name and Last Name)");
+  }
+  if (!Has(columns, {Column::kPhone})) {
+    return FormatFault(header.line,
+                       "the header row has no phone column (such as Phone or Mobile Phone)");
+  }
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const CsvRecord& row = records[r];
+    if (row.fields.size() > columns.size()) {
+      return FormatFault(row.line, std::to_string(row.fields.size()) +
+                                       " fields, but the header row has " +
+                                       std::to_string(columns.size()));
+    }
+    Contact contact = RowContact(row, columns);
+    if (contact.phones.empty()) {
+      ++read.withoutNumber;
+    } else {
+      read.contacts.push_back(std::move(contact));
+    }
+  }
+  return read;
+}

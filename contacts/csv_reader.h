@@ -1,0 +1,23 @@
+// A reader of CSV files as RFC 4180 has them (quoted fields holding commas,
+// doubled quotes and line breaks), with the header row of the common contact
+// exports: a name column or first and last name columns, phone columns, and
+// the notes, company and e-mail columns.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contacts/contact.h"
+
+struct CsvRecord {
+  int line = 0;  // where the record begins
+  std::vector<std::string> fields;
+};
+
+// The records of a whole file; false with `read`'s fault set at the first
+// field that breaks the quoting rules. Empty lines are no record.
+bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, ContactsRead& read);
+
+// The contacts of a CSV file (UTF-8) with its header row.
+ContactsRead ReadCsvContacts(std::string_view bytes);

@@ -1,0 +1,24 @@
+// Contacts as one line of text each, so that a table of cases can give the
+// whole expected result and a failure shows all of it.
+#pragma once
+
+#include <string>
+
+#include "contacts/contact.h"
+
+// "name|number:TYPE number:TYPE|note|organization|email", one per contact,
+// then "+N without a number" when there were some, or "line N: error".
+inline std::string ContactText(const ContactsRead& read) {
+  if (!read.Ok()) return "line " + std::to_string(read.errorLine) + ": " + read.error;
+  std::string text;
+  for (const Contact& c : read.contacts) {
+    text += c.name + "|";
+    for (std::size_t i = 0; i < c.phones.size(); ++i) {
+      text += (i ? " " : "") + c.phones[i].number + ":" + c.phones[i].type;
+    }
+    text += "|" + c.note + "|" + c.organization + "|" + c.email + "\n";
+  }
+  if (read.withoutNumber > 0)
+    text += "+" + std::to_string(read.withoutNumber) + " without a number\n";
+  return text;
+}

@@ -1,0 +1,66 @@
+#include "contacts/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contact_text.h"
+
+namespace {
+
+struct CsvCase {
+  const char* what;
+  std::string file;
+  std::string expected;  // as ContactText writes it
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class CsvReading : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvReading, GivesTheContacts) {
+  EXPECT_EQ(ContactText(ReadCsvContacts(GetParam().file)), GetParam().expected)
+      << GetParam().what << "\n"
+      << GetParam().file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvReading,
+    ::testing::Values(
+        CsvCase{"the desk's own export", "Name,Number,Notes\r\nAnn,555-1,\"a, b\"\r\nBob,2,\r\n",
+                "Ann|555-1:|a, b||\nBob|2:|||\n"},
+        CsvCase{"quoted fields: doubled quotes, line breaks, an empty quoted field",
+                "Name,Phone,Notes\n\"Q \"\"Bob\"\"\",\"1\",\"x\r\ny\"\n\"\",2,\"\"\n",
+                "Q \"Bob\"|1:|x y||\n|2:|||\n"},
+        CsvCase{"a mail program's header: first and last name, typed phone columns",
+                "First Name,Middle Name,Last Name,Company,E-mail Address,Business Phone,"
+                "Mobile Phone,Home Fax,Notes\n"
+                "Ann,B.,Lee,Acme,ann@x,1,2,3,hi\n",
+                "Ann Lee|1:WORK 2:CELL 3:HOME/FAX|hi|Acme|ann@x\n"},
+        CsvCase{"a web mail header: numbered phones with their labels, several to a field",
+                "Name,Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Label,"
+                "Phone 2 - Value,E-mail 1 - Value\n"
+                ",Ann,Lee,* Mobile,1 ::: 2,Work Fax,3,a@x\n",
+                "Ann Lee|1:CELL 2:CELL 3:WORK/FAX|||a@x\n"},
+        CsvCase{"header names in any case, with blanks; a byte order mark",
+                "\xEF\xBB\xBF NAME , phone \nAnn,1\n", "Ann|1:|||\n"},
+        CsvCase{"rows without a number are counted; short rows and empty lines are fine",
+                "Name,Phone,Notes\nAnn\n\nBob,,x\nCid,3\n", "Cid|3:|||\n+2 without a number\n"},
+        CsvCase{"a header alone, and an empty file", "Name,Phone\r\n", ""},
+        CsvCase{"an empty file", "", ""},
+        CsvCase{"a quoted field never closed is told where it begins",
+                "Name,Phone\nAnn,1\nBob,\"2\n\n", "line 3: a quoted field that is never closed"},
+        CsvCase{"text after a closing quote", "Name,Phone\n\"Ann\"x,1\n",
+                "line 2: text after the closing quote of a field"},
+        CsvCase{"more fields than the header", "Name,Phone\n\"a\nb\",1\nc,2,3\n",
+                "line 4: 3 fields, but the header row has 2"},
+        CsvCase{"no phone column", "Name,Notes\nAnn,x\n",
+                "line 1: the header row has no phone column (such as Phone or Mobile Phone)"},
+        CsvCase{"no name column", "Phone\n1\n",
+                "line 1: the header row has no name column (Name, or First Name and Last Name)"},
+        CsvCase{"text that is not UTF-8", "Name,Phone\nRen\xE9,1\n",
+                "line 2: the text is not UTF-8 (save the file as UTF-8)"}));
+
+}  // namespace

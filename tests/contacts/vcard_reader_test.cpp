@@ -1,0 +1,110 @@
+#include "contacts/vcard_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contact_text.h"
+
+namespace {
+
+struct VcardCase {
+  const char* what;
+  std::string file;
+  std::string expected;  // as ContactText writes it
+};
+
+void PrintTo(const VcardCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+// The lines of a file, each ended by CR LF.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// One card of `version` around `lines`.
+std::string Card(const std::string& version, std::initializer_list<std::string> lines) {
+  std::string bytes = Lines({"BEGIN:VCARD", "VERSION:" + version});
+  bytes += Lines(lines);
+  return bytes + Lines({"END:VCARD"});
+}
+
+class VcardReading : public ::testing::TestWithParam<VcardCase> {};
+
+TEST_P(VcardReading, GivesTheContacts) {
+  EXPECT_EQ(ContactText(ReadVcards(GetParam().file)), GetParam().expected)
+      << GetParam().what << "\n"
+      << GetParam().file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VcardReading,
+    ::testing::Values(
+        VcardCase{
+            "3.0 folding drops the one blank or tab that starts a continuation",
+            Card("3.0", {"FN:Ann Marie", " -Lee", "TEL:555-0", "\t1", "NOTE:two  ", " blanks"}),
+            "Ann Marie-Lee|555-01:|two  blanks||\n"},
+        VcardCase{"2.1 folding keeps the blank it folded at",
+                  Card("2.1", {"FN:Ann", " Lee", "TEL:1"}), "Ann Lee|1:|||\n"},
+        VcardCase{"quoted-printable with a soft line break, a line break and CHARSET",
+                  Card("2.1", {"FN;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Ren=E9e=",
+                               " Dupont", "NOTE;QUOTED-PRINTABLE:a=0D=0Ab =3D c=", "", "TEL:1"}),
+                  "Renée Dupont|1:|a b = c||\n"},
+        VcardCase{"escaped commas, semicolons and backslashes; ORG's parts",
+                  Card("3.0", {"FN:Smith\\, Jones", "TEL:1", "ORG:Hill\\; Co;Sales;",
+                               "NOTE:a\\\\b\\nc \\x"}),
+                  "Smith, Jones|1:|a\\b c \\x|Hill; Co, Sales|\n"},
+        VcardCase{"N as given name and family name when there is no FN",
+                  Card("3.0", {"N:Doe;Jane;Q.;Dr.;Jr.", "TEL:1"}), "Jane Doe|1:|||\n"},
+        VcardCase{"an empty FN gives way to N", Card("4.0", {"FN:", "N:Doe;;;;", "TEL:1"}),
+                  "Doe|1:|||\n"},
+        VcardCase{
+            "every TEL with its types, VOICE and PREF left out",
+            Card("4.0", {"FN:Z", "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555",
+                         "TEL;TYPE=cell;PREF=1:2", "TEL;TYPE=WORK;TYPE=FAX:3", "item2.TEL:4"}),
+            "Z|+1-555:HOME 2:CELL 3:WORK/FAX 4:|||\n"},
+        VcardCase{"2.1 types as bare parameters", Card("2.1", {"FN:Z", "TEL;CELL;PREF;VOICE:1"}),
+                  "Z|1:CELL|||\n"},
+        VcardCase{"the first NOTE, ORG and EMAIL; group prefixes and any case",
+                  Card("3.0", {"fn:A", "tel:1", "item1.EMAIL;TYPE=INTERNET:a@x", "EMAIL:b@x",
+                               "NOTE:n1", "NOTE:n2", "ORG:o1", "ORG:o2"}),
+                  "A|1:|n1|o1|a@x\n"},
+        VcardCase{"base64 values are passed over, also in unindented 2.1 lines",
+                  Card("2.1", {"FN:P", "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ", "SkZJRgAB", "",
+                               "TEL:1", "NOTE;ENCODING=b:bm90ZQ=="}),
+                  "P|1:|||\n"},
+        VcardCase{"several cards, blank lines between them, a card without TEL counted",
+                  Card("3.0", {"FN:A", "TEL:1"}) + "\r\n" + Card("3.0", {"FN:B"}) +
+                      Card("4.0", {"FN:C", "TEL:  ", "TEL:3"}),
+                  "A|1:|||\nC|3:|||\n+1 without a number\n"},
+        VcardCase{"an embedded card (2.1 AGENT) is passed over",
+                  Card("2.1", {"FN:A", "AGENT:", "BEGIN:VCARD", "FN:Agent", "TEL:9", "END:VCARD",
+                               "TEL:1"}),
+                  "A|1:|||\n"},
+        VcardCase{"LF line ends, a byte order mark, no final line end",
+                  "\xEF\xBB\xBF"
+                  "BEGIN:VCARD\nVERSION:4.0\nFN:A\nTEL:1\nEND:VCARD",
+                  "A|1:|||\n"},
+        VcardCase{"an empty file holds no card", "", ""},
+        VcardCase{"a line without a colon", Card("3.0", {"FN:A", "TEL 1"}),
+                  "line 4: a line without a colon"},
+        VcardCase{"text before the first card", Lines({"FN:A"}) + Card("3.0", {"TEL:1"}),
+                  "line 1: a line outside BEGIN:VCARD ... END:VCARD"},
+        VcardCase{"END without BEGIN", Lines({"END:VCARD"}),
+                  "line 1: END:VCARD without BEGIN:VCARD"},
+        VcardCase{"a card cut short is told at its BEGIN",
+                  Card("3.0", {"FN:A", "TEL:1"}) + Lines({"BEGIN:VCARD", "FN:B", "TEL:2"}),
+                  "line 6: this card has no END:VCARD"},
+        VcardCase{"text that is not UTF-8",
+                  Card("3.0", {"FN:Ren\xE9"
+                               "e",
+                               "TEL:1"}),
+                  "line 3: the text is not UTF-8 (give its CHARSET, or save the file as UTF-8)"},
+        VcardCase{"a CHARSET that iconv does not know",
+                  Card("2.1", {"TEL:1", "FN;CHARSET=X-NOSUCH:A"}),
+                  "line 4: the text is not in its CHARSET X-NOSUCH"}));
+
+}  // namespace
