@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "desk/desk.h"
 #include "desk/driver.h"
+#include "desk/help_folders.h"
 #include "desk/switches.h"
 #include "platform/folder_lock.h"
 #include "platform/linux/linux_clock.h"
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
   const StartupOptions options = ScanSwitches(tail, DetectDisplay(console).monochrome == 1);
   {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
-    desk.dataFolder = RINGDECK_DATA_DIR;
+    std::error_code noPath;  // without /proc, only the configured folder
+    desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     StartUp(desk);
     RunDriver(desk, Next::DrawList());
   }

@@ -7,7 +7,7 @@ struct ZoneName {
 };
 
 // The offset is a fixed label per zone: the finder does no time arithmetic.
-constexpr std::array<ZoneName, 7> kZoneLabels{{
+constexpr std::array<ZoneName, 8> kZoneLabels{{
     {'E', "EASTERN    "},
     {'C', "CENTRAL  -1"},
     {'M', "MOUNTAIN -2"},
@@ -15,6 +15,9 @@ constexpr std::array<ZoneName, 7> kZoneLabels{{
     {'K', "ALASKA   -4"},
     {'H', "HAWAII   -5"},
     {'F', "ATLANTIC +1"},
+    // Newfoundland is half an hour ahead of Atlantic time; 171 is the
+    // one-half glyph.
+    {'N', "NEWFNDL +1\xAB"},
 }};
 }  // namespace
 
@@ -24,7 +27,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"AKRON, OH", 'E'},
     {"ALBANY, NY", 'E'},
     {"ALBUQUERQUE, NM", 'M'},
-    {"ALEXANDRIA, VA", 'C'},
+    {"ALEXANDRIA, VA", 'E'},
     {"ALLENTOWN, PA", 'E'},
     {"ALTOONA, PA", 'E'},
     {"AMARILLO, TX", 'C'},
@@ -52,7 +55,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"BEVERLY HILLS, CA", 'P'},
     {"BILLINGS, MT", 'M'},
     {"BILOXI, MS", 'C'},
-    {"BINGHAMTOM, NY", 'E'},
+    {"BINGHAMTON, NY", 'E'},
     {"BIRMINGHAM, AL", 'C'},
     {"BISMARCK, ND", 'C'},
     {"BLOOMINGTON, IN", 'E'},
@@ -76,7 +79,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"CHARLOTTE, NC", 'E'},
     {"CHARLOTTE AMALIE, VI", 'F'},
     {"CHARLOTTESVILLE, VA", 'E'},
-    {"CHATTANOOGA, TN", 'C'},
+    {"CHATTANOOGA, TN", 'E'},
     {"CHEYENNE, WY", 'M'},
     {"CHICAGO, IL", 'C'},
     {"CINCINNATI, OH", 'E'},
@@ -106,7 +109,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"EL PASO, TX", 'M'},
     {"ERIE, PA", 'E'},
     {"EUGENE, OR", 'P'},
-    {"EVANSVILLE, IN", 'E'},
+    {"EVANSVILLE, IN", 'C'},
     {"FAIRBANKS, AK", 'K'},
     {"FALL RIVER, MA", 'E'},
     {"FARGO, ND", 'C'},
@@ -120,7 +123,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"FRANKFORT, KY", 'E'},
     {"FRESNO, CA", 'P'},
     {"GALVESTON, TX", 'C'},
-    {"GANDER, NEWFOUNDLAND", 'F'},
+    {"GANDER, NEWFOUNDLAND", 'N'},
     {"GRAND FORKS, ND", 'C'},
     {"GRAND RAPIDS, MI", 'E'},
     {"GREAT FALLS, MT", 'M'},
@@ -205,7 +208,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"NEWPORT NEWS, VA", 'E'},
     {"NEW YORK, NY", 'E'},
     {"NEWARK, NJ", 'E'},
-    {"NIAGRA FALLS, NY", 'E'},
+    {"NIAGARA FALLS, NY", 'E'},
     {"NORFOLK, VA", 'E'},
     {"NORMAN, OK", 'C'},
     {"OAKLAND, CA", 'P'},
@@ -238,7 +241,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"RALEIGH, NC", 'E'},
     {"RAPID CITY, SD", 'M'},
     {"READING, PA", 'E'},
-    {"REGINA, SASKATCHEWAN", 'E'},
+    {"REGINA, SASKATCHEWAN", 'C'},
     {"RENO, NV", 'P'},
     {"RICHMOND, VA", 'E'},
     {"RIVERSIDE, CA", 'P'},
@@ -257,7 +260,7 @@ constexpr std::array<CityZone, kCityCount> kCityTable{{
     {"SALEM, OR", 'P'},
     {"SALT LAKE CITY, UT", 'M'},
     {"SAN ANTONIO, TX", 'C'},
-    {"SAN BERNADINO, CA", 'P'},
+    {"SAN BERNARDINO, CA", 'P'},
     {"SAN DIEGO, CA", 'P'},
     {"SAN FRANCISCO, CA", 'P'},
     {"SAN JOSE, CA", 'P'},

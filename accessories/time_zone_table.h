@@ -8,7 +8,7 @@
 
 struct CityZone {
   std::string_view name;  // at most 25 characters, upper case
-  char zone;              // E C M P K H F
+  char zone;              // E C M P K H F N
 };
 
 inline constexpr int kCityCount = 304;

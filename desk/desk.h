@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "desk/flow.h"
 #include "desk/switches.h"
@@ -94,9 +95,10 @@ class Desk : public KeySource {
   bool clockEnabled = false;
 
   // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
-  // directory), and the installed folder where README.DOC is looked for next.
+  // directory), and the folders where README.DOC is looked for next, in
+  // order (HelpFolders, desk/viewer.cpp).
   std::filesystem::path folder = ".";
-  std::filesystem::path dataFolder;
+  std::vector<std::filesystem::path> helpFolders;
 
   // The key-reading path of the program: the keyboard queue, then the
   // terminal; between two reads it repaints after a resize and runs the

@@ -1,7 +1,8 @@
 // Help and the call log are shown by an outside viewer program: the one the
-// RINGDECK_VIEWER setting names, else less. The keys that would have been
-// queued for it (Ins, the topic, Enter) become its start-up search, so the
-// help document opens at the section of the screen the user was on.
+// RINGDECK_VIEWER setting names (with its options, as PAGER carries them),
+// else less. The keys that would have been queued for it (Ins, the topic,
+// Enter) become its start-up search, so the help document opens at the
+// section of the screen the user was on.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "desk/desk.h"
+#include "desk/help_folders.h"
 #include "desk/popups.h"
 #include "desk/screens.h"
 #include "platform/files.h"
@@ -22,11 +24,42 @@ constexpr const char* kViewerMissing = "  The File VIEW.COM Is Missing.  ";
 constexpr const char* kHelpMissing = " The File  README.DOC  Is Missing";
 constexpr const char* kLogMissing = " The File DIALLOG.LOG Is Missing.";
 constexpr const char* kDefaultViewer = "less";
+constexpr const char* kViewerSetting = "RINGDECK_VIEWER";
+// The shell splits the setting into the program and its options; the topic
+// and the file follow as arguments of their own, so no stored text is ever
+// read as shell syntax.
+constexpr const char* kShell = "/bin/sh";
+constexpr const char* kViewerCommand = "exec $RINGDECK_VIEWER \"$@\"";
+// What the shell answers when the program it was to exec is missing (127)
+// or cannot be run (126).
+constexpr int kShellNotFound = 127;
+constexpr int kShellCannotRun = 126;
+constexpr const char* kBlanks = " \t\n";  // the shell's field separators
 
-std::optional<std::string> FindViewer(Desk& desk) {
-  std::string name = desk.interpreter.Setting("RINGDECK_VIEWER").value_or("");
-  if (name.empty()) name = kDefaultViewer;
-  return desk.interpreter.FindProgram(name);
+// The arguments that start the viewer, before the file's own; through the
+// shell only when the setting is given.
+struct Viewer {
+  std::vector<std::string> argv;
+  bool throughShell = false;
+};
+
+std::string FirstWord(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(kBlanks);
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_first_of(kBlanks, start) - start);
+}
+
+// Missing when the setting's program (its first word) is not on PATH: the
+// terminal is not handed over for a viewer that cannot start.
+std::optional<Viewer> FindViewer(Desk& desk) {
+  const std::string program = FirstWord(desk.interpreter.Setting(kViewerSetting).value_or(""));
+  if (program.empty()) {
+    std::optional<std::string> less = desk.interpreter.FindProgram(kDefaultViewer);
+    if (!less) return std::nullopt;
+    return Viewer{{*less}, false};
+  }
+  if (!desk.interpreter.FindProgram(program)) return std::nullopt;
+  return Viewer{{kShell, "-c", kViewerCommand, kShell}, true};
 }
 
 bool IsFile(const std::filesystem::path& path) {
@@ -43,10 +76,13 @@ std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
 }
 
 // The help document ships with the program: the current folder first, then
-// the installed data folder.
+// the program's own folders. Anything but a regular file (a folder, a FIFO
+// that would block the viewer) counts as missing.
 std::optional<std::filesystem::path> FindHelpDocument(Desk& desk) {
   if (auto here = FindFile(desk.folder, "README.DOC")) return here;
-  return FindFile(desk.dataFolder, "README.DOC");
+  for (const std::filesystem::path& folder : desk.helpFolders)
+    if (auto found = FindFile(folder, "README.DOC")) return found;
+  return std::nullopt;
 }
 
 // A file argument the viewer cannot take for one of its options.
@@ -76,38 +112,61 @@ std::string HelpSearch(Desk& desk) {
   return search;
 }
 
-// Hands the terminal to the viewer and takes it back; false when the viewer
-// could not be started at all.
-bool RunViewer(Desk& desk, const std::vector<std::string>& argv) {
+// Hands the terminal to the viewer with `arguments` after its own and takes
+// it back; false when the viewer could not be started at all.
+bool RunViewer(Desk& desk, Viewer viewer, const std::vector<std::string>& arguments) {
+  viewer.argv.insert(viewer.argv.end(), arguments.begin(), arguments.end());
   desk.console.Suspend("");
-  int result = desk.interpreter.RunProgram(argv);
+  const int result = desk.interpreter.RunProgram(viewer.argv);
   desk.console.Resume();
   desk.wm.WRefresh();
-  return result != -1;
+  if (result == -1) return false;
+  return !viewer.throughShell || (result != kShellNotFound && result != kShellCannotRun);
+}
+
+// Where README.DOC lies beside an installed program, <prefix>/bin/rdk14.
+std::filesystem::path InstalledDataFolder(const std::filesystem::path& executable) {
+  return (executable.parent_path() / ".." / "share" / "ringdeck").lexically_normal();
+}
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec, ecB;
+  const std::filesystem::path realA = std::filesystem::weakly_canonical(a, ec);
+  const std::filesystem::path realB = std::filesystem::weakly_canonical(b, ecB);
+  return !ec && !ecB && realA == realB;
 }
 
 }  // namespace
 
+std::vector<std::filesystem::path> HelpFolders(const std::filesystem::path& executable) {
+  std::vector<std::filesystem::path> folders;
+  if (!executable.empty()) folders.push_back(InstalledDataFolder(executable));
+  folders.emplace_back(RINGDECK_DATA_DIR);
+  if (!executable.empty() && SameFolder(executable.parent_path(), RINGDECK_BUILD_DIR))
+    folders.emplace_back(RINGDECK_SOURCE_DIR);
+  return folders;
+}
+
 std::optional<Next> ShowHelp(Desk& desk) {
-  std::optional<std::string> viewer = FindViewer(desk);
+  std::optional<Viewer> viewer = FindViewer(desk);
   if (!viewer) return Next::Notice(kViewerMissing);
   std::optional<std::filesystem::path> document = FindHelpDocument(desk);
   if (!document) return Next::Notice(kHelpMissing);
-  std::vector<std::string> argv = {*viewer};
+  std::vector<std::string> arguments;
   std::string search = HelpSearch(desk);
-  if (!search.empty()) argv.push_back("+/" + search);
-  argv.push_back(FileArgument(*document));
-  if (!RunViewer(desk, argv)) return Next::Notice(kViewerMissing);
+  if (!search.empty()) arguments.push_back("+/" + search);
+  arguments.push_back(FileArgument(*document));
+  if (!RunViewer(desk, *viewer, arguments)) return Next::Notice(kViewerMissing);
   return std::nullopt;
 }
 
 Next ViewCallLog(Desk& desk) {
   std::optional<std::filesystem::path> log = FindFile(desk.folder, "DIALLOG.LOG");
   if (!log) return Next::Notice(kLogMissing);
-  std::optional<std::string> viewer = FindViewer(desk);
+  std::optional<Viewer> viewer = FindViewer(desk);
   if (!viewer) return Next::Notice(kViewerMissing);
   // The line of a call still being timed may wait in the buffer; show it too.
   if (desk.callLog) std::fflush(desk.callLog);
-  if (!RunViewer(desk, {*viewer, FileArgument(*log)})) return Next::Notice(kViewerMissing);
+  if (!RunViewer(desk, *viewer, {FileArgument(*log)})) return Next::Notice(kViewerMissing);
   return ReturnToMain(desk);
 }

@@ -70,15 +70,29 @@ void DrawListRows(Desk& desk) {
 void DrawHighlight(Desk& desk) {
   DirectoryTable& t = desk.table;
   const ColourScheme& c = desk.settings.colours;
-  // The normal pair swapped; a background above 7 would blink.
-  int barBackground = c.normalFg > 7 ? c.normalFg - 8 : c.normalFg;
-  desk.wm.WColor(0, c.normalBg, barBackground);
+  const BarColours bar = SelectionBar(c);
+  desk.wm.WColor(0, bar.foreground, bar.background);
   DrawEntryRow(desk, kFirstListRow + (t.current - t.pageTop), t.Current());
   desk.wm.WColor(0, c.titleFg, c.titleBg);
   PrintAt(desk, 2, 4, std::to_string(t.current) + "   ");
 }
 
 }  // namespace
+
+bool SwappedPairIsReadable(const ColourScheme& colours) {
+  const int darkForeground = colours.normalFg > 7 ? colours.normalFg - 8 : colours.normalFg;
+  return darkForeground != colours.normalBg;
+}
+
+BarColours SelectionBar(const ColourScheme& colours) {
+  if (SwappedPairIsReadable(colours)) {
+    return {colours.normalBg, colours.normalFg > 7 ? colours.normalFg - 8 : colours.normalFg};
+  }
+  // The swapped pair would hide the current entry: keep its text colour on
+  // the opposite background (black for white, white for black), which is
+  // never the rows' own.
+  return {colours.normalBg, 7 - (colours.normalBg & 7)};
+}
 
 void DrawMainFrame(Desk& desk) {
   WindowManager& wm = desk.wm;

@@ -4,6 +4,18 @@
 #include "desk/flow.h"
 
 class Desk;
+struct ColourScheme;
+
+// The selection bar's colours: the normal pair swapped, the background
+// without its bright bit (a background above 7 would blink).
+struct BarColours {
+  int foreground;
+  int background;
+};
+BarColours SelectionBar(const ColourScheme& colours);
+// False when the swapped pair would give the bar's text its own background
+// (normal text colour the normal background plus 8).
+bool SwappedPairIsReadable(const ColourScheme& colours);
 
 void DrawMainFrame(Desk& desk);
 // Steps 1-5 of drawing the list: the page, the highlight bar and the entry

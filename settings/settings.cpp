@@ -24,10 +24,13 @@ struct Range {
 constexpr Range kForeground{0, 15};
 constexpr Range kBackground{0, 7};
 constexpr Range kComPort{1, 4};
-constexpr Range kOnOff{1, 2};
 constexpr Range kHangupWait{0, 60};
 constexpr Range kCommandDelay{0, 99};
 constexpr Range kSpeakerVolume{0, 3};
+
+// On/off settings: 1 is on, any other value off.
+constexpr std::int16_t kOn = 1;
+constexpr std::int16_t kOff = 2;
 
 // Reads the values of CONFDAT.DAT in order; any value that cannot be read
 // makes the whole file unreadable.
@@ -40,10 +43,13 @@ class ValueReader {
     std::size_t start = pos_;
     while (pos_ < bytes_.size() && !EndsNumber(bytes_[pos_])) ++pos_;
     std::string_view token(bytes_.data() + start, pos_ - start);
+    SkipBlanksBeforeComma();
     SkipTerminator();
     return ParseNumber(token);
   }
 
+  // A comma right after a text's carriage return is its separator, not the
+  // start of the next value.
   std::optional<std::string> Text() {
     SkipSpaces();
     if (pos_ >= bytes_.size()) return std::nullopt;
@@ -52,6 +58,7 @@ class ValueReader {
     std::string text = bytes_.substr(pos_, end - pos_);
     pos_ = end;
     SkipTerminator();
+    if (pos_ < bytes_.size() && bytes_[pos_] == ',') ++pos_;
     return text;
   }
 
@@ -74,9 +81,16 @@ class ValueReader {
     while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
   }
 
+  // Blanks between a number and its comma ("7 ,1") belong to the separator.
+  void SkipBlanksBeforeComma() {
+    std::size_t next = pos_;
+    while (next < bytes_.size() && bytes_[next] == ' ') ++next;
+    if (next > pos_ && next < bytes_.size() && bytes_[next] == ',') pos_ = next;
+  }
+
   // The character that ended a value (a carriage return together with the
-  // line feed after it). Only that one: a text that starts with a comma
-  // keeps it.
+  // line feed after it). Only that one: after "0," a text that starts with
+  // a comma keeps it.
   void SkipTerminator() {
     if (pos_ >= bytes_.size()) return;
     char c = bytes_[pos_++];
@@ -91,6 +105,13 @@ bool ReadField(ValueReader& reader, std::int16_t& field, Range range) {
   std::optional<long long> value = reader.Number();
   if (!value) return false;
   if (*value >= range.low && *value <= range.high) field = static_cast<std::int16_t>(*value);
+  return true;
+}
+
+bool ReadOnOff(ValueReader& reader, std::int16_t& field) {
+  std::optional<long long> value = reader.Number();
+  if (!value) return false;
+  field = *value == kOn ? kOn : kOff;
   return true;
 }
 
@@ -111,8 +132,8 @@ std::optional<Settings> ReadStored(const std::string& bytes) {
             ReadField(r, c.titleFg, kForeground) && ReadField(r, c.titleBg, kBackground) &&
             ReadField(r, c.normalFg, kForeground) && ReadField(r, c.normalBg, kBackground) &&
             ReadField(r, c.highlightFg, kForeground) && ReadField(r, c.highlightBg, kBackground) &&
-            ReadField(r, s.comPort, kComPort) && ReadField(r, s.logCalls, kOnOff) &&
-            ReadField(r, s.toneDial, kOnOff) && ReadField(r, s.hangupWait, kHangupWait) &&
+            ReadField(r, s.comPort, kComPort) && ReadOnOff(r, s.logCalls) &&
+            ReadOnOff(r, s.toneDial) && ReadField(r, s.hangupWait, kHangupWait) &&
             ReadText(r, s.dialPrefix) && ReadText(r, s.modemSetupString) &&
             ReadField(r, s.commandDelay, kCommandDelay) &&
             ReadField(r, s.speakerVolume, kSpeakerVolume);

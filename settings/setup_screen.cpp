@@ -162,10 +162,17 @@ int NextSpeed(int speed) {
   }
 }
 
+// The next value past the top wraps to 0; a value equal to its pair, or one
+// that would hide the list's selection bar, is passed over.
 void NextColour(ColourScheme& colours, const ColourSetting& setting) {
   auto wrap = [&](int c) { return c < 0 || c > setting.top ? 0 : c; };
+  auto usable = [&](int c) {
+    ColourScheme next = colours;
+    next.*setting.field = static_cast<std::int16_t>(c);
+    return c != colours.*setting.pair && SwappedPairIsReadable(next);
+  };
   int c = wrap(colours.*setting.field + 1);
-  if (c == colours.*setting.pair) c = wrap(c + 1);
+  for (int tries = 0; tries < setting.top && !usable(c); ++tries) c = wrap(c + 1);
   colours.*setting.field = static_cast<std::int16_t>(c);
 }
 

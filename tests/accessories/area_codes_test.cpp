@@ -70,6 +70,9 @@ TEST(AreaCodeTable, SearchFindsTheTextAnywhereInTheKey) {
       // Blanks match the fill of the location field.
       {"DA  ", {6}},
       {"(NYC", {86, 87, 88}},
+      // Spelt as the cities spell themselves.
+      {"BINGHAMTON", {82}},
+      {"BISMARCK", {93}},
       // The key is in upper case: lower-case search text never matches.
       {"new", {}},
       {"ZZZ", {}},
@@ -194,7 +197,7 @@ TEST_F(AreaCodesTest, TypedTextIsSearchedAnywhereInTheTable) {
                           "NEW JERSEY (Jersey City, Newark)|201",
                           "NEW MEXICO (Albuquerque, Santa Fe)|505",
                           "NEW YORK (Albany, Schenectady)|518",
-                          "NEW YORK (Binghampton, Elmira)|607",
+                          "NEW YORK (Binghamton, Elmira)|607",
                           "NEW YORK (Buffalo, Rochester)|716",
                           "NEW YORK (Hempstead)|516",
                           "NEW YORK (Mt Vernon, Poughkeepsie)|914",

@@ -20,8 +20,10 @@ TEST(TimeZoneTable, HoldsEveryCityWithItsZone) {
     EXPECT_LE(c.name.size(), 25u) << c.name;
     for (char ch : c.name) EXPECT_FALSE(ch >= 'a' && ch <= 'z') << c.name;
   }
-  EXPECT_EQ(zones, (std::map<char, int>{
-                       {'E', 149}, {'C', 88}, {'P', 29}, {'M', 28}, {'F', 6}, {'K', 3}, {'H', 1}}));
+  EXPECT_EQ(
+      zones,
+      (std::map<char, int>{
+          {'E', 149}, {'C', 88}, {'P', 29}, {'M', 28}, {'F', 5}, {'K', 3}, {'H', 1}, {'N', 1}}));
   EXPECT_EQ(kCityTable.front().name, "ABILENE, TX");
   EXPECT_EQ(kCityTable.back().name, "YUMA, AZ");
   EXPECT_EQ(kCityTable[300].name, "WORCESTER, MA");
@@ -29,10 +31,29 @@ TEST(TimeZoneTable, HoldsEveryCityWithItsZone) {
 
 TEST(TimeZoneTable, EveryZoneHasItsLabel) {
   const std::vector<std::pair<char, std::string_view>> labels = {
-      {'E', "EASTERN    "}, {'C', "CENTRAL  -1"}, {'M', "MOUNTAIN -2"},
-      {'P', "PACIFIC  -3"}, {'K', "ALASKA   -4"}, {'H', "HAWAII   -5"},
-      {'F', "ATLANTIC +1"}, {'X', "EASTERN    "}, {'\0', "EASTERN    "}};
-  for (auto [zone, label] : labels) EXPECT_EQ(ZoneLabel(zone), label) << zone;
+      {'E', "EASTERN    "}, {'C', "CENTRAL  -1"}, {'M', "MOUNTAIN -2"}, {'P', "PACIFIC  -3"},
+      {'K', "ALASKA   -4"}, {'H', "HAWAII   -5"}, {'F', "ATLANTIC +1"}, {'N', "NEWFNDL +1\xAB"},
+      {'X', "EASTERN    "}, {'\0', "EASTERN    "}};
+  for (auto [zone, label] : labels) {
+    EXPECT_EQ(ZoneLabel(zone), label) << zone;
+    EXPECT_EQ(label.size(), 11u) << zone;
+  }
+}
+
+TEST(TimeZoneTable, CitiesAreSpeltAndZonedAsTheyAre) {
+  const std::vector<std::pair<std::string_view, char>> cities = {
+      {"ALEXANDRIA, VA", 'E'},       {"CHATTANOOGA, TN", 'E'},      {"EVANSVILLE, IN", 'C'},
+      {"REGINA, SASKATCHEWAN", 'C'}, {"GANDER, NEWFOUNDLAND", 'N'}, {"BINGHAMTON, NY", 'E'},
+      {"NIAGARA FALLS, NY", 'E'},    {"SAN BERNARDINO, CA", 'P'},
+  };
+  for (auto [name, zone] : cities) {
+    std::vector<int> found = FindCities(name, 2);
+    ASSERT_EQ(found.size(), 1u) << name;
+    EXPECT_EQ(kCityTable[found[0]].zone, zone) << name;
+    // Still in alphabetical order among its neighbours.
+    EXPECT_LT(kCityTable[found[0] - 1].name, name);
+    EXPECT_GT(kCityTable[found[0] + 1].name, name);
+  }
 }
 
 struct FindCase {
@@ -144,16 +165,16 @@ TEST_F(TimeZonesTest, ListsTheCitiesThatBeginWithTheTypedText) {
        Keys("A"),
        "A_",
        {"ABILENE, TX|CENTRAL  -1", "AKRON, OH|EASTERN    ", "ALBANY, NY|EASTERN    ",
-        "ALBUQUERQUE, NM|MOUNTAIN -2", "ALEXANDRIA, VA|CENTRAL  -1", "ALLENTOWN, PA|EASTERN    ",
+        "ALBUQUERQUE, NM|MOUNTAIN -2", "ALEXANDRIA, VA|EASTERN    ", "ALLENTOWN, PA|EASTERN    ",
         "ALTOONA, PA|EASTERN    ", "AMARILLO, TX|CENTRAL  -1", "ANCHORAGE, AK|ALASKA   -4",
         "ANDERSON, IN|EASTERN    ", "ANNAPOLIS, MD|EASTERN    ", "ANN ARBOR, MI|EASTERN    ",
         "APPLETON, WI|CENTRAL  -1"}},
       {"a shorter list clears the longer one",
        Keys("A") + bs + Keys("SAN"),
        "SAN_",
-       {"SAN ANTONIO, TX|CENTRAL  -1", "SAN BERNADINO, CA|PACIFIC  -3", "SAN DIEGO, CA|PACIFIC  -3",
-        "SAN FRANCISCO, CA|PACIFIC  -3", "SAN JOSE, CA|PACIFIC  -3", "SAN JUAN, PR|ATLANTIC +1",
-        "SANTA BARBARA, CA|PACIFIC  -3", "SANTA FE, NM|MOUNTAIN -2"}},
+       {"SAN ANTONIO, TX|CENTRAL  -1", "SAN BERNARDINO, CA|PACIFIC  -3",
+        "SAN DIEGO, CA|PACIFIC  -3", "SAN FRANCISCO, CA|PACIFIC  -3", "SAN JOSE, CA|PACIFIC  -3",
+        "SAN JUAN, PR|ATLANTIC +1", "SANTA BARBARA, CA|PACIFIC  -3", "SANTA FE, NM|MOUNTAIN -2"}},
       {"digits and punctuation change nothing",
        Keys("NEW Y,1.-"),
        "NEW Y_",
@@ -168,6 +189,7 @@ TEST_F(TimeZonesTest, ListsTheCitiesThatBeginWithTheTypedText) {
        "_ ",
        {"YORK, PA|EASTERN    ", "YOUNGSTOWN, OH|EASTERN    ", "YUMA, AZ|MOUNTAIN -2"}},
       {"hawaii", Keys("HON"), "HON_", {"HONOLULU, HI|HAWAII   -5"}},
+      {"newfoundland", Keys("GAN"), "GAN_", {"GANDER, NEWFOUNDLAND|NEWFNDL +1\xAB"}},
       {"no match empties the list", Keys("HOQ"), "HOQ_", {}},
       // The thirtieth character would spoil the prefix if it were taken.
       {"twenty-nine characters at most",

@@ -1,6 +1,7 @@
 // Help and the call log through the outside viewer: which program runs with
 // which arguments, and the notices when the viewer or a file is missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/help_folders.h"
 #include "desk/screens.h"
 #include "fakes/desk_fixture.h"
 
@@ -70,27 +72,68 @@ TEST_F(ViewerTest, SearchKeepsWhatFitsInFifteenQueuedKeys) {
   }
 }
 
-TEST_F(ViewerTest, ViewerSettingNamesTheProgram) {
-  interpreter.settings["RINGDECK_VIEWER"] = "most";
+TEST_F(ViewerTest, ViewerSettingIsRunThroughTheShellWithItsOptions) {
   interpreter.programs["most"] = "/opt/bin/most";
   InstallLess();
   WriteFile("README.DOC", "help\n");
   desk->helpTopic = "Z - Zip";
-  EXPECT_FALSE(ShowHelp(*desk).has_value());
-  ASSERT_EQ(interpreter.runs.size(), 1u);
-  EXPECT_EQ(interpreter.runs[0][0], "/opt/bin/most");
+  const Argv shell = {"/bin/sh", "-c", "exec $RINGDECK_VIEWER \"$@\"", "/bin/sh"};
+  struct {
+    const char* setting;
+    bool runs;
+    Argv head;  // the arguments before the topic and the file
+  } const cases[] = {
+      {"most", true, shell},         {" \tmost -s +100 ", true, shell},
+      {"", true, {"/usr/bin/less"}}, {"   ", true, {"/usr/bin/less"}},
+      {"nowhere -R", false, {}},  // its program is not on PATH
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    interpreter.runs.clear();
+    interpreter.settings["RINGDECK_VIEWER"] = c.setting;
+    std::optional<Next> next = ShowHelp(*desk);
+    if (!c.runs) {
+      ExpectNotice(next, kViewerMissing);
+      EXPECT_TRUE(interpreter.runs.empty());
+      continue;
+    }
+    EXPECT_FALSE(next.has_value());
+    ASSERT_EQ(interpreter.runs.size(), 1u);
+    // The setting reaches the shell only through the environment; the topic,
+    // blanks and all, and the file are arguments of their own.
+    Argv expected = c.head;
+    expected.push_back("+/Z - Zip");
+    expected.push_back(InFolder("README.DOC"));
+    EXPECT_EQ(interpreter.runs[0], expected);
+  }
 }
 
-TEST_F(ViewerTest, DocumentIsFoundInAnyCaseHereThenInTheDataFolder) {
+TEST_F(ViewerTest, DocumentIsFoundInAnyCaseHereThenInTheProgramsFolders) {
   InstallLess();
   desk->helpTopic = "A - Area";
-  std::filesystem::create_directories(desk->dataFolder);
-  std::ofstream(desk->dataFolder / "README.DOC") << "installed\n";
+  desk->helpFolders = {dir / "prefix", dir / "configured"};
+  std::filesystem::create_directories(dir / "prefix");
+  std::filesystem::create_directories(dir / "configured");
+  std::ofstream(dir / "configured" / "README.DOC") << "configured\n";
   EXPECT_FALSE(ShowHelp(*desk).has_value());
-  EXPECT_EQ(interpreter.runs.back().back(), (desk->dataFolder / "README.DOC").string());
+  EXPECT_EQ(interpreter.runs.back().back(), (dir / "configured" / "README.DOC").string());
+  std::ofstream(dir / "prefix" / "Readme.Doc") << "installed\n";
+  EXPECT_FALSE(ShowHelp(*desk).has_value());
+  EXPECT_EQ(interpreter.runs.back().back(), (dir / "prefix" / "Readme.Doc").string());
   WriteFile("readme.doc", "local\n");
   EXPECT_FALSE(ShowHelp(*desk).has_value());
   EXPECT_EQ(interpreter.runs.back().back(), InFolder("readme.doc"));
+}
+
+TEST(HelpFolders, BesideThePrefixThenConfiguredThenTheSourceOfABuild) {
+  const std::vector<std::filesystem::path> installed = HelpFolders("/opt/rd/bin/rdk14");
+  ASSERT_EQ(installed.size(), 2u);
+  EXPECT_EQ(installed[0], "/opt/rd/share/ringdeck");
+  EXPECT_EQ(installed[1], RINGDECK_DATA_DIR);
+  const std::vector<std::filesystem::path> built = HelpFolders(RDK14_PATH);
+  ASSERT_EQ(built.size(), 3u);
+  EXPECT_EQ(built[2], SOURCE_DIR);
+  EXPECT_EQ(HelpFolders({}), std::vector<std::filesystem::path>{RINGDECK_DATA_DIR});
 }
 
 TEST_F(ViewerTest, MissingViewerOrDocumentGivesItsNoticeAndRunsNothing) {
@@ -99,10 +142,16 @@ TEST_F(ViewerTest, MissingViewerOrDocumentGivesItsNoticeAndRunsNothing) {
   ExpectNotice(ShowHelp(*desk), kViewerMissing);
   WriteFile("README.DOC", "help\n");
   ExpectNotice(ShowHelp(*desk), kViewerMissing);
-  std::filesystem::remove(dir / "README.DOC");
-  std::filesystem::create_directory(dir / "README.DOC");  // not a file to show
   InstallLess();
-  ExpectNotice(ShowHelp(*desk), kHelpMissing);
+  // Not a file to show: a folder, or a FIFO the viewer would block on.
+  for (bool fifo : {false, true}) {
+    std::filesystem::remove(dir / "README.DOC");
+    if (fifo)
+      ASSERT_EQ(mkfifo(InFolder("README.DOC").c_str(), 0600), 0);
+    else
+      std::filesystem::create_directory(dir / "README.DOC");
+    ExpectNotice(ShowHelp(*desk), kHelpMissing);
+  }
   EXPECT_TRUE(interpreter.runs.empty());
   EXPECT_TRUE(console.banners.empty());
 }
@@ -121,6 +170,12 @@ TEST_F(ViewerTest, AViewerThatCannotStartIsReportedAsMissing) {
   // A viewer that ran and failed is its own business.
   interpreter.programResult = 1;
   EXPECT_FALSE(ShowHelp(*desk).has_value());
+  // Through the shell, its answer for a program it could not exec.
+  interpreter.settings["RINGDECK_VIEWER"] = "less -R";
+  for (int shellAnswer : {126, 127}) {
+    interpreter.programResult = shellAnswer;
+    ExpectNotice(ShowHelp(*desk), kViewerMissing);
+  }
 }
 
 TEST_F(ViewerTest, CallLogIsShownWithoutASearch) {

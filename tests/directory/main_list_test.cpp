@@ -85,11 +85,23 @@ TEST_F(MainScreen, ColoursComeFromTheScheme) {
   EXPECT_EQ(console.AttrAt(1, 16), 0x7D);  // the title
 }
 
-TEST_F(MainScreen, BarOfABrightNormalColourDoesNotBlink) {
-  desk->settings.colours.normalFg = 15;
-  desk->settings.colours.normalBg = 1;
-  SetUpScreen();
-  EXPECT_EQ(console.AttrAt(4, 2), 0x71);  // 1 on 7, not 1 on 15
+TEST_F(MainScreen, BarIsTheNormalPairSwappedAndAlwaysReadable) {
+  struct {
+    int normalFg, normalBg;
+    std::uint8_t bar;
+  } const cases[] = {
+      {15, 1, 0x71},  // 1 on 7, not 1 on 15: no blinking
+      {15, 7, 0x07},  // 7 on 7 would hide it: white on black
+      {8, 0, 0x70},   // 0 on 0 would hide it: black on white
+      {11, 3, 0x43},  // 3 on 3 would hide it: cyan on red
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.normalFg);
+    desk->settings.colours.normalFg = static_cast<std::int16_t>(c.normalFg);
+    desk->settings.colours.normalBg = static_cast<std::int16_t>(c.normalBg);
+    SetUpScreen();
+    EXPECT_EQ(console.AttrAt(4, 2), c.bar);
+  }
 }
 
 TEST_F(MainScreen, PagesFlipAsWholeBlocks) {

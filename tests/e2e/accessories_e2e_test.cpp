@@ -26,6 +26,20 @@ Options WithViewer(const std::string& dir, const std::string& viewer) {
   return o;
 }
 
+// A copy of rdk14 outside its build folder, so it has no help of its own.
+std::string CopyOfProgram(const std::string& dir) {
+  std::string path = dir + "/rdk14";
+  e2e::WriteFile(path, e2e::ReadFile(e2e::ProgramPath()));
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// Waits for the recording viewer to have written its arguments.
+std::string RecordedArguments(Terminal& t) {
+  for (int i = 0; i < 50 && t.File("args.txt").empty(); ++i) t.Settle(100);
+  return t.File("args.txt");
+}
+
 TEST(CalculatorE2E, OpensComputesAndLeavesTheMainScreenAsItWas) {
   Terminal t(e2e::WithArgs({"/N"}));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
@@ -62,8 +76,7 @@ TEST(ViewerE2E, HelpOnTheSetupScreenSearchesItsTopicThenComesBack) {
   t.Settle();
   std::string setup = e2e::AboveClock(t);
   t.Keys({"F1"});
-  for (int i = 0; i < 50 && t.File("args.txt").empty(); ++i) t.Settle(100);
-  EXPECT_EQ(t.File("args.txt"), "+/│Configuring\n./README.DOC\n");
+  EXPECT_EQ(RecordedArguments(t), "+/│Configuring\n./README.DOC\n");
   ASSERT_TRUE(t.WaitFor("SETUP MENU", 5)) << t.Screen();
   t.Settle();
   EXPECT_EQ(e2e::AboveClock(t), setup);
@@ -84,7 +97,9 @@ TEST(ViewerE2E, MissingViewerOrDocumentShowsItsNoticeThenTheCommandLoop) {
   for (const auto& c : cases) {
     std::string dir = e2e::MakeTempDir();
     std::string viewer = c.viewer ? InstallRecordingViewer(dir) : dir + "/no-such-viewer";
-    Terminal t(WithViewer(dir, viewer));
+    Options o = WithViewer(dir, viewer);
+    o.command = {CopyOfProgram(dir), "/N"};
+    Terminal t(o);
     ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
     std::string mainScreen = e2e::AboveClock(t);
     t.Type("x");
@@ -99,6 +114,35 @@ TEST(ViewerE2E, MissingViewerOrDocumentShowsItsNoticeThenTheCommandLoop) {
     EXPECT_TRUE(t.File("args.txt").empty());
     t.Keys({"Escape"});
     EXPECT_TRUE(t.WaitExit(10)) << t.Screen();
+  }
+}
+
+// Help from another folder, for a desk installed into a prefix of its own
+// and for one never installed; the viewer setting carries an option.
+TEST(ViewerE2E, HelpIsFoundBesideTheProgramWithTheViewersOptions) {
+  const std::string prefix = e2e::MakeTempDir() + "/desk";
+  int status = -1;
+  std::string out = e2e::Run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, &status);
+  ASSERT_EQ(status, 0) << out;
+  struct {
+    std::string program, document;
+  } const cases[] = {
+      {prefix + "/bin/rdk14", prefix + "/share/ringdeck/README.DOC"},
+      {e2e::ProgramPath(), std::string(SOURCE_DIR) + "/README.DOC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::string dir = e2e::MakeTempDir();
+    Options o = WithViewer(dir, InstallRecordingViewer(dir) + " -R");
+    o.command = {c.program, "/N"};
+    Terminal t(o);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    t.Type("t");
+    ASSERT_TRUE(t.WaitFor("TIME ZONE", 5)) << t.Screen();
+    t.Keys({"F1"});
+    // The topic keeps its blanks inside one argument.
+    EXPECT_EQ(RecordedArguments(t), "-R\n+/T - Time\n" + c.document + "\n");
+    ASSERT_TRUE(t.WaitFor("TIME ZONE", 5)) << t.Screen();
   }
 }
 
@@ -117,8 +161,7 @@ TEST(ViewerE2E, ViewLogHandsTheLogToTheViewer) {
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   std::string mainScreen = e2e::AboveClock(t);
   t.Type("v");
-  for (int i = 0; i < 50 && t.File("args.txt").empty(); ++i) t.Settle(100);
-  EXPECT_EQ(t.File("args.txt"), "./diallog.log\n");
+  EXPECT_EQ(RecordedArguments(t), "./diallog.log\n");
   t.Settle();
   EXPECT_EQ(e2e::AboveClock(t), mainScreen);
 }

@@ -21,7 +21,7 @@ void DeskFixture::RebuildDesk(Services services, StartupOptions options) {
   desk.reset();
   desk = std::make_unique<Desk>(services, options);
   desk->folder = dir;
-  desk->dataFolder = dir / "installed";
+  desk->helpFolders = {dir / "installed"};
 }
 
 DeskFixture::~DeskFixture() {

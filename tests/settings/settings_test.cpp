@@ -130,9 +130,9 @@ TEST(SettingsFile, OutOfRangeValuesTakeTheFieldsDefault) {
     int value;
     const char* stored;
   } cases[] = {
-      {1, "16"},  {2, "8"},      {3, "-1"},   {4, "9"},   {5, "40"}, {6, "8"},   {7, "99"},
-      {8, "-2"},  {9, "0"},      {9, "5"},    {10, "0"},  {10, "3"}, {11, "3"},  {12, "61"},
-      {12, "-1"}, {12, "70000"}, {15, "100"}, {15, "-1"}, {16, "4"}, {16, "-1"},
+      {1, "16"},     {2, "8"},    {3, "-1"},  {4, "9"},  {5, "40"},  {6, "8"},
+      {7, "99"},     {8, "-2"},   {9, "0"},   {9, "5"},  {12, "61"}, {12, "-1"},
+      {12, "70000"}, {15, "100"}, {15, "-1"}, {16, "4"}, {16, "-1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + ": " + c.stored);
@@ -157,6 +157,57 @@ TEST(SettingsFile, OutOfRangeValuesTakeTheFieldsDefault) {
   EXPECT_EQ(back.commandDelay, 10);
   EXPECT_EQ(back.speakerVolume, 3);
   EXPECT_EQ(back.comPort, 4) << "the other fields are still read";
+}
+
+TEST(SettingsFile, OnOffSettingsAreOnOnlyForOne) {
+  struct Case {
+    const char* stored;
+    std::int16_t expected;
+  } cases[] = {{"1", 1}, {"2", 2}, {"0", 2}, {"3", 2}, {"-1", 2}, {"99999999999", 2}};
+  for (int value : {10, 11}) {  // logCalls, toneDial
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(value) + ": " + c.stored);
+      std::string bytes = kDefaultFile;
+      bytes.replace(ZoneStart(value), 14, (" " + std::string(c.stored) + Spaces(14)).substr(0, 14));
+      Settings s = Parse(bytes);
+      EXPECT_EQ(value == 10 ? s.logCalls : s.toneDial, c.expected);
+      EXPECT_EQ(value == 10 ? s.toneDial : s.logCalls, 1) << "the other one stays on";
+    }
+  }
+}
+
+TEST(SettingsFile, BlanksBeforeACommaAndACommaAfterATextSeparate) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string prefix, setup;
+    std::int32_t speed;
+  } cases[] = {
+      {"blanks before every comma",
+       "7 ,1 ,14 ,4 ,15 ,1 ,12 ,1 ,3 ,2 ,2 ,0 ,ATDT9\r,NONE\r,5  ,1 ,2400 \r\n", "ATDT9", "NONE",
+       2400},
+      {"a comma after each text's CR LF", "7,1,14,4,15,1,12,1,3,2,2,0,none\r\n,ATZ\r\n,5,1,2400",
+       "", "ATZ", 2400},
+      {"blanks after the comma too",
+       "7 , 1 , 14 , 4 , 15 , 1 , 12 , 1 , 3 , 2 , 2 , 0 , none\r"
+       "none\r 5 , 1 , 2400",
+       "", "", 2400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s = Parse(c.bytes);
+    EXPECT_EQ(s.colours, (ColourScheme{7, 1, 14, 4, 15, 1, 12, 1}));
+    EXPECT_EQ(s.comPort, 3);
+    EXPECT_EQ(s.logCalls, 2);
+    EXPECT_EQ(s.hangupWait, 0);
+    EXPECT_EQ(s.dialPrefix, c.prefix);
+    EXPECT_EQ(s.modemSetupString, c.setup);
+    EXPECT_EQ(s.commandDelay, 5);
+    EXPECT_EQ(s.speakerVolume, 1);
+    EXPECT_EQ(s.modemSpeed, c.speed);
+  }
+  // Two commas in a row still leave a value out: not a file to trust.
+  EXPECT_EQ(Parse("7 ,,1,14,4,15,1,12,1,3,2,2,0,x\ry\r5,1,2400"), DefaultSettings());
 }
 
 class SettingsDesk : public DeskFixture {};

@@ -93,6 +93,10 @@ TEST_F(SetupScreenTest, ColourCyclingSkipsThePairAndWraps) {
       {scan::kF6, ColourScheme{}, &ColourScheme::highlightFg, 12},
       {scan::kF7, ColourScheme{}, &ColourScheme::highlightBg, 1},
       {scan::kF4, ColourScheme{}, &ColourScheme::titleFg, 0},
+      // 15 on 7 would hide the list's selection bar (7 on 7)
+      {scan::kF8, {.normalFg = 14, .normalBg = 7}, &ColourScheme::normalFg, 0},
+      {scan::kF9, {.normalFg = 15, .normalBg = 6}, &ColourScheme::normalBg, 0},
+      {scan::kF9, {.normalFg = 9, .normalBg = 0}, &ColourScheme::normalBg, 2},
   };
   for (const Case& k : cases) {
     desk->settings.colours = k.start;

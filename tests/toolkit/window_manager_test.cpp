@@ -5,36 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "fakes/allocation_counter.h"
 #include "fakes/fakes.h"
-
-// Every allocation of the test program goes through here, so a test can
-// check that an operation allocates nothing, or make the next allocation
-// fail the way a full memory would.
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gFailAllocations{false};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gFailAllocations.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -635,9 +612,9 @@ TEST(WindowManagerStatus, InitStatuses) {
   EXPECT_EQ(wm.WInit(0, 80), 1);
   EXPECT_EQ(wm.WInit(80, 256), 1);
   EXPECT_EQ(wm.WInit(200, 200), 3);
-  gFailAllocations = true;
+  allocation_counter::FailAll(true);
   const int noMemory = wm.WInit(50, 80);
-  gFailAllocations = false;
+  allocation_counter::FailAll(false);
   EXPECT_EQ(noMemory, 2);
   EXPECT_FALSE(wm.IsOpen(0));
   wm.WRefresh();
@@ -671,9 +648,9 @@ TEST_F(WindowManagerTest, OpenStatuses) {
     EXPECT_EQ(wm.WTopmost(), 0);
   }
   WindowHandle h = 42;
-  gFailAllocations = true;
+  allocation_counter::FailAll(true);
   const int noMemory = wm.WOpen(25, 80, 1, 1, 25, 80, h);
-  gFailAllocations = false;
+  allocation_counter::FailAll(false);
   EXPECT_EQ(noMemory, 3);
   EXPECT_FALSE(wm.IsOpen(1));
   EXPECT_EQ(wm.StackSlot(1), WindowManager::kEmptySlot);
@@ -684,12 +661,12 @@ TEST_F(WindowManagerTest, PrintingScrollingAndRefreshAllocateNothing) {
   wm.WFrame(2, 2, 14, 1);
   wm.WShadow(2, "\xFF", 8, 0);
   wm.WTitle(2, std::string(70, 't'), 15, 4);
-  const long before = gAllocations.load();
+  const long before = allocation_counter::Count();
   for (int i = 0; i < 60; ++i) wm.WPrintLine(2, "a line that scrolls\tthe buffer\r\n");
   wm.WClear(2);
   wm.WRefresh();
   wm.WTitle(2, "a shorter title", 15, 4);
-  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(allocation_counter::Count() - before, 0);
 }
 
 }  // namespace
