@@ -348,6 +348,9 @@ void TerminalConsole::ShowScreen(const Cell* cells, int rows, int cols, bool) {
 }
 
 void TerminalConsole::PlaceCursor() {
+  // A hidden cursor is left wherever the last change put it: taking it
+  // home after every update would cost bytes and show nothing.
+  leaveok(stdscr, cursorVisible_ ? FALSE : TRUE);
   const int row = std::clamp(cursorRow_, 0, std::max(0, LINES - 1));
   const int col = std::clamp(cursorCol_, 0, std::max(0, COLS - 1));
   wmove(stdscr, row, col);
@@ -448,25 +451,6 @@ KeyCode TerminalConsole::ReadKey() {
     }
     if (parser_.HasKey()) return parser_.TakeKey();
   }
-}
-
-void TerminalConsole::WriteDirect(int row, int col, std::string_view text,
-                                  std::optional<std::uint8_t> attr) {
-  if (attr) directAttr_ = *attr;
-  if (!started_ || suspended_) return;
-  const Terminal& t = *terminal_;
-  const int r = row - 1;
-  if (r < 0 || r >= std::min(kRows, LINES)) return;
-  const int lastCol = std::min(kColumns, COLS);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int c = col - 1 + static_cast<int>(i);
-    if (c < 0 || c >= lastCol) continue;
-    const cchar_t cell = t.CellChar(Cell{static_cast<std::uint8_t>(text[i]), directAttr_});
-    mvwadd_wchnstr(stdscr, r, c, &cell, 1);
-  }
-  // The field editor's cursor stays where the last refresh put it.
-  PlaceCursor();
-  wrefresh(stdscr);
 }
 
 bool TerminalConsole::TakeResize() {
