@@ -145,6 +145,10 @@ void TerminalConsole::Terminal::SetUpColours() {
     // Every pair is needed: the spared combination goes on pair 0.
     pairOffset = combinations - CombinationOf(kSparedForeground, kSparedBackground);
     assume_default_colors(kAnsiOfPc[kSparedForeground], kAnsiOfPc[kSparedBackground]);
+  } else {
+    // ncurses goes back to pair 0 at the end of every update; as the
+    // terminal's own colours that costs the fewest bytes.
+    assume_default_colors(-1, -1);
   }
   for (int fg = 0; fg < combinations / 8; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
@@ -305,6 +309,9 @@ bool TerminalConsole::Start(std::string& error) {
   t.SetUpColours();
   t.SetUpAttributes();
   t.SetUpGlyphs();
+  // What lies outside the 80 x 25 screen stays light grey on black.
+  const cchar_t blank = t.CellChar(Cell{' ', 7});
+  wbkgrnd(stdscr, &blank);
   t.SetUpShapes();
   started_ = true;
   suspended_ = false;
