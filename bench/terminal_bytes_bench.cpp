@@ -1,7 +1,8 @@
 // How many bytes reach the terminal: the first paint of a main-screen-like
 // image against the repaint after the highlight bar moves down one row
 // (what one Down key on a full page costs). With the path of rdk14 as the
-// argument it also measures the real program's Down key on a full page.
+// argument it also measures the real program: twenty Down keys on a full
+// page, a full repaint and one idle second of the clock.
 //
 //   terminal_bytes_bench [path/to/rdk14]
 //
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,7 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kDownBudget = 400;
+constexpr std::size_t kDownBudget = 300;
 
 // Counts what arrives on the terminal's master side.
 class ByteCounter {
@@ -179,6 +182,60 @@ void WriteDirectory(const std::filesystem::path& folder, int count) {
   }
 }
 
+// What the desk is measured against: its own Down key (medians with this
+// benchmark's directory) before the clock became a layer of the window
+// manager and before a hidden cursor stayed where it was, between ticks and
+// right after one, when the refresh wiped the clock; and a terminal address
+// book's Down key, with less colour.
+constexpr std::size_t kDownBefore = 290, kDownAfterTickBefore = 385, kAddressBookDown = 219;
+constexpr int kDowns = 20;
+constexpr int kPageRows = 14;
+
+void Send(int master, std::string_view keys) {
+  if (write(master, keys.data(), keys.size()) < 0) std::perror("write");
+}
+
+void SetSize(int master, int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master, TIOCSWINSZ, &size);
+}
+
+struct ProgramFigures {
+  std::size_t startUp = 0, idleTick = 0, pageTurn = 0, fullRepaint = 0;
+  std::vector<std::size_t> downs;  // each right after a clock tick, within a page
+};
+
+// Twenty Downs from entry 1 of 40, each sent right after a clock tick (the
+// case that used to wipe the clock); the one that turns the page (14 to 15)
+// repaints the whole list and is counted apart.
+ProgramFigures DriveProgram(int master) {
+  ProgramFigures f;
+  ByteCounter counter(master);
+  std::this_thread::sleep_for(3s);  // the title screen and the first paint
+  f.startUp = counter.Take(300ms);
+  counter.WaitForOutput();
+  f.idleTick = counter.WaitForOutput();
+  for (int entry = 1; static_cast<int>(f.downs.size()) < kDowns; ++entry) {
+    counter.WaitForOutput();  // a tick: the Down follows at once
+    Send(master, "\x1bOB");
+    const std::size_t bytes = counter.Take(150ms);
+    if (entry % kPageRows == 0)
+      f.pageTurn = bytes;
+    else
+      f.downs.push_back(bytes);
+  }
+  // A terminal that grows and shrinks back is painted again in full.
+  SetSize(master, 26, 81);
+  counter.Take(300ms);
+  SetSize(master, 25, 80);
+  f.fullRepaint = counter.Take(300ms);
+  Send(master, "\x1b");
+  std::this_thread::sleep_for(500ms);
+  return f;
+}
+
 bool MeasureProgram(const std::string& program) {
   char folderName[] = "/tmp/rdk-bench-XXXXXX";
   if (mkdtemp(folderName) == nullptr) return false;
@@ -196,30 +253,27 @@ bool MeasureProgram(const std::string& program) {
     execl(program.c_str(), program.c_str(), "/N", static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::size_t full = 0, down = 0, idle = 0;
-  {
-    ByteCounter counter(master);
-    std::this_thread::sleep_for(3s);  // the title screen and the first paint
-    full = counter.Take(300ms);
-    // Idle, the clock on row 25 is all that is sent: one tick.
-    counter.WaitForOutput();
-    idle = counter.WaitForOutput();
-    // Right after a tick, so that the next one does not fall in the count.
-    const std::string downKey = "\x1bOB";
-    if (write(master, downKey.data(), downKey.size()) < 0) return false;
-    down = counter.Take(300ms);
-    const std::string esc = "\x1b";
-    if (write(master, esc.data(), esc.size()) < 0) return false;
-    std::this_thread::sleep_for(500ms);
-  }
+  ProgramFigures f = DriveProgram(master);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   close(slave);
   close(master);
   std::filesystem::remove_all(folder);
-  std::printf("rdk14: start-up %zu bytes, one idle second %zu bytes, Down key %zu bytes\n", full,
-              idle, down);
-  return down <= kDownBudget;
+
+  std::vector<std::size_t> sorted = f.downs;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t median = (sorted[kDowns / 2 - 1] + sorted[kDowns / 2]) / 2;
+  std::printf("rdk14: start-up %zu bytes, one idle second %zu bytes, full repaint %zu bytes\n",
+              f.startUp, f.idleTick, f.fullRepaint);
+  std::printf(
+      "rdk14: %d Downs on a full page, each right after a clock tick: minimum %zu, "
+      "median %zu, maximum %zu bytes (the page turn %zu)\n",
+      kDowns, sorted.front(), median, sorted.back(), f.pageTurn);
+  std::printf(
+      "reference: before, %zu bytes between ticks and %zu right after one; "
+      "a terminal address book %zu\n",
+      kDownBefore, kDownAfterTickBefore, kAddressBookDown);
+  return sorted.back() <= kDownBudget;
 }
 }  // namespace
 

@@ -23,7 +23,6 @@ class NullConsole : public Console {
   int CellHeight() override { return 8; }
   void Bell() override {}
   KeyCode ReadKey() override { return {}; }
-  void WriteDirect(int, int, std::string_view, std::optional<std::uint8_t>) override {}
   bool TakeResize() override { return false; }
   bool HasColours() override { return true; }
   void Suspend(std::string_view) override {}

@@ -45,6 +45,13 @@ void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foregroun
   desk.wm.WPrint(handle, text);
 }
 
+void PrintStoredAt(Desk& desk, WindowHandle handle, int row, int column, int foreground,
+                   int background, std::string_view text) {
+  desk.wm.WColor(handle, foreground, background);
+  desk.wm.WLocate(handle, row, column);
+  desk.wm.WPrintLiteral(handle, text);
+}
+
 void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> texts) {
   for (const ColouredText& t : texts)
     PrintAt(desk, handle, t.row, t.column, t.foreground, 0, t.text);
@@ -74,6 +81,8 @@ KeyCode PollKey(Desk& desk) {
   int scanCode = ScanCodeOf(key);
   if (scanCode == scan::kF10) {
     desk.callActive = false;
+    // Row 25 loses the elapsed time now, not at the next second.
+    ClockTick(desk);
     desk.wm.WRefresh();
     FinishCallLog(desk);
   } else if (scanCode == scan::kF1) {

@@ -23,6 +23,11 @@ void OpenRightHalfPopup(Desk& desk, int textColour);
 void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foreground, int background,
              std::string_view text);
 
+// PrintAt for text from a file or a device: each byte shows as its glyph,
+// control codes included.
+void PrintStoredAt(Desk& desk, WindowHandle handle, int row, int column, int foreground,
+                   int background, std::string_view text);
+
 // A screen's fixed texts as a table, each on the black background.
 struct ColouredText {
   int foreground, row, column;

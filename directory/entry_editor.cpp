@@ -90,8 +90,8 @@ KeyCode EditField(Desk& desk, Field field) {
   const ColourScheme& c = desk.settings.colours;
   const std::string blanks(static_cast<std::size_t>(layout.windowWidth), ' ');
   PrintAt(desk, 0, row, layout.column, c.normalFg, c.normalBg, blanks);
-  PrintAt(desk, 0, row, layout.column, c.normalFg, c.normalBg,
-          field == Field::kNumber ? text.substr(0, kListedNumberWidth) : text);
+  PrintStoredAt(desk, 0, row, layout.column, c.normalFg, c.normalBg,
+                field == Field::kNumber ? text.substr(0, kListedNumberWidth) : text);
   ClosePopups(desk);
 
   StoreField(desk.table.Current(), field, text);
@@ -138,7 +138,10 @@ void ShowDeleteQuestion(Desk& desk) {
   wm.WLocate(kQuestionWindow, 1, (kNameWidth - n) / 2 + 2);
   for (const QuestionPiece& piece : kDeleteQuestion) {
     wm.WColor(kQuestionWindow, piece.colour, 0);
-    wm.WPrint(kQuestionWindow, piece.text ? std::string_view(piece.text) : name);
+    if (piece.text)
+      wm.WPrint(kQuestionWindow, piece.text);
+    else
+      wm.WPrintLiteral(kQuestionWindow, name);
   }
   wm.WRefresh();
 }

@@ -50,7 +50,7 @@ void OpenFindWindow(Desk& desk) {
 }
 
 void ShowSearchText(Desk& desk, const std::string& text) {
-  PrintAt(desk, kFindWindow, 3, 2, kTypedText, 0, text);
+  PrintStoredAt(desk, kFindWindow, 3, 2, kTypedText, 0, text);
   // The blanks wipe the rest of a longer earlier text.
   desk.wm.WColor(kFindWindow, kBlinkingWhite, 0);
   desk.wm.WPrint(kFindWindow, kBlockCursor + std::string(18, ' '));

@@ -48,10 +48,16 @@ void PrintAt(Desk& desk, int row, int column, std::string_view text) {
   desk.wm.WPrint(0, text);
 }
 
+// The entry's bytes as they are in PHONELIS, each shown as its glyph.
+void PrintStored(Desk& desk, int row, int column, std::string_view text) {
+  desk.wm.WLocate(0, row, column);
+  desk.wm.WPrintLiteral(0, text);
+}
+
 void DrawEntryRow(Desk& desk, int row, const DirectoryEntry& entry) {
-  PrintAt(desk, row, 2, entry.Name());
-  PrintAt(desk, row, 24, entry.Number().substr(0, 17));
-  PrintAt(desk, row, 42, entry.Notes());
+  PrintStored(desk, row, 2, entry.Name());
+  PrintStored(desk, row, 24, entry.Number().substr(0, 17));
+  PrintStored(desk, row, 42, entry.Notes());
 }
 
 // Steps 1 and 2: the page the current entry is on, without the bar.

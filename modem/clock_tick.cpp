@@ -1,5 +1,6 @@
-// The once-per-second clock on row 25, written straight to the display and
-// covered again by the next WRefresh.
+// The once-per-second clock on row 25. Its texts belong to no window: they
+// live in the window manager's top layer, so a refresh repaints them as
+// they are and a tick sends only the characters that changed.
 #include <optional>
 
 #include "desk/desk.h"
@@ -10,9 +11,10 @@ namespace {
 
 void Write(Desk& desk, int& column, int at, std::string_view text, int foreground) {
   if (at != 0) column = at;
+  // Monochrome sets no colours: the text keeps those last used.
   std::optional<std::uint8_t> attr;
   if (!desk.options.monochrome) attr = ColourAttr(foreground, 0);
-  desk.console.WriteDirect(25, column, text, attr);
+  desk.wm.WLayerPrint(25, column, text, attr);
   column += static_cast<int>(text.size());
 }
 }  // namespace
@@ -20,6 +22,8 @@ void Write(Desk& desk, int& column, int at, std::string_view text, int foregroun
 void ClockTick(Desk& desk) {
   std::string now = desk.clock.TimeText();
   int column = 1;
+  // Written anew each second, so the elapsed time goes once the call ends.
+  desk.wm.WLayerClear();
   if (desk.callActive) {
     Write(desk, column, 2, " Elapsed Time:  ", 14);
     Write(desk, column, 0, ElapsedTime(desk.callStartTime, now) + " ", 15);
@@ -28,6 +32,5 @@ void ClockTick(Desk& desk) {
   }
   Write(desk, column, 27, " Current Time:  ", 14);
   Write(desk, column, 0, now + " ", 15);
-  // The console puts its cursor back where the last refresh left it, which
-  // is what the output position at row 1, column 1 stood for.
+  desk.wm.WLayerShow();
 }

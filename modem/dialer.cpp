@@ -58,22 +58,25 @@ int DrawHeading(Desk& desk, int manualColumn) {
 void DrawWhom(Desk& desk, int row, int column, const char* words) {
   PrintAt(desk, 1, row, column, 14, 0, words);
   desk.wm.WColor(1, 15, 0);
-  desk.wm.WPrint(1, IsManualDial(desk) ? std::string("Manual Dial") : desk.table.Current().Name());
+  if (IsManualDial(desk))
+    desk.wm.WPrint(1, "Manual Dial");
+  else
+    desk.wm.WPrintLiteral(1, desk.table.Current().Name());
 }
 
 void DrawNumber(Desk& desk) {
   const Settings& s = desk.settings;
   const std::string field = desk.table.Current().Number();
   if (desk.dialMode == 1) {
-    PrintAt(desk, 1, 7, 7, 15, 0, desk.manualNumber);
+    PrintStoredAt(desk, 1, 7, 7, 15, 0, desk.manualNumber);
   } else if (s.dialPrefix.empty() || (desk.dialMode == 0 && desk.ignorePrefix)) {
     const std::string number =
         desk.dialMode == 0 ? (desk.ignorePrefix ? field.substr(1) : field) : desk.manualNumber;
-    PrintAt(desk, 1, 7, 7, 15, 0, LeftTrim(number));
+    PrintStoredAt(desk, 1, 7, 7, 15, 0, LeftTrim(number));
   } else {
-    PrintAt(desk, 1, 7, 7, 15, 0, s.dialPrefix);
-    PrintAt(desk, 1, 8, 7, 15, 0,
-            desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
+    PrintStoredAt(desk, 1, 7, 7, 15, 0, s.dialPrefix);
+    PrintStoredAt(desk, 1, 8, 7, 15, 0,
+                  desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
   }
 }
 
@@ -179,7 +182,7 @@ void TakeReplyByte(Desk& desk) {
   if (static_cast<int>(desk.responseLine.size()) < kReplyWidth)
     desk.responseLine += static_cast<char>(byte);
   PrintAt(desk, 1, 14, 14, 15, 0, std::string(28, ' '));
-  PrintAt(desk, 1, 14, 14, 15, 0, desk.responseLine);
+  PrintStoredAt(desk, 1, 14, 14, 15, 0, desk.responseLine);
 }
 
 double SecondsSinceDial(Desk& desk) {

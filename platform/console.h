@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,12 +37,6 @@ class Console {
 
   // The next key, or the empty text when none arrives within about 10 ms.
   virtual KeyCode ReadKey() = 0;
-
-  // Writes CP437 text straight onto the display at (row, col), outside any
-  // window, and makes it visible at once. With no attribute the text keeps
-  // the colours last used. The cursor goes back where it was.
-  virtual void WriteDirect(int row, int col, std::string_view text,
-                           std::optional<std::uint8_t> attr) = 0;
 
   // True once after the terminal changed size; the caller repaints.
   virtual bool TakeResize() = 0;

@@ -117,8 +117,8 @@ void ShowValues(Desk& desk) {
   PrintAt(desk, 1, 14, 40, 15, 0, SignedNumber(s.commandDelay));
   PrintAt(desk, 1, 15, 41, 15, 0, kVolumeNames[s.speakerVolume]);
   PrintAt(desk, 1, 16, 41, 15, 0, std::to_string(s.modemSpeed) + " ");
-  PrintAt(desk, 1, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
-  PrintAt(desk, 1, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
+  PrintStoredAt(desk, 1, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
+  PrintStoredAt(desk, 1, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
   desk.wm.WRefresh();
 }
 

@@ -32,6 +32,10 @@ class FieldEdit {
     Adjust();
   }
 
+  // The window's cursor goes back to the insertion point, where the
+  // caller finds it.
+  void Finish() { wm_.WLocate(window_, r_, c_ + p_); }
+
   // Acts on one key that is not an exit key.
   void Handle(const KeyCode& key) {
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
@@ -138,7 +142,8 @@ class FieldEdit {
 
   void PrintFrom(const std::string& shown) {
     wm_.WLocate(window_, r_, c_);
-    wm_.WPrint(window_, shown);
+    // A text from a file may hold any byte: it is shown, never obeyed.
+    wm_.WPrintLiteral(window_, shown);
   }
 
   // Keeps the cursor column in view and shows the insert state by the
@@ -148,6 +153,13 @@ class FieldEdit {
     wm_.WGetView(window_, viewRow, viewCol);
     wm_.WGetVisibleSize(window_, visibleRows, visibleCols);
     int column = c_ + p_;
+    // A text as wide as the window is shown whole: the cursor after its
+    // last character rests on the last cell rather than scroll the first
+    // character out of sight.
+    if (p_ == Length() && Length() == visibleCols) {
+      --column;
+      wm_.WLocate(window_, r_, column);
+    }
     if (column < viewCol) {
       wm_.WSetView(window_, viewRow, column);
     } else if (column > viewCol + visibleCols - 1) {
@@ -202,6 +214,7 @@ void WInput(WindowManager& wm, KeySource& keys, WindowHandle& window, std::strin
     KeyCode key = WaitForKey(keys);
     if (IsExitKey(key, exitKeys, extendedExitKeys)) {
       exitKey = key;
+      edit.Finish();
       break;
     }
     edit.Handle(key);

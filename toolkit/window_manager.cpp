@@ -64,10 +64,14 @@ int WindowManager::WInit(int screenRows, int screenCols) {
   if (!InRange(screenRows) || !InRange(screenCols)) return 1;
   if (BufferBytes(screenRows, screenCols) > kMaxBufferBytes) return 3;
   WindowRecord background;
-  std::vector<Cell> image;
+  std::vector<Cell> image, composed, layer;
+  std::vector<bool> layerSet;
   try {
     ResetRecord(background, screenRows, screenCols);
     image.assign(static_cast<std::size_t>(screenRows) * screenCols, Cell{' ', 7});
+    composed = image;
+    layer = image;
+    layerSet.assign(image.size(), false);
   } catch (const std::bad_alloc&) {
     return 2;
   }
@@ -79,6 +83,10 @@ int WindowManager::WInit(int screenRows, int screenCols) {
   open_[0] = true;
   stacking_[0] = 0;
   screen_ = std::move(image);
+  composed_ = std::move(composed);
+  layer_ = std::move(layer);
+  layerSet_ = std::move(layerSet);
+  layerAttr_ = 7;
   screenRows_ = screenRows;
   screenCols_ = screenCols;
   cellHeight_ = console_.CellHeight();
@@ -127,6 +135,9 @@ void WindowManager::WShutdown() {
   open_.fill(false);
   stacking_.fill(kEmptySlot);
   screen_ = std::vector<Cell>{};
+  composed_ = std::vector<Cell>{};
+  layer_ = std::vector<Cell>{};
+  layerSet_ = std::vector<bool>{};
   initialised_ = false;
   console_.SetCursorShape(cellHeight_ - 2, cellHeight_ - 1);
 }
@@ -179,13 +190,19 @@ void WindowManager::WRefresh() {
     Compose(windows_[h]);
     cursorWindow = h;
   }
+  ApplyLayer();
   console_.ShowScreen(screen_.data(), screenRows_, screenCols_, snow_);
   PlaceCursor(windows_[cursorWindow]);
 }
 
+void WindowManager::ApplyLayer() {
+  for (std::size_t i = 0; i < screen_.size(); ++i)
+    screen_[i] = layerSet_[i] ? layer_[i] : composed_[i];
+}
+
 void WindowManager::PutScreen(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   if (row < 0 || row >= screenRows_ || col < 0 || col >= screenCols_) return;
-  screen_[static_cast<std::size_t>(row) * screenCols_ + col] = Cell{ch, attr};
+  composed_[static_cast<std::size_t>(row) * screenCols_ + col] = Cell{ch, attr};
 }
 
 void WindowManager::Compose(const WindowRecord& w) {
@@ -196,7 +213,7 @@ void WindowManager::Compose(const WindowRecord& w) {
     const int bufferRow = w.viewRow + r;
     if (screenRow >= screenRows_ || bufferRow >= w.rows) break;
     auto from = w.buffer.begin() + bufferRow * w.cols + w.viewCol;
-    std::copy(from, from + width, screen_.begin() + screenRow * screenCols_ + w.screenLeft);
+    std::copy(from, from + width, composed_.begin() + screenRow * screenCols_ + w.screenLeft);
   }
   if (FrameDrawn(w)) {
     ComposeFrame(w);
@@ -240,7 +257,7 @@ void WindowManager::ComposeShadow(const WindowRecord& w) {
   const std::uint8_t attr = Map(w.shadowAttr);
   auto shade = [&](int row, int col) {
     if (row < 0 || row >= screenRows_ || col < 0 || col >= screenCols_) return;
-    Cell& cell = screen_[static_cast<std::size_t>(row) * screenCols_ + col];
+    Cell& cell = composed_[static_cast<std::size_t>(row) * screenCols_ + col];
     // Character 255 darkens what lies beneath and leaves it readable.
     if (w.shadowChar != kKeepCharacters) cell.ch = w.shadowChar;
     cell.attr = attr;
@@ -333,6 +350,10 @@ void WindowManager::PutChar(WindowRecord& w, std::uint8_t ch) {
     ObeyControl(w, ch);
     return;
   }
+  PutGlyph(w, ch);
+}
+
+void WindowManager::PutGlyph(WindowRecord& w, std::uint8_t ch) {
   w.buffer[static_cast<std::size_t>(w.cursorRow) * w.cols + w.cursorCol] = Cell{ch, Map(w.attr)};
   if (w.cursorCol + 1 < w.cols)
     ++w.cursorCol;
@@ -343,6 +364,11 @@ void WindowManager::PutChar(WindowRecord& w, std::uint8_t ch) {
 void WindowManager::WPrint(WindowHandle h, std::string_view text) {
   if (!Valid(h)) return;
   for (char c : text) PutChar(windows_[h], static_cast<std::uint8_t>(c));
+}
+
+void WindowManager::WPrintLiteral(WindowHandle h, std::string_view text) {
+  if (!Valid(h)) return;
+  for (char c : text) PutGlyph(windows_[h], static_cast<std::uint8_t>(c));
 }
 
 void WindowManager::WPrintLine(WindowHandle h, std::string_view text) {
@@ -493,6 +519,33 @@ Cell WindowManager::BufferCell(WindowHandle h, int row, int col) const {
   const WindowRecord& w = windows_[h];
   if (row < 1 || row > w.rows || col < 1 || col > w.cols) return Cell{};
   return w.buffer[static_cast<std::size_t>(row - 1) * w.cols + (col - 1)];
+}
+
+// ---- The top layer ----
+
+void WindowManager::WLayerClear() {
+  std::fill(layerSet_.begin(), layerSet_.end(), false);
+}
+
+void WindowManager::WLayerPrint(int row, int col, std::string_view text,
+                                std::optional<std::uint8_t> attr) {
+  if (!initialised_) return;
+  if (attr) layerAttr_ = *attr;
+  const std::uint8_t shown = Map(layerAttr_);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int r = row - 1, c = col - 1 + static_cast<int>(i);
+    if (r < 0 || r >= screenRows_ || c < 0 || c >= screenCols_) continue;
+    const std::size_t at = static_cast<std::size_t>(r) * screenCols_ + c;
+    layer_[at] = Cell{static_cast<std::uint8_t>(text[i]), shown};
+    layerSet_[at] = true;
+  }
+}
+
+void WindowManager::WLayerShow() {
+  if (!initialised_) return;
+  ApplyLayer();
+  // The console puts its cursor back where the last refresh left it.
+  console_.ShowScreen(screen_.data(), screenRows_, screenCols_, snow_);
 }
 
 // ---- Reserving entry points ----

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ class WindowManager {
   // Content and cursor.
   void WPrint(WindowHandle h, std::string_view text);
   void WPrintLine(WindowHandle h, std::string_view text);
+  // WPrint for text that comes from a file or a device: every byte is
+  // shown as its glyph, whatever the window's control-codes flag says.
+  void WPrintLiteral(WindowHandle h, std::string_view text);
   void WLocate(WindowHandle h, int row, int col);
   void WColor(WindowHandle h, int foreground, int background);
   void WClear(WindowHandle h);
@@ -59,6 +63,16 @@ class WindowManager {
   void WGetView(WindowHandle h, int& row, int& col) const;
   void WGetSize(WindowHandle h, int& rows, int& cols) const;
   static void WMemoryNeeded(int rows, int cols, std::int32_t& bytes, int& status);
+
+  // The top layer: texts that belong to no window (the clock on row 25).
+  // It lies over every window, so a refresh shows it as it is.
+  void WLayerClear();
+  // Text at (row, col), one-based, clipped to the screen; with no attribute
+  // it takes the attribute last given to the layer (7 at first).
+  void WLayerPrint(int row, int col, std::string_view text, std::optional<std::uint8_t> attr);
+  // Shows the layer over the picture of the last refresh without composing
+  // the windows again, so only the layer's changed cells reach the display.
+  void WLayerShow();
 
   // Reserving entry points.
   int WInitReserved(int screenRows, int screenCols);
@@ -101,12 +115,14 @@ class WindowManager {
   bool ValidPopup(WindowHandle h) const { return h >= 1 && Valid(h); }
   std::uint8_t Map(std::uint8_t attr) const;
   void PutChar(WindowRecord& w, std::uint8_t ch);
+  void PutGlyph(WindowRecord& w, std::uint8_t ch);
   void NewLine(WindowRecord& w);
   void Compose(const WindowRecord& w);
   void StackRemove(WindowHandle h);
   void StackAdd(WindowHandle h);
   void ResetRecord(WindowRecord& w, int rows, int cols);
   void PlaceCursor(const WindowRecord& w);
+  void ApplyLayer();
   void Blank(WindowRecord& w);
   void ScrollUp(WindowRecord& w);
   void ObeyControl(WindowRecord& w, std::uint8_t ch);
@@ -121,7 +137,11 @@ class WindowManager {
   std::array<WindowRecord, kWindows> windows_{};
   std::array<bool, kWindows> open_{};
   std::array<std::uint8_t, kWindows> stacking_{};
-  std::vector<Cell> screen_;
+  std::vector<Cell> screen_;    // the windows with the layer over them
+  std::vector<Cell> composed_;  // the windows alone, as the last refresh composed them
+  std::vector<Cell> layer_;
+  std::vector<bool> layerSet_;  // the layer's cells that hold text
+  std::uint8_t layerAttr_ = 7;
   int screenRows_ = 0, screenCols_ = 0;
   bool monochrome_ = false, snow_ = false;
   int cellHeight_ = 8;

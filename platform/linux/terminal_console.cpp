@@ -145,6 +145,10 @@ void TerminalConsole::Terminal::SetUpColours() {
     // Every pair is needed: the spared combination goes on pair 0.
     pairOffset = combinations - CombinationOf(kSparedForeground, kSparedBackground);
     assume_default_colors(kAnsiOfPc[kSparedForeground], kAnsiOfPc[kSparedBackground]);
+  } else {
+    // ncurses goes back to pair 0 at the end of every update; as the
+    // terminal's own colours that costs the fewest bytes.
+    assume_default_colors(-1, -1);
   }
   for (int fg = 0; fg < combinations / 8; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
@@ -305,6 +309,9 @@ bool TerminalConsole::Start(std::string& error) {
   t.SetUpColours();
   t.SetUpAttributes();
   t.SetUpGlyphs();
+  // What lies outside the 80 x 25 screen stays light grey on black.
+  const cchar_t blank = t.CellChar(Cell{' ', 7});
+  wbkgrnd(stdscr, &blank);
   t.SetUpShapes();
   started_ = true;
   suspended_ = false;
@@ -348,6 +355,9 @@ void TerminalConsole::ShowScreen(const Cell* cells, int rows, int cols, bool) {
 }
 
 void TerminalConsole::PlaceCursor() {
+  // A hidden cursor is left wherever the last change put it: taking it
+  // home after every update would cost bytes and show nothing.
+  leaveok(stdscr, cursorVisible_ ? FALSE : TRUE);
   const int row = std::clamp(cursorRow_, 0, std::max(0, LINES - 1));
   const int col = std::clamp(cursorCol_, 0, std::max(0, COLS - 1));
   wmove(stdscr, row, col);
@@ -448,25 +458,6 @@ KeyCode TerminalConsole::ReadKey() {
     }
     if (parser_.HasKey()) return parser_.TakeKey();
   }
-}
-
-void TerminalConsole::WriteDirect(int row, int col, std::string_view text,
-                                  std::optional<std::uint8_t> attr) {
-  if (attr) directAttr_ = *attr;
-  if (!started_ || suspended_) return;
-  const Terminal& t = *terminal_;
-  const int r = row - 1;
-  if (r < 0 || r >= std::min(kRows, LINES)) return;
-  const int lastCol = std::min(kColumns, COLS);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int c = col - 1 + static_cast<int>(i);
-    if (c < 0 || c >= lastCol) continue;
-    const cchar_t cell = t.CellChar(Cell{static_cast<std::uint8_t>(text[i]), directAttr_});
-    mvwadd_wchnstr(stdscr, r, c, &cell, 1);
-  }
-  // The field editor's cursor stays where the last refresh put it.
-  PlaceCursor();
-  wrefresh(stdscr);
 }
 
 bool TerminalConsole::TakeResize() {

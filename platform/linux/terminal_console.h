@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,8 +36,6 @@ class TerminalConsole : public Console {
   int CellHeight() override { return kCellHeight; }
   void Bell() override;
   KeyCode ReadKey() override;
-  void WriteDirect(int row, int col, std::string_view text,
-                   std::optional<std::uint8_t> attr) override;
   bool TakeResize() override;
   bool HasColours() override;
   void Suspend(std::string_view banner) override;
@@ -87,5 +84,4 @@ class TerminalConsole : public Console {
   int cursorSize_ = 2;
   int shownVisibility_ = -1;  // what curs_set was last given; -1 unknown
   int shownShape_ = -1;       // the shape sequence last sent; -1 none
-  std::uint8_t directAttr_ = 7;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/driver.h"
+#include "desk/popups.h"
 #include "desk/screens.h"
 #include "desk/title_screen.h"
 #include "fakes/desk_fixture.h"
@@ -68,9 +69,19 @@ TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {
   EXPECT_EQ(console.Text(25, 55, 25), " F10-End Call & Write Log");
   EXPECT_EQ(console.AttrAt(25, 55), 0x0B);
 
-  // The next refresh covers it again.
+  // A refresh, with a pop-up in front, repaints row 25 as the tick left it.
+  const std::string row25 = console.Row(25);
+  OpenPopup(*desk, 1, 8, 22, 1, 34, 7, 15);
   desk->wm.WRefresh();
-  EXPECT_EQ(console.At(25, 30).ch, 0xCD);
+  EXPECT_EQ(console.Row(25), row25);
+  EXPECT_EQ(console.AttrAt(25, 55), 0x0B);
+
+  // F10 ends the call: its texts leave row 25 at once, the frame shows again.
+  console.PressExtended(scan::kF10);
+  PollKey(*desk);
+  EXPECT_EQ(console.Text(25, 2, 25), std::string(25, '\xCD'));
+  EXPECT_EQ(console.Text(25, 55, 25), std::string(25, '\xCD'));
+  EXPECT_EQ(console.Text(25, 27, 16), " Current Time:  ");
 }
 
 TEST_F(StartUpTest, ClockEventRunsOncePerSecondBetweenKeyReads) {
@@ -78,26 +89,26 @@ TEST_F(StartUpTest, ClockEventRunsOncePerSecondBetweenKeyReads) {
   desk->clockEnabled = true;
   clock.SetTime(10, 0, 0);
   desk->ReadKey();
-  int writes = console.directWrites;
-  EXPECT_GT(writes, 0);
+  EXPECT_EQ(console.Text(25, 43, 8), "10:00:00");
+  int shows = console.shows;
   desk->ReadKey();  // the same second: nothing
-  EXPECT_EQ(console.directWrites, writes);
+  EXPECT_EQ(console.shows, shows);
   clock.Advance(1000);
   desk->ReadKey();
-  EXPECT_GT(console.directWrites, writes);
+  EXPECT_EQ(console.Text(25, 43, 8), "10:00:01");
   desk->clockEnabled = false;
-  writes = console.directWrites;
+  shows = console.shows;
   clock.Advance(1000);
   desk->ReadKey();
-  EXPECT_EQ(console.directWrites, writes);
+  EXPECT_EQ(console.shows, shows);
 }
 
 TEST_F(StartUpTest, MonochromeTickSetsNoColours) {
   SetUpScreen();
   desk->options.monochrome = true;
-  console.directAttr = 0x70;
   ClockTick(*desk);
-  EXPECT_EQ(console.AttrAt(25, 27), 0x70);
+  EXPECT_EQ(console.AttrAt(25, 27), 0x07);
+  EXPECT_EQ(console.AttrAt(25, 43), 0x07);
 }
 
 TEST_F(StartUpTest, CommandShellGivesTheTerminalAwayAndComesBack) {

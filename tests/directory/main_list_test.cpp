@@ -5,6 +5,7 @@
 #include "desk/command_loop.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
+#include "fakes/screen_text.h"
 #include "toolkit/cp437.h"
 #include "toolkit/scan_codes.h"
 
@@ -67,6 +68,49 @@ TEST_F(MainScreen, FrameHeadingsAndLegend) {
             "║M--Manual Dial  T-------Time Zones     V----View Log          X---Configure   ║");
   EXPECT_EQ(Shown(25),
             "╚══════════════════════════════════════════════════════════════════════════════╝");
+}
+
+TEST_F(MainScreen, ControlBytesFromTheFileShowAsGlyphsInTheirCells) {
+  // Bell, backspace, tab, form feed and carriage return inside the records;
+  // a line feed ends a record, so the rest of that line is the next entry.
+  auto record = [](std::string name, std::string number, std::string notes) {
+    return PadCut(name, kNameWidth) + PadCut(number, kNumberWidth) + PadCut(notes, kNotesWidth);
+  };
+  WriteFile("PHONELIS", "3\r\n" + record("Bell\a Back\b", "555\r0101", "Tab\there") + "\r\n" +
+                            record("Form\f feed", "\a\a", "end\r") + "\r\n" + "Line\nFeed\r\n");
+  ASSERT_TRUE(LoadDirectory(*desk));
+  SetUpScreen();
+  desk->wm.WRefresh();
+  EXPECT_EQ(console.bells, 0);
+  EXPECT_EQ(ScreenText(console, 1, 25, 1, 80),
+            "╔ F1 - Help ═══ Ringdeck V1.4 ══════════╤══════════════════════════ Esc - Exit ╗\n"
+            "║# 1      Name        │  Phone Number   │                  Notes               ║\n"
+            "╟─────────────────────┼─────────────────┼──────────────────────────────────────╢\n"
+            "║Bell• Back◘          │555♪0101         │Tab○here                              ║\n"
+            "║Form♀ feed           │••               │end♪                                  ║\n"
+            "║Line                 │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "║                     │                 │                                      ║\n"
+            "╟─────────────────────┴─────────────────┴──────────────────────────────────────╢\n"
+            "║↑--Up 1 Line    Pg Up---Up 1 Page      Home-Top Of List       Ins-Insert Entry║\n"
+            "║↓--Down 1 Line  Pg Down-Down 1 Page    End--Bottom Of List    Del-Delete Entry║\n"
+            "║F--Find Entry   Enter---Dial Entry     E/N--Edit Entry/Notes  S---Sort Entries║\n"
+            "║P--PrintDIR     H-------Hang Up Modem  Z----Zippy Calendar    Q---Quick Memo  ║\n"
+            "║A--Area Codes   C-------Calculator     D----DOS Shell         G---Hangman Game║\n"
+            "║M--Manual Dial  T-------Time Zones     V----View Log          X---Configure   ║\n"
+            "╚══════════════════════════════════════════════════════════════════════════════╝\n");
+  // The glyphs are the list's own colours, cell for cell; the file keeps its bytes.
+  EXPECT_EQ(console.AttrAt(5, 6), console.AttrAt(5, 7));
+  EXPECT_EQ(desk->table.Entry(1).Name(), PadCut("Bell\a Back\b", kNameWidth));
 }
 
 TEST_F(MainScreen, ColoursComeFromTheScheme) {

@@ -58,17 +58,6 @@ KeyCode FakeConsole::ReadKey() {
   return k;
 }
 
-void FakeConsole::WriteDirect(int row, int col, std::string_view text,
-                              std::optional<std::uint8_t> attr) {
-  ++directWrites;
-  if (attr) directAttr = *attr;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    int c = col + static_cast<int>(i);
-    if (row < 1 || row > 25 || c < 1 || c > 80) continue;
-    display[(row - 1) * 80 + (c - 1)] = Cell{static_cast<std::uint8_t>(text[i]), directAttr};
-  }
-}
-
 std::string FakeConsole::Row(int row) const {
   std::string s;
   for (int c = 1; c <= 80; ++c) s += static_cast<char>(At(row, c).ch);

@@ -66,8 +66,6 @@ class FakeConsole : public Console {
   int CellHeight() override { return cellHeight; }
   void Bell() override { ++bells; }
   KeyCode ReadKey() override;
-  void WriteDirect(int row, int col, std::string_view text,
-                   std::optional<std::uint8_t> attr) override;
   bool TakeResize() override {
     bool r = resized;
     resized = false;
@@ -98,8 +96,6 @@ class FakeConsole : public Console {
   bool resized = false;
   bool suspended = false;
   std::vector<std::string> banners;
-  std::uint8_t directAttr = 7;
-  int directWrites = 0;
 
  private:
   FakeClock* clock_;

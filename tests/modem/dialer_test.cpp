@@ -108,6 +108,8 @@ TEST_F(Dialer, ReadyToDialHeadingColumn) {
       {"ABCDEFGHIJKLMNOPQRSTU", 0, 3, "ABCDEFGHIJKLMNOPQRSTU"},
       {"Ann Smith", 0, 9, "Ann Smith"},
       {"Ann Smith", 1, 8, "Manual Dial"},
+      // Bytes from the file show as glyphs: the form feed blanks nothing.
+      {"Ann\fSmith\a", 0, 8, "Ann\fSmith\a"},
   };
   for (const Case& c : cases) {
     desk->table.Current().SetName(c.name);

@@ -27,11 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The text among the escape sequences of terminal output.
-std::string VisibleText(const std::string& out) {
-  return std::regex_replace(out, std::regex("\x1b(\\[[0-9;?]*[ -/]*[@-~]|[()][AB0]|[=>])|\r"), "");
-}
-
 KeyCode Ext(int scan) {
   return KeyCode{'\0', static_cast<char>(scan)};
 }
@@ -329,26 +324,34 @@ TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
   EXPECT_NE(stop.find("\x1b[?25h"), std::string::npos);
 }
 
-TEST_F(TerminalConsoleTest, DirectWriteLeavesTheCursorWhereItWas) {
+TEST_F(TerminalConsoleTest, AnUpdateTakesAShownCursorBackAndLeavesAHiddenOneAlone) {
   TerminalConsole& console = StartTerminal();
-  Image().ShowOn(console);
+  Image image;
+  image.ShowOn(console);
   console.SetCursorPosition(5, 10);
   console.SetCursorShape(7, 7);
   Output();
-  console.WriteDirect(25, 30, "12:34:56", 0x0F);
-  const std::string out = Output();
-  const std::size_t text = out.find("12:34:56");
+  image.Put(25, 30, '7', 0x0F);
+  image.ShowOn(console);
+  std::string out = Output();
+  std::size_t text = out.find('7');
   ASSERT_NE(text, std::string::npos);
   // The last cursor move of the update goes back to the field.
   const std::size_t back = out.rfind("\x1b[5;10H");
   ASSERT_NE(back, std::string::npos);
   EXPECT_GT(back, text);
   EXPECT_FALSE(std::regex_search(out.substr(back + 1), std::regex("\x1b\\[[0-9;]*[HdG]")));
-  // Nothing outside the 25 x 80 screen is written, and nothing breaks.
-  console.WriteDirect(26, 1, "below", std::nullopt);
-  console.WriteDirect(25, 79, "cut", std::nullopt);
-  console.WriteDirect(0, 1, "above", std::nullopt);
-  EXPECT_EQ(VisibleText(Output()), "cu");
+
+  // Hidden, the cursor stays where the last change left it: no move home.
+  console.HideCursor();
+  Output();
+  image.Put(25, 30, '8', 0x0F);
+  image.ShowOn(console);
+  out = Output();
+  text = out.find('8');
+  ASSERT_NE(text, std::string::npos);
+  EXPECT_FALSE(std::regex_search(out.substr(text), std::regex("\x1b\\[[0-9;]*[HdGABCD]|\r")))
+      << out;
 }
 
 TEST_F(TerminalConsoleTest, ResizeIsReportedOnceAndNeverBreaksDrawing) {
@@ -368,7 +371,8 @@ TEST_F(TerminalConsoleTest, ResizeIsReportedOnceAndNeverBreaksDrawing) {
     EXPECT_FALSE(console.TakeResize());
     image.ShowOn(console);
     console.SetCursorPosition(25, 80);
-    console.WriteDirect(25, 70, "12:00:00", 0x0E);
+    image.Put(25, 70, static_cast<int>('0') + rows % 10, 0x0E);
+    image.ShowOn(console);
     EXPECT_FALSE(Output().empty());
   }
 }

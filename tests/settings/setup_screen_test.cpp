@@ -62,6 +62,15 @@ TEST_F(SetupScreenTest, OpeningLayoutWithTheDefaults) {
   EXPECT_TRUE(screen.ShowedInRow(kTop - 1, title));
 }
 
+TEST_F(SetupScreenTest, ControlBytesInTheTextsShowAsGlyphs) {
+  // An edited CONFDAT.DAT: a form feed, a bell and a tab in the dial prefix.
+  desk->settings.dialPrefix = "AT\fX\aY\tZ";
+  EXPECT_TRUE(Run("").Is(Next::Kind::kDrawList));
+  EXPECT_EQ(WindowRow(1), " F2 - Screen Lines Color                YELLOW     ");
+  EXPECT_EQ(Value(17, 1, 23), " Dial Prefix: AT\fX\aY\tZ ");
+  EXPECT_EQ(desk->settings.dialPrefix, "AT\fX\aY\tZ");
+}
+
 TEST_F(SetupScreenTest, LabelColours) {
   // Looked at while the screen waits for keys: the fake gives up then.
   screen.patience = 5;

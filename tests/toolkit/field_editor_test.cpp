@@ -268,6 +268,59 @@ TEST_F(FieldEditorTest, NarrowWindowScrollsToKeepTheCursorInView) {
   EXPECT_EQ(text, digits);
 }
 
+TEST_F(FieldEditorTest, ATextAsWideAsTheWindowShowsWhole) {
+  struct Case {
+    const char* what;
+    int visibleWidth, maximumLength;
+    std::vector<KeyCode> keys;
+    std::string expected;
+    int viewColumn, cursorScreenColumn;
+  };
+  const std::string name = "abcdefghijklmnopqrstu";  // 21
+  std::vector<KeyCode> typed;
+  for (char c : name) typed.push_back(Ch(c));
+  auto then = [&](std::vector<KeyCode> more) {
+    std::vector<KeyCode> keys = typed;
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  };
+  std::vector<KeyCode> seventeen(typed.begin(), typed.begin() + 17);
+  std::vector<KeyCode> eighteen(typed.begin(), typed.begin() + 18);
+  seventeen.push_back(kEnter);
+  eighteen.push_back(kEnter);
+  // The window starts at screen column 10.
+  const std::vector<Case> cases = {
+      {"the 21st letter of the name field", 21, 21, then({kEnter}), name, 1, 30},
+      {"a further letter changes nothing", 21, 21, then({Ch('v'), kEnter}), name, 1, 30},
+      {"Backspace from the full field", 21, 21, then({kBs, kEnter}), name.substr(0, 20), 1, 30},
+      {"17 digits in the 17-column number field", 17, 30, seventeen, name.substr(0, 17), 1, 26},
+      {"the 18th scrolls by one past the last cell", 17, 30, eighteen, name.substr(0, 18), 3, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Field field;
+    field.visibleWidth = c.visibleWidth;
+    field.maximumLength = c.maximumLength;
+    wm.WSetView(kWindow, 1, 1);
+    std::string text;
+    KeyCode exitKey;
+    Edit(field, text, exitKey, c.keys);
+    EXPECT_EQ(text, c.expected);
+    int viewRow = 0, viewColumn = 0;
+    wm.WGetView(kWindow, viewRow, viewColumn);
+    EXPECT_EQ(viewColumn, c.viewColumn);
+    std::string shown = text.substr(static_cast<std::size_t>(viewColumn - 1));
+    shown.resize(static_cast<std::size_t>(c.visibleWidth), ' ');
+    EXPECT_EQ(console.Text(5, 10, c.visibleWidth), shown);
+    EXPECT_EQ(console.cursorRow, 5);
+    EXPECT_EQ(console.cursorCol, c.cursorScreenColumn);
+    // The window's cursor is left at the insertion point all the same.
+    int row = 0, column = 0;
+    wm.WGetCursor(kWindow, row, column);
+    EXPECT_EQ(column, 1 + static_cast<int>(text.size()));
+  }
+}
+
 TEST_F(FieldEditorTest, EditedWindowComesToTheFront) {
   ASSERT_EQ(wm.WTopmost(), 2);
   std::string text;
