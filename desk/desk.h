@@ -21,8 +21,9 @@
 #include "toolkit/console_services.h"
 #include "toolkit/window_manager.h"
 
-// Thrown by the key-reading path once SIGTERM or SIGHUP has arrived; the
-// driver catches it and leaves through shutdown.
+// Thrown by the key-reading path once SIGTERM or SIGHUP has arrived, or the
+// terminal's input has ended; the driver catches it and leaves through
+// shutdown.
 struct ShutdownRequested {};
 
 struct Services {
@@ -97,8 +98,12 @@ class Desk : public KeySource {
 
   // The key-reading path of the program: the keyboard queue, then the
   // terminal; between two reads it repaints after a resize and runs the
-  // clock event when a new second has begun.
+  // clock event when a new second has begun. With no key waiting it sleeps
+  // until a key comes or the next clock second begins.
   KeyCode ReadKey() override;
+  // ReadKey for the call screen: it also wakes for a byte from the modem,
+  // and no later than `withinMs` from now.
+  KeyCode ReadKeyOrModemByte(int withinMs);
   bool InsertState() const override { return keyboard.InsertState(); }
   void SetInsertState(bool on) override { keyboard.SetInsertState(on); }
 
@@ -111,5 +116,8 @@ class Desk : public KeySource {
   static volatile std::sig_atomic_t quitRequested;
 
  private:
+  KeyCode ReadKeyWithin(int waitMs, int alsoDescriptor);
+  int MsToNextSecond();
+
   std::string lastTickTime_;
 };

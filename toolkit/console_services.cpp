@@ -109,13 +109,14 @@ int AltScanCode(std::uint8_t code) {
   return 0;
 }
 
-KeyCode Keyboard::ReadKey() {
+KeyCode Keyboard::ReadKey(int waitMs, int alsoDescriptor) {
   KeyCode key;
   if (!queue_.empty()) {
     const auto [ch, scanCode] = queue_.front();
     queue_.pop_front();
     key = ch == 0 ? ExtendedKey(scanCode) : OrdinaryKey(ch);
   } else {
+    if (waitMs > 0) console_.WaitForKey(waitMs, alsoDescriptor);
     key = console_.ReadKey();
   }
   if (ScanCodeOf(key) == scan::kIns) insert_ = !insert_;

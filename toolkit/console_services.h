@@ -60,7 +60,11 @@ class Keyboard : public KeySource {
  public:
   explicit Keyboard(Console& console) : console_(console) {}
 
-  KeyCode ReadKey() override;
+  // The next key without waiting.
+  KeyCode ReadKey() override { return ReadKey(0, -1); }
+  // The next key; when none is queued, the console may sleep up to `waitMs`
+  // for one (or for input on `alsoDescriptor`, unless -1).
+  KeyCode ReadKey(int waitMs, int alsoDescriptor);
   bool InsertState() const override { return insert_; }
   void SetInsertState(bool on) override { insert_ = on; }
 

@@ -35,6 +35,7 @@ class LinuxSerialPort : public SerialPort {
   bool SerialSetDtr(int on) override;
   void SerialClose() override;
   bool SerialIsOpen() const override { return fd_ >= 0; }
+  int WaitDescriptor() const override { return fd_; }
 
  private:
   bool ConfigureLine(int dataBits, int parity, speed_t speed, int flowControl);
