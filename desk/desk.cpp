@@ -1,5 +1,8 @@
 #include "desk/desk.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "desk/screens.h"
 
 volatile std::sig_atomic_t Desk::quitRequested = 0;
@@ -20,8 +23,21 @@ Desk::~Desk() {
 }
 
 KeyCode Desk::ReadKey() {
+  return ReadKeyWithin(MsToNextSecond(), -1);
+}
+
+KeyCode Desk::ReadKeyOrModemByte(int withinMs) {
+  // A byte the port has already taken in is waiting where no poll sees it.
+  const int waitMs = serial.SerialDataWaiting() ? 0 : std::min(withinMs, MsToNextSecond());
+  return ReadKeyWithin(waitMs, serial.WaitDescriptor());
+}
+
+KeyCode Desk::ReadKeyWithin(int waitMs, int alsoDescriptor) {
   if (quitRequested) throw ShutdownRequested{};
-  KeyCode key = keyboard.ReadKey();
+  KeyCode key = keyboard.ReadKey(waitMs, alsoDescriptor);
+  // A signal may have ended the wait; a terminal that has gone away ends
+  // the desk as a hang-up does.
+  if (quitRequested || console.InputEnded()) throw ShutdownRequested{};
   // Between two steps: a resized terminal is painted again, and the clock
   // event runs when a new second has begun.
   if (console.TakeResize()) wm.WRefresh();
@@ -31,6 +47,11 @@ KeyCode Desk::ReadKey() {
 
 void Desk::Pause(int n) {
   if (!DelayUnlessStopped(clock, n, quitRequested)) throw ShutdownRequested{};
+}
+
+int Desk::MsToNextSecond() {
+  const long hundredths = std::lround(clock.SecondsSinceMidnight() * 100) % 100;
+  return static_cast<int>((100 - hundredths) * 10);
 }
 
 void Desk::CheckClock() {

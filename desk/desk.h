@@ -23,7 +23,8 @@
 #include "toolkit/window_manager.h"
 
 // Thrown by the key-reading path and by Pause once a signal has asked the
-// program to end; the driver catches it and leaves through shutdown.
+// program to end, or the terminal's input has ended; the driver catches it
+// and leaves through shutdown.
 struct ShutdownRequested {};
 
 struct Services {
@@ -102,8 +103,12 @@ class Desk : public KeySource {
 
   // The key-reading path of the program: the keyboard queue, then the
   // terminal; between two reads it repaints after a resize and runs the
-  // clock event when a new second has begun.
+  // clock event when a new second has begun. With no key waiting it sleeps
+  // until a key comes or the next clock second begins.
   KeyCode ReadKey() override;
+  // ReadKey for the call screen: it also wakes for a byte from the modem,
+  // and no later than `withinMs` from now.
+  KeyCode ReadKeyOrModemByte(int withinMs);
   bool InsertState() const override { return keyboard.InsertState(); }
   void SetInsertState(bool on) override { keyboard.SetInsertState(on); }
 
@@ -117,5 +122,8 @@ class Desk : public KeySource {
   static volatile std::sig_atomic_t quitRequested;
 
  private:
+  KeyCode ReadKeyWithin(int waitMs, int alsoDescriptor);
+  int MsToNextSecond();
+
   std::string lastTickTime_;
 };

@@ -75,8 +75,9 @@ Next ShowNotice(Desk& desk, std::string_view message) {
   return Next::CommandLoop();
 }
 
-KeyCode PollKey(Desk& desk) {
-  KeyCode key = desk.ReadKey();
+namespace {
+// F10 ends the call being timed and F1 asks for help, on every screen.
+KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
   desk.helpRequest = false;
   int scanCode = ScanCodeOf(key);
   if (scanCode == scan::kF10) {
@@ -89,6 +90,15 @@ KeyCode PollKey(Desk& desk) {
     desk.helpRequest = true;
   }
   return key;
+}
+}  // namespace
+
+KeyCode PollKey(Desk& desk) {
+  return AnswerGlobalKeys(desk, desk.ReadKey());
+}
+
+KeyCode PollKeyOrModem(Desk& desk, int withinMs) {
+  return AnswerGlobalKeys(desk, desk.ReadKeyOrModemByte(withinMs));
 }
 
 void MovePopup(Desk& desk, int scanCode) {

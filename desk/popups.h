@@ -41,5 +41,9 @@ Next ReturnToMain(Desk& desk);
 void ShowNoticeOnly(Desk& desk, std::string_view message);
 Next ShowNotice(Desk& desk, std::string_view message);
 // One key without waiting; F1 sets desk.helpRequest, F10 ends the call.
+// (Underneath, an idle desk sleeps until a key or the next clock second.)
 KeyCode PollKey(Desk& desk);
+// PollKey that also comes back when the modem sends a byte, and no later
+// than `withinMs` from now.
+KeyCode PollKeyOrModem(Desk& desk, int withinMs);
 void MovePopup(Desk& desk, int scanCode);

@@ -1,6 +1,7 @@
 // The DIALER window (ready to dial, then the call), the dial command and
 // the call log DIALLOG.LOG.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -190,6 +191,11 @@ double SecondsSinceDial(Desk& desk) {
   return seconds < 0 ? seconds + 86400 : seconds;
 }
 
+int MsUntilHangUp(Desk& desk) {
+  const double left = desk.settings.hangupWait - SecondsSinceDial(desk);
+  return left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
+}
+
 Next HangUpAndLeave(Desk& desk) {
   if (!HangUpModem(desk)) return Next::ModemNotResponding();
   return ReturnToMain(desk);
@@ -219,7 +225,7 @@ Next CallScreen(Desk& desk) {
     ShowTimes(desk);
     TakeReplyByte(desk);
     desk.wm.WRefresh();
-    KeyCode key = PollKey(desk);
+    KeyCode key = PollKeyOrModem(desk, MsUntilHangUp(desk));
     if (SecondsSinceDial(desk) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {

@@ -35,8 +35,16 @@ class Console {
   virtual int CellHeight() = 0;
   virtual void Bell() = 0;
 
-  // The next key, or the empty text when none arrives within about 10 ms.
+  // The next key, or the empty text when none has come; it does not wait.
   virtual KeyCode ReadKey() = 0;
+  // Sleeps until a key may be there for ReadKey, for at most `ms`; input on
+  // `alsoDescriptor` (unless -1), a resize, a signal or the end of the
+  // terminal's input end the sleep too. A console that cannot wait returns
+  // at once.
+  virtual void WaitForKey(int /*ms*/, int /*alsoDescriptor*/) {}
+  // True once the terminal's input has ended for good (it was hung up or
+  // closed): nothing more will come from it.
+  virtual bool InputEnded() const { return false; }
 
   // True once after the terminal changed size; the caller repaints.
   virtual bool TakeResize() = 0;

@@ -22,4 +22,7 @@ class SerialPort {
   // Puts the line settings back as they were before the open.
   virtual void SerialClose() = 0;
   virtual bool SerialIsOpen() const = 0;
+  // What turns readable when the modem sends a byte, for the console to
+  // wait on beside the keyboard; -1 when there is nothing to wait on.
+  virtual int WaitDescriptor() const { return -1; }
 };

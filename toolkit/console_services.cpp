@@ -51,6 +51,10 @@ constexpr std::array<std::uint8_t, 256> MakeUsScanCodes() {
 
 constexpr std::array<std::uint8_t, 256> kUsScanCodes = MakeUsScanCodes();
 
+// With Alt the letter keys keep their scan codes; the digit row from 1 to
+// the equals key (scan codes 2-13) moves to 120-131.
+constexpr int kDigitRowFirst = 2, kDigitRowLast = 13, kAltDigitRowOffset = 118;
+
 }  // namespace
 
 DisplayInfo DetectDisplay(Console& console) {
@@ -97,13 +101,23 @@ int UsScanCode(std::uint8_t code) {
   return kUsScanCodes[code];
 }
 
-KeyCode Keyboard::ReadKey() {
+int AltScanCode(std::uint8_t code) {
+  if (code < ' ' || code > '~') return 0;
+  const int scanCode = kUsScanCodes[code];
+  const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+  if (letter) return scanCode;
+  if (scanCode >= kDigitRowFirst && scanCode <= kDigitRowLast) return scanCode + kAltDigitRowOffset;
+  return 0;
+}
+
+KeyCode Keyboard::ReadKey(int waitMs, int alsoDescriptor) {
   KeyCode key;
   if (!queue_.empty()) {
     const auto [ch, scanCode] = queue_.front();
     queue_.pop_front();
     key = ch == 0 ? ExtendedKey(scanCode) : OrdinaryKey(ch);
   } else {
+    if (waitMs > 0) console_.WaitForKey(waitMs, alsoDescriptor);
     key = console_.ReadKey();
   }
   if (ScanCodeOf(key) == scan::kIns) insert_ = !insert_;

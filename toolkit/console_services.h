@@ -42,6 +42,10 @@ int ScanCodeOf(const KeyCode& key);
 
 // The scan code of the US keyboard key that types `code`.
 int UsScanCode(std::uint8_t code);
+// The scan code the PC gives the key that types `code` when Alt is held
+// (letters, and the digit row with minus and equals), else 0: there is no
+// Alt code for the other keys.
+int AltScanCode(std::uint8_t code);
 
 // Where keys come from: the keyboard queue first, then the console. The
 // insert toggle flips on every Ins read, whoever reads it.
@@ -57,7 +61,11 @@ class Keyboard : public KeySource {
  public:
   explicit Keyboard(Console& console) : console_(console) {}
 
-  KeyCode ReadKey() override;
+  // The next key without waiting.
+  KeyCode ReadKey() override { return ReadKey(0, -1); }
+  // The next key; when none is queued, the console may sleep up to `waitMs`
+  // for one (or for input on `alsoDescriptor`, unless -1).
+  KeyCode ReadKey(int waitMs, int alsoDescriptor);
   bool InsertState() const override { return insert_; }
   void SetInsertState(bool on) override { insert_ = on; }
 

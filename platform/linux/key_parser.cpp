@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "toolkit/console_services.h"
 #include "toolkit/cp437.h"
 #include "toolkit/scan_codes.h"
 
@@ -94,6 +96,9 @@ bool IsFinalByte(int byte) {
 bool IsParameterByte(int byte) {
   return byte >= 0x20 && byte <= 0x3F;
 }
+bool IsPrintable(int byte) {
+  return byte >= ' ' && byte <= '~';
+}
 }  // namespace
 
 KeyParser::KeyParser(int escDelayMs, bool utf8) : escDelayMs_(escDelayMs), utf8_(utf8) {}
@@ -130,6 +135,7 @@ void KeyParser::FeedKeyCode(int code, std::int64_t nowMs) {
   // A key ncurses decoded ends whatever was being gathered before it.
   FlushEscapeAsKeys();
   utf8Needed_ = 0;
+  altCharacter_ = false;
   if (code >= KEY_F(1) && code <= KEY_F(10)) {
     Push(Extended(scan::kF1 + (code - KEY_F(1))));
     return;
@@ -159,8 +165,20 @@ void KeyParser::FeedFresh(int byte) {
   }
   if (byte < 128) return FeedPlain(byte);
   if (utf8_) return FeedUtf8(byte);
-  const std::uint8_t code = UnicodeToCp437(static_cast<char32_t>(byte));
-  if (code >= 128) Push(Ordinary(code));
+  PushCharacter(UnicodeToCp437(static_cast<char32_t>(byte)));
+}
+
+void KeyParser::PushCharacter(std::uint8_t code) {
+  const bool withAlt = std::exchange(altCharacter_, false);
+  // The PC glyphs of codes 1-31 and 127 would read as control keys, and Alt
+  // has no PC key code for a character beyond the US keyboard's.
+  if (code >= 128 && !withAlt) Push(Ordinary(code));
+}
+
+void KeyParser::PushAlt(int byte) {
+  // A key the PC gives no Alt code is no key, like any unlisted extended key.
+  if (const int scanCode = AltScanCode(static_cast<std::uint8_t>(byte)); scanCode != 0)
+    Push(Extended(scanCode));
 }
 
 void KeyParser::FeedPlain(int byte) {
@@ -186,22 +204,22 @@ void KeyParser::FeedUtf8(int byte) {
       utf8Code_ = byte & 0x0F, utf8Needed_ = 2, utf8Min_ = 0x800;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
       utf8Code_ = byte & 0x07, utf8Needed_ = 3, utf8Min_ = 0x10000;
+    } else {
+      altCharacter_ = false;  // this cannot start a character
     }
-    return;  // anything else cannot start a character
+    return;
   }
   if ((byte & 0xC0) != 0x80) {
     // A character cut short: drop it and take this byte afresh.
     utf8Needed_ = 0;
+    altCharacter_ = false;
     return FeedFresh(byte);
   }
   utf8Code_ = (utf8Code_ << 6) | static_cast<char32_t>(byte & 0x3F);
   if (--utf8Needed_ > 0) return;
   const bool valid = utf8Code_ >= utf8Min_ && utf8Code_ <= 0x10FFFF &&
                      !(utf8Code_ >= 0xD800 && utf8Code_ <= 0xDFFF);
-  if (!valid) return;
-  const std::uint8_t code = UnicodeToCp437(utf8Code_);
-  // The PC glyphs of codes 1-31 and 127 would read as control keys.
-  if (code >= 128) Push(Ordinary(code));
+  PushCharacter(valid ? UnicodeToCp437(utf8Code_) : 0);
 }
 
 void KeyParser::FeedEscape(int byte) {
@@ -210,9 +228,16 @@ void KeyParser::FeedEscape(int byte) {
       escape_ += static_cast<char>(byte);
       return;
     }
-    // Esc followed at once by another key: both are keys.
-    Push(Ordinary(kEsc));
     escape_.clear();
+    // Esc followed at once by a character is how a terminal sends Alt (or
+    // Meta) with that key.
+    if (IsPrintable(byte)) return PushAlt(byte);
+    if (byte >= 128) {
+      altCharacter_ = true;
+      return FeedFresh(byte);
+    }
+    // Esc followed at once by a control key or another Esc: both are keys.
+    Push(Ordinary(kEsc));
     return FeedFresh(byte);
   }
   // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
@@ -259,6 +284,9 @@ void KeyParser::FlushEscapeAsKeys() {
   if (escape_.empty()) return;
   const std::string typed = escape_.substr(1);
   escape_.clear();
-  Push(Ordinary(kEsc));
-  for (char c : typed) FeedPlain(static_cast<unsigned char>(c));
+  if (typed.empty()) return Push(Ordinary(kEsc));
+  // A sequence cut short: its first byte came with the Esc, as Alt with
+  // that key (Alt with [ or O starts like a sequence); the rest was typed.
+  PushAlt(static_cast<unsigned char>(typed[0]));
+  for (std::size_t i = 1; i < typed.size(); ++i) FeedPlain(static_cast<unsigned char>(typed[i]));
 }

@@ -1,7 +1,8 @@
 // Terminal input to KeyCodes with PC scan codes. Fed what ncurses reads (its
 // key codes for the keys it knows, bytes for everything else) and the time
-// of each; it tells a lone Esc from an escape sequence by the gap after it,
-// so it is tested with no terminal at all.
+// of each; it tells a lone Esc from an escape sequence, and from Alt with a
+// key (which terminals send as Esc and the key), by the gap after it, so it
+// is tested with no terminal at all.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,8 @@ class KeyParser {
   void FeedEscape(int byte);
   void FinishEscape();
   void FlushEscapeAsKeys();
+  void PushCharacter(std::uint8_t code);
+  void PushAlt(int byte);
   void Push(const KeyCode& key) { ready_.push_back(key); }
 
   int escDelayMs_;
@@ -55,4 +58,5 @@ class KeyParser {
   char32_t utf8Code_ = 0;
   int utf8Needed_ = 0;
   char32_t utf8Min_ = 0;
+  bool altCharacter_ = false;  // the character being decoded came right after an Esc
 };

@@ -4,6 +4,7 @@
 #define NCURSES_WIDECHAR 1
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
 #include <vector>
 
+#include "platform/linux/terminal_type.h"
 #include "toolkit/cp437.h"
 
 // From the terminfo library; its header defines capability names as macros
@@ -26,7 +29,8 @@ extern "C" int tputs(const char* str, int affcnt, int (*putc)(int));
 
 namespace {
 
-constexpr int kReadWaitMs = 10;
+// The colours of the too-small line: light grey on black, as the PC prints.
+constexpr std::uint8_t kPlainAttr = 7;
 // PC colour numbers swap red and blue against the terminal's (ANSI) ones.
 constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -95,6 +99,13 @@ int PositiveSetting(const char* name) {
 std::FILE* tputsTarget = nullptr;
 int PutToTarget(int c) {
   return std::fputc(c, tputsTarget);
+}
+
+// Set on SIGWINCH. The console answers it itself, never ncurses: ncurses
+// would repaint the old picture, cropped, before telling of the new size.
+volatile std::sig_atomic_t windowChanged = 0;
+void OnWindowChange(int) {
+  windowChanged = 1;
 }
 
 TerminalConsole* activeConsole = nullptr;
@@ -258,6 +269,13 @@ std::string TerminalConsole::SizeError(int rows, int columns) {
          std::to_string(columns) + "x" + std::to_string(rows) + ")";
 }
 
+std::string TerminalConsole::TooSmallLine(int rows, int columns) {
+  const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+  std::string line = "The terminal must be at least 80 columns by 25 rows (it is " + size + ")";
+  if (static_cast<int>(line.size()) > columns) line = "At least 80x25, please (it is " + size + ")";
+  return line.substr(0, static_cast<std::size_t>(std::max(0, columns)));
+}
+
 bool TerminalConsole::CheckTerminal(std::string& error) {
   if (!isatty(fileno(in_)) || !isatty(fileno(out_))) {
     error = "rdk14: standard input and output must be a terminal";
@@ -269,8 +287,9 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
   // Serial lines and some emulators report no size: then the settings tell.
   if (rows == 0 || columns == 0)
     rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
-  if (rows == 0 || columns == 0) return true;  // asked again of terminfo once ncurses runs
-  error = SizeError(rows, columns);
+  if (rows != 0 && columns != 0) error = SizeError(rows, columns);
+  // Otherwise the size is asked again of terminfo once ncurses runs.
+  if (error.empty()) error = TerminalTypeError(fileno(out_));
   return error.empty();
 }
 
@@ -314,7 +333,13 @@ bool TerminalConsole::Start(std::string& error) {
   wbkgrnd(stdscr, &blank);
   t.SetUpShapes();
   started_ = true;
-  suspended_ = false;
+  suspended_ = resized_ = tooSmall_ = inputEnded_ = false;
+  struct sigaction winch {};
+  winch.sa_handler = OnWindowChange;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, &savedWinch_);
+  windowChanged = 0;
+  shown_.assign(static_cast<std::size_t>(kRows * kColumns), Cell{' ', kPlainAttr});
   shownVisibility_ = shownShape_ = -1;
   activeConsole = this;
   if (!exitHookInstalled) exitHookInstalled = std::atexit(StopAtExit) == 0;
@@ -324,6 +349,7 @@ bool TerminalConsole::Start(std::string& error) {
 void TerminalConsole::Stop() {
   if (!started_) return;
   Terminal& t = *terminal_;
+  if (suspended_) sigaction(SIGTSTP, &savedStop_, nullptr);
   if (!suspended_) {
     if (shownShape_ != -1) WriteRaw(t.shapeReset);
     curs_set(1);
@@ -334,12 +360,22 @@ void TerminalConsole::Stop() {
   endwin();
   delscreen(t.screen);
   t.screen = nullptr;
+  sigaction(SIGWINCH, &savedWinch_, nullptr);
   started_ = suspended_ = false;
   if (activeConsole == this) activeConsole = nullptr;
 }
 
+void TerminalConsole::KeepShown(const Cell* cells, int rows, int cols) {
+  if (cells == shown_.data()) return;
+  for (int r = 0; r < std::min(rows, kRows); ++r)
+    for (int c = 0; c < std::min(cols, kColumns); ++c)
+      shown_[r * kColumns + c] = cells[r * cols + c];
+}
+
 void TerminalConsole::ShowScreen(const Cell* cells, int rows, int cols, bool) {
   if (!started_ || suspended_) return;
+  KeepShown(cells, rows, cols);
+  if (tooSmall_) return;
   Terminal& t = *terminal_;
   // Only the PC screen's 25 x 80 shows, and of it only what the terminal has room for.
   const int shownRows = std::min({rows, kRows, LINES});
@@ -367,7 +403,7 @@ void TerminalConsole::SetCursorPosition(int row, int col) {
   cursorRow_ = row - 1;
   cursorCol_ = col - 1;
   cursorVisible_ = true;
-  if (!started_ || suspended_) return;
+  if (!started_ || suspended_ || tooSmall_) return;
   // Moved before it is shown, so it never flashes at its old place.
   PlaceCursor();
   wrefresh(stdscr);
@@ -386,7 +422,7 @@ void TerminalConsole::HideCursor() {
 }
 
 void TerminalConsole::ApplyCursor() {
-  if (!started_ || suspended_) return;
+  if (!started_ || suspended_ || tooSmall_) return;
   // Sizes 1 and 2 (the overwrite and the normal underline) are the
   // terminal's normal cursor, size 3 and more (insert) its very visible one.
   const int visibility = !cursorVisible_ ? 0 : (cursorSize_ >= 3 ? 2 : 1);
@@ -429,34 +465,87 @@ void TerminalConsole::Bell() {
 }
 
 KeyCode TerminalConsole::ReadKey() {
-  if (parser_.HasKey()) return parser_.TakeKey();
   if (!started_ || suspended_) return {};
-  const std::int64_t start = NowMs();
-  for (;;) {
-    std::int64_t now = NowMs();
-    int wait = static_cast<int>(std::max<std::int64_t>(0, kReadWaitMs - (now - start)));
-    if (parser_.Pending()) wait = std::min(wait, std::max(1, parser_.MsUntilDecided(now)));
-    wtimeout(stdscr, wait);
-    const int input = wgetch(stdscr);
-    now = NowMs();
-    if (input == ERR) {
-      parser_.Tick(now);
-      if (parser_.HasKey()) return parser_.TakeKey();
-      if (now - start >= kReadWaitMs) return {};
-      continue;
-    }
-    if (input == KEY_RESIZE) {
-      // ncurses has taken the new size; the caller repaints everything.
-      clearok(curscr, TRUE);
-      resized_ = true;
-      return {};
-    }
+  if (!inputEnded_) TakeInput();
+  parser_.Tick(NowMs());
+  if (tooSmall_) {
+    // Keys typed at a desk the user cannot see are not acted on.
+    while (parser_.HasKey()) parser_.TakeKey();
+    return {};
+  }
+  return parser_.TakeKey();
+}
+
+int TerminalConsole::TakeInput() {
+  // Painted for the new size first, so that reading (which refreshes what
+  // ncurses holds) never shows the old picture.
+  AnswerResize();
+  wtimeout(stdscr, 0);
+  int taken = 0;
+  for (int input; (input = wgetch(stdscr)) != ERR; ++taken) {
+    const std::int64_t now = NowMs();
     if (input >= KEY_MIN) {
       parser_.FeedKeyCode(input, now);
     } else {
       parser_.FeedByte(input, now);
     }
-    if (parser_.HasKey()) return parser_.TakeKey();
+  }
+  return taken;
+}
+
+void TerminalConsole::AnswerResize() {
+  if (!windowChanged) return;
+  windowChanged = 0;
+  if (!ResizeToTerminal()) return;
+  PaintForSize();
+  // The caller repaints the desk once it can be seen.
+  if (!tooSmall_) resized_ = true;
+}
+
+bool TerminalConsole::ResizeToTerminal() {
+  winsize size{};
+  if (ioctl(fileno(out_), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return false;
+  if (size.ws_row == LINES && size.ws_col == COLS) return false;
+  resize_term(size.ws_row, size.ws_col);
+  return true;
+}
+
+void TerminalConsole::WaitForKey(int ms, int alsoDescriptor) {
+  if (!started_ || suspended_ || inputEnded_) return;
+  const int in = fileno(in_);
+  const std::int64_t deadline = NowMs() + std::max(0, ms);
+  int also = alsoDescriptor;
+  for (;;) {
+    // ncurses may hold bytes it read ahead, where no poll sees them.
+    TakeInput();
+    const std::int64_t now = NowMs();
+    parser_.Tick(now);
+    if (parser_.HasKey() || resized_) return;
+    int wait = static_cast<int>(std::max<std::int64_t>(0, deadline - now));
+    if (parser_.Pending()) wait = std::min(wait, std::max(1, parser_.MsUntilDecided(now)));
+    if (wait == 0) return;
+    pollfd fds[2] = {{in, POLLIN, 0}, {also, POLLIN, 0}};
+    const int ready = poll(fds, also >= 0 ? 2 : 1, wait);
+    // A signal (a resize, a quit) is for the caller to see to.
+    if (ready < 0) return;
+    if (ready == 0) continue;
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      inputEnded_ = true;
+      return;
+    }
+    if ((fds[0].revents & POLLIN) != 0 && TakeInput() == 0) {
+      // Readable with nothing to read: the end of the input.
+      int waiting = 0;
+      if (ioctl(in, FIONREAD, &waiting) != 0 || waiting == 0) {
+        inputEnded_ = true;
+        return;
+      }
+    }
+    if (also >= 0 && fds[1].revents != 0) {
+      if (fds[1].revents == POLLIN) return;
+      also = -1;  // a port that has gone away sends nothing more: stop watching it
+    }
   }
 }
 
@@ -479,6 +568,13 @@ void TerminalConsole::Suspend(std::string_view banner) {
   def_prog_mode();
   endwin();
   suspended_ = true;
+  // Ctrl-Z in the other program stops the desk with it, and nothing more:
+  // the handler ncurses keeps would take the terminal back and repaint the
+  // desk at the continue, over the program still running.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &savedStop_);
   tputsTarget = out_;
   if (t.colour) {
     if (const char* fg = Capability("setaf")) tputs(tiparm(fg, COLOR_WHITE), 1, PutToTarget);
@@ -494,25 +590,42 @@ void TerminalConsole::Suspend(std::string_view banner) {
 
 void TerminalConsole::Resume() {
   if (!started_ || !suspended_) return;
+  sigaction(SIGTSTP, &savedStop_, nullptr);
   reset_prog_mode();
   suspended_ = false;
-  CheckSizeAfterResume();
   shownVisibility_ = shownShape_ = -1;
+  // A resize while another program had the terminal reached that program's
+  // process group, maybe not ours: asked now, and answered by the one paint.
+  windowChanged = 0;
+  if (ResizeToTerminal()) resized_ = true;
   // The other program drew over everything: send every cell again.
+  PaintForSize();
+  if (tooSmall_) resized_ = false;
+}
+
+void TerminalConsole::PaintForSize() {
+  tooSmall_ = LINES < kRows || COLS < kColumns;
+  // What the terminal shows is not what ncurses thinks: send every cell.
   clearok(curscr, TRUE);
-  PlaceCursor();
-  wrefresh(stdscr);
+  if (tooSmall_) return ShowTooSmall();
+  ShowScreen(shown_.data(), kRows, kColumns, false);
   ApplyCursor();
 }
 
-void TerminalConsole::CheckSizeAfterResume() {
-  // A resize while another program had the terminal reached that program's
-  // process group, not ours.
-  winsize size{};
-  if (ioctl(fileno(out_), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  if (size.ws_row == LINES && size.ws_col == COLS) return;
-  resizeterm(size.ws_row, size.ws_col);
-  resized_ = true;
+void TerminalConsole::ShowTooSmall() {
+  const Terminal& t = *terminal_;
+  std::vector<cchar_t> row(static_cast<std::size_t>(std::max(1, COLS)),
+                           t.CellChar(Cell{' ', kPlainAttr}));
+  for (int r = 0; r < LINES; ++r) mvwadd_wchnstr(stdscr, r, 0, row.data(), COLS);
+  const std::string line = TooSmallLine(LINES, COLS);
+  for (std::size_t i = 0; i < line.size(); ++i)
+    row[i] = t.CellChar(Cell{static_cast<std::uint8_t>(line[i]), kPlainAttr});
+  const int width = static_cast<int>(line.size());
+  mvwadd_wchnstr(stdscr, std::max(0, (LINES - 1) / 2), (COLS - width) / 2, row.data(), width);
+  curs_set(0);
+  shownVisibility_ = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
 }
 
 namespace {

@@ -3,11 +3,14 @@
 // terminal's palette, terminal keys as PC KeyCodes.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/linux/key_parser.h"
@@ -36,6 +39,8 @@ class TerminalConsole : public Console {
   int CellHeight() override { return kCellHeight; }
   void Bell() override;
   KeyCode ReadKey() override;
+  void WaitForKey(int ms, int alsoDescriptor) override;
+  bool InputEnded() const override { return inputEnded_; }
   bool TakeResize() override;
   bool HasColours() override;
   void Suspend(std::string_view banner) override;
@@ -48,6 +53,9 @@ class TerminalConsole : public Console {
   // The start-up check of the terminal's size: empty when it fits, else
   // the error to print.
   static std::string SizeError(int rows, int columns);
+  // The one line shown instead of the desk while the terminal is smaller
+  // than 80 x 25, cut to `columns`.
+  static std::string TooSmallLine(int rows, int columns);
 
   // Notes the program's terminal (standard input) as it is before Start,
   // for RestoreAfterCrash.
@@ -65,11 +73,16 @@ class TerminalConsole : public Console {
   struct Terminal;  // the ncurses side, kept out of this header
 
   bool CheckTerminal(std::string& error);
+  int TakeInput();
+  void AnswerResize();
+  void PaintForSize();
+  void ShowTooSmall();
+  void KeepShown(const Cell* cells, int rows, int cols);
   void ApplyCursor();
   void ApplyCursorShapeSequence(int visibility);
   void PlaceCursor();
   void WriteRaw(std::string_view bytes);
-  void CheckSizeAfterResume();
+  bool ResizeToTerminal();
 
   std::FILE* in_;
   std::FILE* out_;
@@ -78,7 +91,14 @@ class TerminalConsole : public Console {
   bool started_ = false;
   bool suspended_ = false;
   bool resized_ = false;
-  int cursorRow_ = 0;  // zero-based
+  bool tooSmall_ = false;  // the desk is hidden behind the too-small line
+  bool inputEnded_ = false;
+  // The 25 x 80 picture last given, to show again when the terminal is
+  // large enough after being too small.
+  std::vector<Cell> shown_;
+  struct sigaction savedStop_ {};   // SIGTSTP's handling while another program runs
+  struct sigaction savedWinch_ {};  // SIGWINCH's handling before Start
+  int cursorRow_ = 0;               // zero-based
   int cursorCol_ = 0;
   bool cursorVisible_ = true;
   int cursorSize_ = 2;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+#include <vector>
+
 #include "desk/driver.h"
 #include "desk/popups.h"
 #include "desk/screens.h"
@@ -101,6 +105,36 @@ TEST_F(StartUpTest, ClockEventRunsOncePerSecondBetweenKeyReads) {
   clock.Advance(1000);
   desk->ReadKey();
   EXPECT_EQ(console.shows, shows);
+}
+
+TEST_F(StartUpTest, AWaitingDeskSleepsUntilTheNextClockSecond) {
+  SetUpScreen();
+  console.recordWaits = true;
+  for (int ms : {0, 250, 990}) {
+    clock.SetTime(10, 0, 0);
+    clock.Advance(ms);
+    desk->ReadKey();
+  }
+  const std::vector<std::pair<int, int>> expected = {{1000, -1}, {750, -1}, {10, -1}};
+  EXPECT_EQ(console.waits, expected);
+  // A queued key is there at once.
+  desk->keyboard.StuffKeys("k");
+  EXPECT_EQ(desk->ReadKey(), "k");
+  EXPECT_EQ(console.waits.size(), 3u);
+}
+
+TEST_F(StartUpTest, EndOfTheTerminalsInputLeavesThroughShutdown) {
+  SetUpScreen();
+  // A call being logged gets its elapsed time, as at every way out.
+  WriteFile("DIALLOG.LOG", "");
+  desk->callLog = std::fopen((dir / "DIALLOG.LOG").c_str(), "ab");
+  desk->logLinePending = desk->callActive = true;
+  desk->callStartTime = "11:59:00";
+  console.inputEnded = true;
+  console.patience = 10;
+  RunDriver(*desk, Next::CommandLoop());
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"), "00:01:00\r\n");
+  EXPECT_FALSE(desk->logLinePending);
 }
 
 TEST_F(StartUpTest, MonochromeTickSetsNoColours) {

@@ -225,6 +225,14 @@ int Terminal::Pid() {
   return std::atoi(Tmux({"display-message", "-p", "-t", "t", "#{pane_pid}"}).c_str());
 }
 
+void Terminal::HangUp() {
+  Tmux({"kill-server"});
+}
+
+void Terminal::Resize(int cols, int rows) {
+  Tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
 bool WaitForMainScreen(Terminal& t, double seconds) {
   if (!t.WaitFor("Ringdeck V1\\.4", seconds) || !t.WaitFor("Current Time:", 5)) return false;
   t.Settle();

@@ -79,6 +79,10 @@ class Terminal {
   bool WaitExit(double seconds = 10);
   // The process id of the program inside the terminal.
   int Pid();
+  // Closes the terminal under the program, as closing its window does.
+  void HangUp();
+  // Gives the terminal a new size, as dragging its window's corner does.
+  void Resize(int cols, int rows);
 
   const std::string& Dir() const { return dir_; }
   std::string File(const std::string& name) const { return ReadFile(dir_ + "/" + name); }

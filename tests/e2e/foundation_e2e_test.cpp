@@ -131,3 +131,21 @@ TEST(FoundationE2E, TooSmallTerminalGetsOneLineAndExitCodeOne) {
             "rdk14: the terminal must be at least 80 columns by 25 rows (it is 79x25)\n");
   EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
 }
+
+TEST(FoundationE2E, TerminalThatCannotPlaceTheCursorIsRefusedUntouched) {
+  // The shell keeps the pane open afterwards, so the screen shows whether
+  // anything was written to it.
+  Options o;
+  o.command = {"sh", "-c",
+               "stty -g > before; TERM=dumb \"$0\" /N 2> err; echo \"exit $?\" > status; "
+               "stty -g > after; echo finished; sleep 60",
+               e2e::ProgramPath()};
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("finished")) << t.Screen();
+  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/status"), "exit 1\n");
+  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/err"),
+            "rdk14: the terminal type \"dumb\" cannot place the cursor or clear the screen\n");
+  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/after"), e2e::ReadFile(t.Dir() + "/before"));
+  EXPECT_EQ(t.Row(1), "finished");
+  EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
+}

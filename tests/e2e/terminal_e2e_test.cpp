@@ -1,7 +1,9 @@
 // The terminal as a person meets it: the shell of the D key, a terminal
-// that changes size under the program, the clock beside a typed field.
+// that changes size under the program or goes away, the clock beside a
+// typed field, Alt keys, and a viewer stopped and continued by the shell.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -95,5 +97,110 @@ TEST(TerminalE2E, ResizingNeverBreaksTheDesk) {
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(t.ExitCode(), 0);
+}
+
+TEST(TerminalE2E, AltWithALetterIsNoEscOnTheMainScreen) {
+  Terminal t(e2e::WithArgs({"/N"}));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  const std::string before = e2e::AboveClock(t);
+  t.Keys({"M-a", "M-x", "M-1"});  // Esc and the key at once, as terminals send Alt
+  t.Settle();
+  EXPECT_FALSE(t.ExitCode().has_value()) << t.Screen();
+  EXPECT_EQ(e2e::AboveClock(t), before);
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_EQ(t.ExitCode(), 0);
+}
+
+TEST(TerminalE2E, TooSmallATerminalShowsOneLineAndTheDeskComesBackWhole) {
+  Terminal t(e2e::WithArgs({"/N"}));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  const std::string desk = e2e::AboveClock(t);
+  t.Resize(70, 20);
+  ASSERT_TRUE(t.WaitFor("at least")) << t.Screen();
+  // One line, centred in the 70 x 20 the program now has, and nothing else.
+  const std::string line = "The terminal must be at least 80 columns by 25 rows (it is 70x20)";
+  EXPECT_EQ(t.Screen(), std::string(9, '\n') + "  " + line + "\n" + std::string(10, '\n'));
+  // Keys wait for a desk that can be seen: Insert would open the editor.
+  t.Keys({"IC", "Down"});
+  t.Settle();
+  EXPECT_FALSE(t.ExitCode().has_value());
+  t.Resize(80, 25);
+  ASSERT_TRUE(t.WaitFor("Current Time")) << t.Screen();
+  t.Settle();
+  EXPECT_EQ(e2e::AboveClock(t), desk);
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_EQ(t.ExitCode(), 0);
+}
+
+// The state letter of a process (R, S, Z ...), or "" once it is gone.
+std::string ProcessState(int pid) {
+  const std::string stat = e2e::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos ? "" : stat.substr(close + 2, 1);
+}
+
+// The first child process of `pid` found in /proc.
+int ChildOf(int pid) {
+  const std::string p = std::to_string(pid);
+  const std::string children = e2e::ReadFile("/proc/" + p + "/task/" + p + "/children");
+  return std::atoi(children.c_str());
+}
+
+TEST(TerminalE2E, ClosingTheTerminalUnderTheCommandShellEndsTheDesk) {
+  // The program is not the terminal's session leader, so no SIGHUP reaches
+  // it: only its terminal's end tells it.
+  Options o;
+  o.env = {{"SHELL", "/bin/sh"}};
+  o.command = {"bash", "-c", "\"$0\" /N; sleep 60", e2e::ProgramPath()};
+  Terminal t(o);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  const int desk = ChildOf(t.Pid());
+  ASSERT_GT(desk, 0);
+  t.Keys({"d"});
+  ASSERT_TRUE(t.WaitFor("Type EXIT And Press Enter")) << t.Screen();
+  t.Type("echo shell-$((6*7))");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("shell-42")) << t.Screen();
+  t.HangUp();
+  std::string state = ProcessState(desk);
+  for (int i = 0; i < 50 && state != "" && state != "Z"; ++i) {
+    usleep(100'000);
+    state = ProcessState(desk);
+  }
+  EXPECT_TRUE(state == "" || state == "Z") << "still running, state " << state;
+  if (state != "" && state != "Z") kill(desk, SIGKILL);
+}
+
+TEST(TerminalE2E, AStoppedViewerIsLeftAloneUntilItEnds) {
+  // A shell with job control runs the desk, as a user's terminal does.
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/README.DOC", e2e::ReadFile(std::string(SOURCE_DIR) + "/README.DOC"));
+  Options o = e2e::InFolder(dir);
+  o.env = {{"PS1", "job-shell$ "}, {"RINGDECK_VIEWER", "less"}, {"LESS", ""}};
+  o.command = {"bash", "--norc", "--noprofile", "-i"};
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
+  t.Type("'" + e2e::ProgramPath() + "' /N");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"F1"});
+  ASSERT_TRUE(t.WaitFor("README.DOC|Ringdeck")) << t.Screen();
+  t.Settle();
+  ASSERT_EQ(t.Screen().find("Current Time"), std::string::npos) << t.Screen();
+  t.Keys({"C-z"});
+  ASSERT_TRUE(t.WaitFor("Stopped")) << t.Screen();
+  t.Type("fg");
+  t.Keys({"Enter"});
+  t.Settle(1500);
+  // The viewer is back and the desk has not painted over it.
+  const std::string viewer = t.Screen();
+  EXPECT_EQ(viewer.find("Current Time"), std::string::npos) << viewer;
+  EXPECT_EQ(viewer.find("Esc - Exit"), std::string::npos) << viewer;
+  t.Keys({"q"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
 }
 }  // namespace

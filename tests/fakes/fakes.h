@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -66,6 +67,11 @@ class FakeConsole : public Console {
   int CellHeight() override { return cellHeight; }
   void Bell() override { ++bells; }
   KeyCode ReadKey() override;
+  // Never sleeps, so the tests stay instant; notes what it was asked.
+  void WaitForKey(int ms, int alsoDescriptor) override {
+    if (recordWaits) waits.emplace_back(ms, alsoDescriptor);
+  }
+  bool InputEnded() const override { return inputEnded; }
   bool TakeResize() override {
     bool r = resized;
     resized = false;
@@ -95,6 +101,9 @@ class FakeConsole : public Console {
   bool colours = true;
   bool resized = false;
   bool suspended = false;
+  bool inputEnded = false;
+  bool recordWaits = false;
+  std::vector<std::pair<int, int>> waits;  // (ms, descriptor) of each WaitForKey
   std::vector<std::string> banners;
 
  private:
@@ -122,8 +131,10 @@ class FakeSerialPort : public SerialPort {
     log.push_back("close");
   }
   bool SerialIsOpen() const override { return open; }
+  int WaitDescriptor() const override { return open ? waitDescriptor : -1; }
 
   bool failOpen = false, failSend = false;
+  int waitDescriptor = -1;  // what the port would hand the console to wait on
   bool open = false;
   int openedPort = 0, openedIrq = -1;
   long openedSpeed = 0;

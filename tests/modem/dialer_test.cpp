@@ -205,6 +205,24 @@ TEST_F(Dialer, CallDialsShowsRepliesAndHangsUpOnAKey) {
   EXPECT_EQ(RepliesShown(screen), expected);
 }
 
+TEST_F(Dialer, TheCallScreenSleepsOnTheKeyboardAndThePortTogether) {
+  ReplyingPort port("OK");
+  port.waitDescriptor = 42;
+  screen.recordWaits = true;
+  CallOver(port, 5);
+  ASSERT_FALSE(screen.waits.empty());
+  EXPECT_EQ(screen.waits.front(), std::make_pair(1000, -1));  // ready to dial: the keyboard
+  // On the call screen: the port too, and never past the next second; no
+  // sleep at all while a byte of the reply waits (the first pass).
+  const std::vector<std::pair<int, int>> call(screen.waits.begin() + 1, screen.waits.end());
+  EXPECT_EQ(call.size(), 5u);
+  for (auto [ms, descriptor] : call) {
+    EXPECT_EQ(descriptor, 42);
+    EXPECT_GT(ms, 0);
+    EXPECT_LE(ms, 1000);
+  }
+}
+
 TEST_F(Dialer, LongReplyIsCutTo26) {
   ReplyingPort port("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
   CallOver(port, 40);

@@ -116,6 +116,7 @@ TEST(KeyParserTest, BytesBecomePcKeys) {
 TEST(KeyParserTest, OutsideUtf8HighBytesAreLatin1) {
   EXPECT_EQ(KeysOf("\xE9\xA0", false), (std::vector<KeyCode>{Ord(130), Ord(255)}));
   EXPECT_EQ(KeysOf("\x80", false), std::vector<KeyCode>{});
+  EXPECT_EQ(KeysOf("\x1b\xE9\xA0", false), std::vector<KeyCode>{Ord(255)});  // Alt+e acute
 }
 
 TEST(KeyParserTest, CursesKeyCodesBecomePcKeys) {
@@ -176,7 +177,7 @@ TEST(KeyParserTest, EscapeSequenceWithinTheDelayIsOneKey) {
   EXPECT_EQ(Drain(parser), std::vector<KeyCode>{Ext(scan::kPgUp)});
 }
 
-TEST(KeyParserTest, KeysAfterTheDelayFollowTheEsc) {
+TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
   struct TimedCase {
     const char* what;
     std::vector<std::pair<int, std::int64_t>> bytes;  // byte, time
@@ -184,12 +185,26 @@ TEST(KeyParserTest, KeysAfterTheDelayFollowTheEsc) {
   };
   const TimedCase cases[] = {
       {"a letter late", {{27, 0}, {'x', 30}}, {Ord(27), Ord('x')}},
-      {"a letter at once", {{27, 0}, {'x', 1}}, {Ord(27), Ord('x')}},
+      {"a digit late", {{27, 0}, {'1', 25}}, {Ord(27), Ord('1')}},
       {"Esc twice", {{27, 0}, {27, 5}}, {Ord(27), Ord(27)}},
-      {"a cut-off sequence", {{27, 0}, {'[', 1}}, {Ord(27), Ord('[')}},
+      {"Esc then Enter", {{27, 0}, {13, 1}}, {Ord(27), Ord(13)}},
+      {"a sequence", {{27, 0}, {'[', 1}, {'A', 2}}, {Ext(scan::kUp)}},
       {"a sequence too late", {{27, 0}, {'[', 40}, {'A', 41}}, {Ord(27), Ord('['), Ord('A')}},
-      {"Enter inside a sequence", {{27, 0}, {'[', 1}, {13, 2}}, {Ord(27), Ord('['), Ord(13)}},
-      {"Esc then a character", {{27, 0}, {0xC3, 1}, {0xA9, 2}}, {Ord(27), Ord(130)}},
+      {"a character late", {{27, 0}, {0xC3, 30}, {0xA9, 31}}, {Ord(27), Ord(130)}},
+      // Alt (or Meta) with a key arrives as Esc and the key at once: the
+      // PC's Alt key code where it has one, else no key at all.
+      {"Alt+x", {{27, 0}, {'x', 1}}, {Ext(45)}},
+      {"Alt+a then a", {{27, 0}, {'a', 24}, {'a', 26}}, {Ext(30), Ord('a')}},
+      {"Alt+Shift+a", {{27, 0}, {'A', 1}}, {Ext(30)}},
+      {"Alt+1 and Alt+0", {{27, 0}, {'1', 1}, {27, 2}, {'0', 3}}, {Ext(120), Ext(129)}},
+      {"Alt+minus, Alt+equals", {{27, 0}, {'-', 1}, {27, 2}, {'=', 3}}, {Ext(130), Ext(131)}},
+      {"Alt+Shift+1", {{27, 0}, {'!', 1}}, {Ext(120)}},
+      {"Alt+Shift+o, not a sequence", {{27, 0}, {'O', 1}}, {Ext(24)}},
+      {"Alt+[, not a sequence", {{27, 0}, {'[', 1}}, {}},
+      {"Alt+comma", {{27, 0}, {',', 1}, {'b', 2}}, {Ord('b')}},
+      {"Alt+space", {{27, 0}, {' ', 1}}, {}},
+      {"Alt+e acute", {{27, 0}, {0xC3, 1}, {0xA9, 2}, {'z', 3}}, {Ord('z')}},
+      {"Enter inside a sequence", {{27, 0}, {'[', 1}, {13, 2}}, {Ord(13)}},
   };
   for (const TimedCase& c : cases) {
     KeyParser parser(25);

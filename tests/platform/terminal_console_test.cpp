@@ -27,6 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The text among the escape sequences of terminal output.
+std::string VisibleText(const std::string& out) {
+  return std::regex_replace(out, std::regex("\x1b(\\[[0-9;?]*[ -/]*[@-~]|[()][AB0]|[=>])|\r"), "");
+}
+
 KeyCode Ext(int scan) {
   return KeyCode{'\0', static_cast<char>(scan)};
 }
@@ -140,10 +145,19 @@ class TerminalConsoleTest : public testing::Test {
   // The next key, waiting up to two seconds.
   KeyCode NextKey() {
     for (int i = 0; i < 200; ++i) {
+      console_->WaitForKey(10, -1);
       KeyCode key = console_->ReadKey();
       if (!key.empty()) return key;
     }
     return {};
+  }
+
+  // Closes the terminal's far end, as a terminal window closed would.
+  void HangUp() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+    master_ = -1;
   }
 
   termios SlaveModes() const {
@@ -224,13 +238,67 @@ TEST_F(TerminalConsoleTest, TerminalBytesBecomePcKeys) {
   Type("\x1b");
   EXPECT_EQ(NextKey(), Ord(27));
   EXPECT_GE(std::chrono::steady_clock::now() - before, 25ms);
+}
 
-  // With nothing typed a read comes back empty after about 10 ms.
-  const auto idle = std::chrono::steady_clock::now();
-  EXPECT_EQ(console_->ReadKey(), "");
-  const auto waited = std::chrono::steady_clock::now() - idle;
-  EXPECT_GE(waited, 8ms);
-  EXPECT_LT(waited, 200ms);
+// Milliseconds that WaitForKey(ms, also) slept.
+template <typename Console>
+long SleptMs(Console& console, int ms, int also = -1) {
+  const auto start = std::chrono::steady_clock::now();
+  console.WaitForKey(ms, also);
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count());
+}
+
+TEST_F(TerminalConsoleTest, WaitingSleepsUntilAKeyTheOtherInputOrTheTime) {
+  TerminalConsole& console = StartTerminal();
+  // Reading never waits; with nothing typed the wait sleeps its whole time.
+  EXPECT_EQ(console.ReadKey(), "");
+  const long idle = SleptMs(console, 300);
+  EXPECT_GE(idle, 295);
+  EXPECT_LT(idle, 600);
+
+  std::thread typist([this] {
+    std::this_thread::sleep_for(100ms);
+    Type("k");
+  });
+  const long typed = SleptMs(console, 3000);
+  typist.join();
+  EXPECT_GE(typed, 90);
+  EXPECT_LT(typed, 1000);
+  EXPECT_EQ(console.ReadKey(), Ord('k'));
+
+  // A lone Esc is decided within the wait, not after it.
+  Type("\x1b");
+  EXPECT_LT(SleptMs(console, 3000), 1000);
+  EXPECT_EQ(console.ReadKey(), Ord(27));
+
+  // Input on the other descriptor (the modem's port) ends the wait too.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::thread modem([&] {
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(write(pipeFds[1], "O", 1), 1);
+  });
+  EXPECT_LT(SleptMs(console, 3000, pipeFds[0]), 1000);
+  modem.join();
+  // Gone away, it is no reason to wake.
+  close(pipeFds[1]);
+  char byte = 0;
+  EXPECT_EQ(read(pipeFds[0], &byte, 1), 1);
+  EXPECT_GE(SleptMs(console, 200, pipeFds[0]), 195);
+  close(pipeFds[0]);
+  EXPECT_FALSE(console.InputEnded());
+}
+
+TEST_F(TerminalConsoleTest, AClosedTerminalEndsTheInputAtOnce) {
+  TerminalConsole& console = StartTerminal();
+  HangUp();
+  EXPECT_LT(SleptMs(console, 3000), 1000);
+  EXPECT_TRUE(console.InputEnded());
+  EXPECT_EQ(console.ReadKey(), "");
+  EXPECT_LT(SleptMs(console, 3000), 100);
+  console.Stop();
 }
 
 TEST_F(TerminalConsoleTest, OnlyTheChangedCellsAreSent) {
@@ -354,27 +422,74 @@ TEST_F(TerminalConsoleTest, AnUpdateTakesAShownCursorBackAndLeavesAHiddenOneAlon
       << out;
 }
 
+// Reads (and sleeps) until the console has answered a resize; whether it
+// asks the caller to repaint.
+bool ResizeAnswered(TerminalConsole& console) {
+  for (int i = 0; i < 20; ++i) {
+    console.WaitForKey(10, -1);
+    console.ReadKey();
+    if (console.TakeResize()) return true;
+  }
+  return false;
+}
+
 TEST_F(TerminalConsoleTest, ResizeIsReportedOnceAndNeverBreaksDrawing) {
   TerminalConsole& console = StartTerminal();
   Image image;
   image.ShowOn(console);
   Output();
   EXPECT_FALSE(console.TakeResize());
-  for (auto [cols, rows] : {std::pair{60, 20}, std::pair{120, 40}, std::pair{10, 3}}) {
+  for (auto [cols, rows] : {std::pair{120, 40}, std::pair{80, 25}}) {
     Resize(cols, rows);
-    bool resized = false;
-    for (int i = 0; i < 50 && !resized; ++i) {
-      console.ReadKey();
-      resized = console.TakeResize();
-    }
-    EXPECT_TRUE(resized) << cols << "x" << rows;
+    EXPECT_TRUE(ResizeAnswered(console)) << cols << "x" << rows;
     EXPECT_FALSE(console.TakeResize());
     image.ShowOn(console);
     console.SetCursorPosition(25, 80);
     image.Put(25, 70, static_cast<int>('0') + rows % 10, 0x0E);
     image.ShowOn(console);
-    EXPECT_FALSE(Output().empty());
+    EXPECT_NE(Output().find("Somebody Important"), std::string::npos) << cols << "x" << rows;
   }
+}
+
+TEST_F(TerminalConsoleTest, TooSmallATerminalShowsOneLineUntilTheDeskFitsAgain) {
+  TerminalConsole& console = StartTerminal();
+  Image image;
+  image.ShowOn(console);
+  console.SetCursorPosition(5, 10);
+  Output();
+  Resize(70, 20);
+  EXPECT_FALSE(ResizeAnswered(console));
+  EXPECT_NE(Output().find("\x1b[?25l"), std::string::npos);  // no cursor beside the line
+  for (auto [cols, rows] : {std::pair{10, 3}, std::pair{200, 24}, std::pair{70, 20}}) {
+    Resize(cols, rows);
+    EXPECT_FALSE(ResizeAnswered(console)) << cols << "x" << rows;
+    const std::string line = TerminalConsole::TooSmallLine(rows, cols);
+    const std::string shown = Output();
+    EXPECT_NE(shown.find(line), std::string::npos) << cols << "x" << rows << ": " << shown;
+    EXPECT_EQ(shown.find("Somebody"), std::string::npos) << shown;
+    // Keys are not taken, and the desk's drawing waits unseen.
+    Type("q");
+    console.WaitForKey(100, -1);
+    EXPECT_EQ(console.ReadKey(), "");
+    // The clock's row, drawn meanwhile.
+    for (int i = 0; i < 8; ++i) image.Put(25, 70 + i, "12:34:56"[i], 0x0E);
+    image.ShowOn(console);
+    EXPECT_EQ(Output().find("Somebody"), std::string::npos);
+  }
+  EXPECT_EQ(TerminalConsole::TooSmallLine(20, 70),
+            "The terminal must be at least 80 columns by 25 rows (it is 70x20)");
+  EXPECT_EQ(TerminalConsole::TooSmallLine(20, 40), "At least 80x25, please (it is 40x20)");
+  EXPECT_EQ(TerminalConsole::TooSmallLine(3, 10), "At least 8");
+
+  // Large enough again: the whole desk as it was, with what came meanwhile.
+  Resize(80, 25);
+  EXPECT_TRUE(ResizeAnswered(console));
+  const std::string back = VisibleText(Output());
+  EXPECT_NE(back.find("Somebody Important"), std::string::npos) << back;
+  EXPECT_NE(back.find("12:34:56"), std::string::npos) << back;
+  EXPECT_EQ(back.find("at least"), std::string::npos);
+  Type("z");
+  EXPECT_EQ(NextKey(), Ord('z'));
 }
 
 TEST_F(TerminalConsoleTest, SuspendHandsTheTerminalOverAndResumeTakesItBack) {
