@@ -1,8 +1,9 @@
 #include "contacts/command_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
+
+#include "toolkit/ascii_case.h"
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] import FILE...\n"
@@ -20,14 +21,8 @@ const char* const kContactsUsage =
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::optional<ContactsFormat> FormatNamed(const std::string& name) {
-  std::string lower = Lower(name);
+  std::string lower = AsciiLower(name);
   if (lower == "vcard" || lower == "vcf") return ContactsFormat::kVcard;
   if (lower == "csv") return ContactsFormat::kCsv;
   return std::nullopt;
@@ -141,7 +136,7 @@ std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::s
 std::optional<ContactsFormat> FormatOf(const std::string& file, const ContactsOptions& options) {
   if (options.format) return options.format;
   if (file == "-") return std::nullopt;
-  std::string extension = Lower(std::filesystem::path(file).extension().string());
+  std::string extension = AsciiLower(std::filesystem::path(file).extension().string());
   if (extension == ".vcf" || extension == ".vcard") return ContactsFormat::kVcard;
   if (extension == ".csv") return ContactsFormat::kCsv;
   return std::nullopt;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "contacts/text_conversion.h"
+#include "toolkit/ascii_case.h"
 
 namespace {
 
@@ -69,14 +70,6 @@ constexpr HeaderName kHeaderNames[] = {
     {"email", Column::kEmail, ""},
 };
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 struct ColumnUse {
   Column column;
   std::string type;     // a phone column's fixed type
@@ -101,7 +94,7 @@ std::optional<std::string> NumberedPhone(std::string_view name, std::string_view
 // left out.
 std::vector<std::optional<ColumnUse>> HeaderColumns(const std::vector<std::string>& header) {
   std::vector<std::string> names;
-  for (const std::string& field : header) names.push_back(Lower(SingleLine(field)));
+  for (const std::string& field : header) names.push_back(AsciiLower(SingleLine(field)));
   std::vector<std::optional<ColumnUse>> columns(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto known = std::find_if(std::begin(kHeaderNames), std::end(kHeaderNames),
@@ -136,8 +129,7 @@ std::string LabelType(std::string_view label) {
   std::string text = SingleLine(label.substr(0, label.find(" ::: ")));
   if (text.substr(0, 2) == "* ") text.erase(0, 2);
   std::string type;
-  for (char c : text)
-    type += c == ' ' ? '/' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  for (char c : text) type += c == ' ' ? '/' : AsciiUpper(c);
   return type == "MOBILE" ? "CELL" : type;
 }
 

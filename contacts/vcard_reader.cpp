@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
+#include "toolkit/ascii_case.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ struct Property {
   }
 };
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // 2.1 writes encodings as bare parameters ("TEL;CELL;QUOTED-PRINTABLE:").
 constexpr std::array<std::string_view, 5> kBareEncodings = {"QUOTED-PRINTABLE", "BASE64", "8BIT",
                                                             "7BIT", "B"};
@@ -44,12 +37,12 @@ constexpr std::array<std::string_view, 5> kBareEncodings = {"QUOTED-PRINTABLE", 
 Parameter MakeParameter(std::string_view text) {
   std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    std::string value = Upper(text);
+    std::string value = AsciiUpper(text);
     bool encoding =
         std::find(kBareEncodings.begin(), kBareEncodings.end(), value) != kBareEncodings.end();
     return {encoding ? "ENCODING" : "TYPE", value};
   }
-  return {Upper(text.substr(0, equals)), std::string(text.substr(equals + 1))};
+  return {AsciiUpper(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
 // Where the value begins: the first colon outside double quotes (4.0 quotes
@@ -81,7 +74,7 @@ std::optional<Property> ParseProperty(std::string_view text) {
   }
   std::string_view name = pieces.front();
   std::size_t dot = name.rfind('.');
-  property.name = Upper(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  property.name = AsciiUpper(dot == std::string_view::npos ? name : name.substr(dot + 1));
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     if (!pieces[i].empty()) property.parameters.push_back(MakeParameter(pieces[i]));
   }
@@ -89,7 +82,7 @@ std::optional<Property> ParseProperty(std::string_view text) {
 }
 
 bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
-  std::string upper = Upper(head);
+  std::string upper = AsciiUpper(head);
   return std::any_of(names.begin(), names.end(),
                      [&](std::string_view name) { return upper.find(name) != std::string::npos; });
 }
@@ -143,7 +136,7 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
     }
     if (physical.find_first_not_of(" \t") == std::string_view::npos) continue;
     lines.push_back({number, std::string(physical)});
-    if (Upper(physical.substr(0, 8)) == "VERSION:") {
+    if (AsciiUpper(physical.substr(0, 8)) == "VERSION:") {
       keepFoldBlank = SingleLine(physical.substr(8)) == "2.1";
     }
   }
@@ -244,7 +237,7 @@ class CardReader {
   // base64 value (a photo or a key: nothing the directory keeps), or with
   // `fault` set when its charset cannot be read.
   static std::optional<std::string> DecodedValue(const Property& property, std::string& fault) {
-    std::string encoding = Upper(property.Get("ENCODING").value_or(""));
+    std::string encoding = AsciiUpper(property.Get("ENCODING").value_or(""));
     if (encoding == "BASE64" || encoding == "B") return std::nullopt;
     std::string value =
         encoding == "QUOTED-PRINTABLE" ? DecodeQuotedPrintable(property.value) : property.value;
@@ -267,7 +260,7 @@ class CardReader {
     std::string type;
     for (const Parameter& p : property.parameters) {
       if (p.key != "TYPE") continue;
-      std::string list = Upper(p.value);
+      std::string list = AsciiUpper(p.value);
       list.erase(std::remove(list.begin(), list.end(), '"'), list.end());
       for (std::size_t start = 0; start <= list.size();) {
         std::size_t comma = std::min(list.find(',', start), list.size());
@@ -283,8 +276,8 @@ class CardReader {
 
   void AddPhone(const Property& property, const std::string& value) {
     std::string number =
-        Upper(property.Get("VALUE").value_or("")) == "URI" ? value : Unescape(value);
-    if (Upper(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+        AsciiUpper(property.Get("VALUE").value_or("")) == "URI" ? value : Unescape(value);
+    if (AsciiUpper(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
     number = SingleLine(number);
     if (!number.empty()) contact_.phones.push_back({number, PhoneType(property)});
   }
@@ -306,7 +299,7 @@ class CardReader {
 };
 
 bool IsCardMark(const Property& property, std::string_view name) {
-  return property.name == name && Upper(SingleLine(property.value)) == "VCARD";
+  return property.name == name && AsciiUpper(SingleLine(property.value)) == "VCARD";
 }
 
 }  // namespace

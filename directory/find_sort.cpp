@@ -9,6 +9,7 @@
 #include "desk/popups.h"
 #include "desk/screens.h"
 #include "directory/main_list.h"
+#include "toolkit/ascii_case.h"
 #include "toolkit/scan_codes.h"
 
 namespace {
@@ -23,15 +24,6 @@ constexpr const char* kFindPrompt =
     " Type The Letters To Search For.  'F2' To Continue.  'Esc' Exits ";
 // A blinking block stands for the cursor at the end of the search text.
 constexpr const char* kBlockCursor = "\xDB";
-
-// Only the letters a-z have capitals; other bytes compare as they are.
-std::string Capitals(std::string_view text) {
-  std::string result(text);
-  for (char& ch : result) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return result;
-}
 
 struct FindState {
   std::string text;
@@ -60,9 +52,9 @@ void ShowSearchText(Desk& desk, const std::string& text) {
 // The first entry from the search start on that holds the text anywhere in
 // its 89 characters, across field borders too. No wrap-around.
 std::optional<int> FindFrom(const DirectoryTable& table, const std::string& text, int start) {
-  const std::string wanted = Capitals(text);
+  const std::string wanted = AsciiUpper(text);
   for (int i = start; i <= table.count; ++i) {
-    if (Capitals(table.Entry(i).record).find(wanted) != std::string::npos) return i;
+    if (AsciiUpper(table.Entry(i).record).find(wanted) != std::string::npos) return i;
   }
   return std::nullopt;
 }

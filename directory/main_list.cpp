@@ -85,14 +85,21 @@ void DrawHighlight(Desk& desk) {
 
 }  // namespace
 
+namespace {
+// The normal text colour without its bright bit, as the bar's background
+// (a background above 7 would blink).
+int DarkNormalForeground(const ColourScheme& colours) {
+  return colours.normalFg > 7 ? colours.normalFg - 8 : colours.normalFg;
+}
+}  // namespace
+
 bool SwappedPairIsReadable(const ColourScheme& colours) {
-  const int darkForeground = colours.normalFg > 7 ? colours.normalFg - 8 : colours.normalFg;
-  return darkForeground != colours.normalBg;
+  return DarkNormalForeground(colours) != colours.normalBg;
 }
 
 BarColours SelectionBar(const ColourScheme& colours) {
   if (SwappedPairIsReadable(colours)) {
-    return {colours.normalBg, colours.normalFg > 7 ? colours.normalFg - 8 : colours.normalFg};
+    return {colours.normalBg, DarkNormalForeground(colours)};
   }
   // The swapped pair would hide the current entry: keep its text colour on
   // the opposite background (black for white, white for black), which is

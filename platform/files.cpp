@@ -10,11 +10,9 @@
 #include <optional>
 #include <system_error>
 
-namespace {
+#include "toolkit/ascii_case.h"
 
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

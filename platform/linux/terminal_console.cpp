@@ -329,7 +329,7 @@ bool TerminalConsole::Start(std::string& error) {
   t.SetUpAttributes();
   t.SetUpGlyphs();
   // What lies outside the 80 x 25 screen stays light grey on black.
-  const cchar_t blank = t.CellChar(Cell{' ', 7});
+  const cchar_t blank = t.CellChar(Cell{' ', kPlainAttr});
   wbkgrnd(stdscr, &blank);
   t.SetUpShapes();
   started_ = true;
