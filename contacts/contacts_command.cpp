@@ -31,7 +31,7 @@ std::string Counted(int n, const std::string& one, const std::string& many) {
 }
 
 std::string DirectoryPath(const ContactsOptions& options) {
-  return ResolveFileName(options.folder, "PHONELIS").string();
+  return DirectoryFilePath(options.folder).string();
 }
 
 struct Source {
@@ -55,9 +55,11 @@ bool ReadInput(const std::string& file, std::istream& in, std::string& bytes, st
     err << kProgram << "cannot read standard input" << kNothingWritten << '\n';
     return false;
   }
+  errno = 0;
   if (ReadWholeFile(file, bytes)) return true;
-  err << kProgram << "cannot read " << file << ": " << std::strerror(errno) << kNothingWritten
-      << '\n';
+  // Only regular files are read (a pipe is given as "-"); that refusal sets no errno.
+  err << kProgram << "cannot read " << file << ": "
+      << (errno != 0 ? std::strerror(errno) : "not a regular file") << kNothingWritten << '\n';
   return false;
 }
 

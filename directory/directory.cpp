@@ -131,8 +131,12 @@ void ClearTable(DirectoryTable& table) {
   table.pageTop = 1;
 }
 
+std::filesystem::path DirectoryFilePath(const std::filesystem::path& folder) {
+  return ResolveFileName(folder, kDirectoryFileName);
+}
+
 DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
-  std::filesystem::path path = ResolveFileName(folder, kDirectoryFileName);
+  std::filesystem::path path = DirectoryFilePath(folder);
   std::error_code ec;
   // Links followed: a link to a file not made yet is a directory to start.
   if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
@@ -149,5 +153,5 @@ DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTa
 
 bool SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
   table.count = std::min(table.count, kMaxEntries);
-  return WriteFileAtomically(ResolveFileName(folder, kDirectoryFileName), FormatDirectory(table));
+  return WriteFileAtomically(DirectoryFilePath(folder), FormatDirectory(table));
 }

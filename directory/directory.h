@@ -66,6 +66,9 @@ enum class DirectoryRead {
   kUnreadable,  // it is there but cannot be read (the table is cleared)
 };
 
+// The path of PHONELIS in `folder`, in whatever case it is spelt there.
+std::filesystem::path DirectoryFilePath(const std::filesystem::path& folder);
+
 // Reads PHONELIS from `folder` into the table.
 DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
 
