@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "toolkit/ascii_case.h"
 
 namespace {
 
@@ -40,16 +41,18 @@ class ValueReader {
 
   std::optional<long long> Number() {
     SkipSpaces();
+    SkipCommaAfterBlanks();
     std::size_t start = pos_;
     while (pos_ < bytes_.size() && !EndsNumber(bytes_[pos_])) ++pos_;
     std::string_view token(bytes_.data() + start, pos_ - start);
-    SkipBlanksBeforeComma();
     SkipTerminator();
     return ParseNumber(token);
   }
 
-  // A comma right after a text's carriage return is its separator, not the
-  // start of the next value.
+  // A text keeps every character after its leading blanks, a first comma
+  // too: the program writes a text after a zone of blanks, so ",ATDT9,"
+  // stays that. A comma right after a text's carriage return is its
+  // separator, not the start of the next value.
   std::optional<std::string> Text() {
     SkipSpaces();
     if (pos_ >= bytes_.size()) return std::nullopt;
@@ -59,6 +62,7 @@ class ValueReader {
     pos_ = end;
     SkipTerminator();
     if (pos_ < bytes_.size() && bytes_[pos_] == ',') ++pos_;
+    endedAtBlank_ = false;
     return text;
   }
 
@@ -81,17 +85,20 @@ class ValueReader {
     while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
   }
 
-  // Blanks between a number and its comma ("7 ,1") belong to the separator.
-  void SkipBlanksBeforeComma() {
-    std::size_t next = pos_;
-    while (next < bytes_.size() && bytes_[next] == ' ') ++next;
-    if (next > pos_ && next < bytes_.size() && bytes_[next] == ',') pos_ = next;
+  // Blanks between a number and its comma ("7 ,1") belong to the
+  // separator; no number starts with a comma, so one met after the blank
+  // that ended the last number is that separator.
+  void SkipCommaAfterBlanks() {
+    if (!endedAtBlank_ || pos_ >= bytes_.size() || bytes_[pos_] != ',') return;
+    ++pos_;
+    SkipSpaces();
   }
 
   // The character that ended a value (a carriage return together with the
   // line feed after it). Only that one: after "0," a text that starts with
   // a comma keeps it.
   void SkipTerminator() {
+    endedAtBlank_ = pos_ < bytes_.size() && bytes_[pos_] == ' ';
     if (pos_ >= bytes_.size()) return;
     char c = bytes_[pos_++];
     if (c == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
@@ -99,6 +106,7 @@ class ValueReader {
 
   const std::string& bytes_;
   std::size_t pos_ = 0;
+  bool endedAtBlank_ = false;  // the last value was a number ended by a blank
 };
 
 bool ReadField(ValueReader& reader, std::int16_t& field, Range range) {
@@ -185,6 +193,11 @@ class ZoneWriter {
 
 Settings DefaultSettings() {
   return Settings{};
+}
+
+std::string SettingText(std::string_view typed) {
+  const std::size_t first = typed.find_first_not_of(' ');
+  return AsciiUpper(first == std::string_view::npos ? std::string_view{} : typed.substr(first));
 }
 
 Settings ParseSettings(const std::string& bytes, bool readable, bool speedGiven,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 struct ColourScheme {
   std::int16_t linesFg = 14;
@@ -32,6 +33,11 @@ struct Settings {
 };
 
 Settings DefaultSettings();
+
+// A typed text setting (dial prefix, modem set-up string) as it is kept:
+// upper case and without leading blanks, which CONFDAT.DAT cannot hold, so
+// that the setting reads back from the file as it was saved.
+std::string SettingText(std::string_view typed);
 
 // The settings read from the bytes of a CONFDAT.DAT (`readable` false when
 // the file was missing), with the speed rule applied.

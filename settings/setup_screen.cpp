@@ -143,8 +143,7 @@ void EditText(Desk& desk, std::string& text, int rowOffset) {
   KeyCode exitKey;
   WInput(desk.wm, desk, window, kFieldCharacterSet, "\r\x1b", std::string(1, '\0'), maximumLength,
          text, exitKey);
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  text = SettingText(text);
   desk.wm.WHide(3, 1);
   if (exitKey == OrdinaryKey(key::kEsc)) text = original;
 }

@@ -56,6 +56,25 @@ TEST(SettingsFile, TextsAndNegativeNumbersKeepTheLayout) {
   EXPECT_EQ(back.speakerVolume, 0);
 }
 
+TEST(SettingsFile, SavedTextsReadBackAndWriteTheSameBytes) {
+  // Every text the setup screen can keep, in both text values, after every
+  // hang-up wait it can set (the number written before the prefix).
+  for (const char* text : {",ATDT9,", ",", ",,,", " ,", "ATDT9, ", "NONE", "A\"B;C"}) {
+    for (std::int16_t wait : {0, 9, 60}) {
+      Settings s = DefaultSettings();
+      s.hangupWait = wait;
+      s.dialPrefix = SettingText(text);
+      s.modemSetupString = SettingText(text);
+      SCOPED_TRACE(s.dialPrefix + " after " + std::to_string(wait));
+      const std::string bytes = FormatSettings(s);
+      EXPECT_EQ(Parse(bytes), s);
+      EXPECT_EQ(FormatSettings(Parse(bytes)), bytes);
+    }
+  }
+  EXPECT_EQ(SettingText("  atdt9, "), "ATDT9, ");
+  EXPECT_EQ(SettingText("   "), "");
+}
+
 TEST(SettingsFile, ReadingRules) {
   // Commas end numbers, a text keeps its commas and inner blanks but not
   // its leading ones, and only the lower-case "none" means empty.
@@ -183,13 +202,18 @@ TEST(SettingsFile, BlanksBeforeACommaAndACommaAfterATextSeparate) {
     std::string prefix, setup;
     std::int32_t speed;
   } cases[] = {
-      {"blanks before every comma",
-       "7 ,1 ,14 ,4 ,15 ,1 ,12 ,1 ,3 ,2 ,2 ,0 ,ATDT9\r,NONE\r,5  ,1 ,2400 \r\n", "ATDT9", "NONE",
+      {"blanks before every comma between numbers",
+       "7 ,1 ,14 ,4 ,15 ,1 ,12 ,1 ,3 ,2 ,2 ,0,ATDT9\r,NONE\r,5  ,1 ,2400 \r\n", "ATDT9", "NONE",
        2400},
+      // The program writes every text after a zone of blanks: what follows
+      // them is the text, a first comma too.
+      {"a text after blanks keeps its first comma",
+       "7 ,1 ,14 ,4 ,15 ,1 ,12 ,1 ,3 ,2 ,2 ,0           ,ATDT9,\r  , \r,5  ,1 ,2400 \r\n",
+       ",ATDT9,", ", ", 2400},
       {"a comma after each text's CR LF", "7,1,14,4,15,1,12,1,3,2,2,0,none\r\n,ATZ\r\n,5,1,2400",
        "", "ATZ", 2400},
       {"blanks after the comma too",
-       "7 , 1 , 14 , 4 , 15 , 1 , 12 , 1 , 3 , 2 , 2 , 0 , none\r"
+       "7 , 1 , 14 , 4 , 15 , 1 , 12 , 1 , 3 , 2 , 2 , 0, none\r"
        "none\r 5 , 1 , 2400",
        "", "", 2400},
   };

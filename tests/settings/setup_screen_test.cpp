@@ -225,6 +225,26 @@ TEST_F(SetupScreenTest, SaveSetsUpTheModemAndWritesTheFile) {
             "0            3             1200 \r\n");
 }
 
+TEST_F(SetupScreenTest, SavedTextsReadBackAsTheyWereSaved) {
+  // A prefix that starts with a comma keeps it through every save and
+  // start; leading blanks, which the file cannot hold, are not kept at all.
+  desk->settings.dialPrefix.clear();
+  screen.Type("D,atdt9,");
+  screen.Press(13);
+  screen.Type("m  at&f ");
+  screen.Press(13);
+  Run("", 'S');
+  EXPECT_EQ(desk->settings.dialPrefix, ",ATDT9,");
+  EXPECT_EQ(desk->settings.modemSetupString, "AT&F ");
+  const std::string saved = ReadFile("CONFDAT.DAT");
+  for (int start = 0; start < 3; ++start) {
+    Settings loaded = LoadSettingsFile(dir, false, 300);
+    EXPECT_EQ(loaded, desk->settings);
+    ASSERT_TRUE(SaveSettingsFile(dir, loaded));
+    EXPECT_EQ(ReadFile("CONFDAT.DAT"), saved);
+  }
+}
+
 TEST_F(SetupScreenTest, UseSetsUpTheModemWithoutSaving) {
   EXPECT_TRUE(Run("4", 'U').Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(serial.openedPort, 4);
