@@ -169,7 +169,9 @@ void CalculatorEngine::DecimalPoint() {
 
 void CalculatorEngine::Backspace() {
   if (!entry_.empty()) entry_.pop_back();
-  if (entry_.empty()) entry_ = "0";
+  // A sign left alone is no number: the digits typed next would follow it
+  // as "-0" and "-05".
+  if (entry_.empty() || entry_ == "-") entry_ = "0";
   DisplayUpdate();
 }
 
