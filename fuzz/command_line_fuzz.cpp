@@ -1,0 +1,66 @@
+// Both programs' command lines. rdk14's switches are the same in either
+// case and give only the speeds it knows; rdk14-contacts either gives
+// options it can carry out or says why not.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contacts/command_line.h"
+#include "desk/switches.h"
+#include "fuzz_check.h"
+#include "toolkit/ascii_case.h"
+
+namespace {
+
+bool SameOptions(const StartupOptions& a, const StartupOptions& b) {
+  return a.monochrome == b.monochrome && a.noModem == b.noModem && a.snowCheck == b.snowCheck &&
+         a.irq == b.irq && a.modemSpeed == b.modemSpeed && a.switchGiven == b.switchGiven &&
+         a.speedGiven == b.speedGiven;
+}
+
+void CheckDeskTail(const std::string& tail, bool monochrome) {
+  const StartupOptions options = ScanSwitches(tail, monochrome);
+  FUZZ_CHECK(SameOptions(options, ScanSwitches(AsciiLower(tail), monochrome)),
+             "a switch reads otherwise in small letters");
+  const std::int32_t speed = options.modemSpeed;
+  FUZZ_CHECK(speed == 300 || speed == 1200 || speed == 2400 || speed == 9600, "an unknown speed");
+  if (tail.find_first_not_of(' ') == std::string::npos)
+    FUZZ_CHECK(!WantsUsage(tail, options), "a blank command line asks for the usage text");
+}
+
+void CheckContactsArgs(const std::vector<std::string>& args) {
+  std::string error;
+  const std::optional<ContactsOptions> options = ParseContactsCommandLine(args, error);
+  FUZZ_CHECK(options.has_value() != !error.empty(), "neither options nor a reason, or both");
+  if (!options || options->command == ContactsOptions::Command::kHelp) return;
+  const bool import = options->command == ContactsOptions::Command::kImport;
+  FUZZ_CHECK(import ? !options->files.empty() : options->files.size() == 1, "files for the command");
+  for (const std::string& file : options->files)
+    FUZZ_CHECK(FormatOf(file, *options).has_value(), "a file whose format is not known");
+  FUZZ_CHECK(!options->folder.empty(), "an empty folder");
+}
+
+}  // namespace
+
+// The input's zero bytes separate the arguments; rdk14 sees them joined by
+// blanks, as its command tail.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args;
+  std::string arg;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(arg);
+      arg.clear();
+    } else {
+      arg += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 0) args.push_back(arg);
+  std::string tail;
+  for (std::size_t i = 0; i < args.size(); ++i) tail += (i > 0 ? " " : "") + args[i];
+  CheckDeskTail(tail, size % 2 == 1);
+  CheckContactsArgs(args);
+  return 0;
+}

@@ -1,0 +1,79 @@
+// The vCard and CSV writers over entries of any bytes. Writing ends, and
+// no vCard line is longer than 75 bytes; entries of valid single-line
+// UTF-8 read back from either file as they were written.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contacts/csv_reader.h"
+#include "contacts/text_conversion.h"
+#include "contacts/vcard_reader.h"
+#include "contacts/writers.h"
+#include "contacts_checks.h"
+#include "fuzz_check.h"
+
+namespace {
+
+// The input's texts, separated by zero bytes, three to an entry.
+std::vector<ExportedEntry> Entries(std::string_view bytes) {
+  std::vector<std::string> texts;
+  std::size_t start = 0;
+  while (start <= bytes.size()) {
+    std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+    texts.emplace_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<ExportedEntry> entries;
+  for (std::size_t i = 0; i < texts.size(); i += 3) {
+    ExportedEntry e;
+    e.name = texts[i];
+    if (i + 1 < texts.size()) e.number = texts[i + 1];
+    if (i + 2 < texts.size()) e.notes = texts[i + 2];
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+bool Readable(const ExportedEntry& e) {
+  for (const std::string* text : {&e.name, &e.number, &e.notes})
+    if (!IsValidUtf8(*text) || SingleLine(*text) != *text) return false;
+  return ComesBackAsWritten(e.number);
+}
+
+void CheckLines(const std::string& vcards) {
+  std::size_t start = 0;
+  while (start < vcards.size()) {
+    std::size_t end = vcards.find("\r\n", start);
+    FUZZ_CHECK(end != std::string::npos, "a vCard line without CR LF");
+    FUZZ_CHECK(end - start <= 75, "a vCard line longer than 75 bytes");
+    start = end + 2;
+  }
+}
+
+void CheckReadBack(const ContactsRead& read, const std::vector<ExportedEntry>& entries,
+                   const char* what) {
+  FUZZ_CHECK(read.Ok() && read.contacts.size() == entries.size(), what);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Contact& c = read.contacts[i];
+    FUZZ_CHECK(c.name == entries[i].name && c.note == entries[i].notes, what);
+    FUZZ_CHECK(c.phones.size() == 1 && c.phones[0].number == entries[i].number, what);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<ExportedEntry> entries =
+      Entries(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string vcards = FormatVcards(entries);
+  CheckLines(vcards);
+  const std::string rows = FormatCsv(entries);
+  for (const ExportedEntry& e : entries)
+    if (!Readable(e)) return 0;
+  CheckReadBack(ReadVcards(vcards), entries, "written as vCard and read: not the same");
+  CheckReadBack(ReadCsvContacts(rows), entries, "written as CSV and read: not the same");
+  return 0;
+}
