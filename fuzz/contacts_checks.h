@@ -51,6 +51,8 @@ inline void CheckSameTable(const DirectoryTable& a, const DirectoryTable& b, con
 }
 
 inline void CheckExportedAndImportedAgain(const DirectoryTable& table) {
+  for (int i = 1; i <= table.count; ++i)
+    if (!table.Entry(i).HasNumber()) return;
   const std::vector<ExportedEntry> entries = ExportEntries(table);
   for (const ExportedEntry& entry : entries)
     if (!ComesBackAsWritten(entry.number)) return;

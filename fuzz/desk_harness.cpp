@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -85,10 +86,13 @@ KeyCode FuzzConsole::ReadKey() {
     return FakeConsole::ReadKey();
   }
   idleReads_ = 0;
-  if (keys.front() == kResizeMarker || keys.front() == kQuietSecond) {
-    if (keys.front() == kResizeMarker) resized = true;
+  if (keys.front() == kResizeMarker) {
     keys.pop_front();
-    return FakeConsole::ReadKey();
+    resized = true;
+  } else if (keys.front() == kQuietSecond) {
+    keys.pop_front();
+    clock_.Advance(1000);
+    return {};
   }
   return FakeConsole::ReadKey();
 }
@@ -113,7 +117,7 @@ bool FuzzModem::SerialSend(std::string_view text) {
   return true;
 }
 
-FuzzServices::FuzzServices(const DeskInput& input) : serial(input.replies) {
+FuzzServices::FuzzServices(const DeskInput& input) : console(clock), serial(input.replies) {
   console.patience = 1 << 30;  // the input's end, not the fake's patience, ends the desk
   console.colours = !input.Monochrome();
   for (const KeyCode& key : DecodeKeys(input.keys)) console.keys.push_back(key);
@@ -131,9 +135,15 @@ const std::filesystem::path& ScratchFolder() {
     std::filesystem::path base = std::filesystem::exists("/dev/shm")
                                      ? std::filesystem::path("/dev/shm")
                                      : std::filesystem::temp_directory_path();
-    std::string templ = (base / "rdk14-fuzz-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("no scratch folder");
-    return std::filesystem::path(templ);
+    // Kept where the removal at exit finds it after every destructor.
+    static char made[4096];
+    std::snprintf(made, sizeof made, "%s", (base / "rdk14-fuzz-XXXXXX").c_str());
+    if (!mkdtemp(made)) throw std::runtime_error("no scratch folder");
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
+    return std::filesystem::path(made);
   }();
   return folder;
 }

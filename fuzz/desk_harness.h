@@ -60,10 +60,11 @@ inline const KeyCode kQuietSecond = std::string("\xFF\x02", 2);
 // closed terminal does.
 class FuzzConsole : public FakeConsole {
  public:
-  using FakeConsole::FakeConsole;
+  explicit FuzzConsole(FakeClock& clock) : FakeConsole(&clock), clock_(clock) {}
   KeyCode ReadKey() override;
 
  private:
+  FakeClock& clock_;
   int idleReads_ = 0;
 };
 
@@ -81,7 +82,7 @@ class FuzzModem : public FakeSerialPort {
 struct FuzzServices {
   explicit FuzzServices(const DeskInput& input);
   FakeClock clock;
-  FuzzConsole console{&clock};
+  FuzzConsole console;
   FuzzModem serial;
   FakePrinter printer;
   FakeInterpreter interpreter;
