@@ -16,14 +16,7 @@ skip() {
 for tool in dpkg-deb groff man; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "$1"
-  [ -n "${2:-}" ] && cat "$2"
-  exit 1
-}
+source "$(dirname "$0")/scratch_folder.sh"
 
 build() {
   "$cmake" -S "$source_dir" -B "$1" -DRINGDECK_TESTS=OFF \
@@ -46,8 +39,10 @@ for f in usr/bin/rdk14 usr/bin/rdk14-contacts usr/share/ringdeck/README.DOC \
 done
 ! find "$root" -path '*/local/*' | grep -q . || fail "the package installs into /usr/local"
 
-"$root/usr/bin/rdk14-contacts" --help >"$work/out" 2>&1 || fail "rdk14-contacts --help failed:" "$work/out"
-grep -q 'usage: rdk14-contacts' "$work/out" || fail "rdk14-contacts --help printed:" "$work/out"
+for program in rdk14 rdk14-contacts; do
+  "$root/usr/bin/$program" --version >"$work/out" 2>&1 || fail "$program --version failed:" "$work/out"
+  grep -qx "$program [0-9][0-9.]*" "$work/out" || fail "$program --version printed:" "$work/out"
+done
 
 for page in rdk14 rdk14-contacts; do
   file=$root/usr/share/man/man1/$page.1

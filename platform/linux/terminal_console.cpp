@@ -644,7 +644,3 @@ void TerminalConsole::RestoreAfterCrash() {
   ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
   (void)ignored;
 }
-
-void TerminalConsole::ClearPlainTerminal() {
-  if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
-}
