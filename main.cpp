@@ -125,8 +125,7 @@ int main(int argc, char** argv) {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
-    StartUp(desk);
-    RunDriver(desk, Next::DrawList());
+    RunDriver(desk, StartUp(desk));
   }
   console.Stop();
   return 0;

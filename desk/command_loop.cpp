@@ -11,7 +11,7 @@
 namespace {
 struct LetterCommand {
   char letter;
-  Next (*run)(Desk&);
+  Screen screen;
   bool needsModem;
 };
 
@@ -23,15 +23,15 @@ constexpr LetterCommand kLetterCommands[] = {
     {'P', PrintDirectory, false}, {'D', CommandShell, false},
 };
 
-// The action of one key; nothing when the key has no command.
-std::optional<Next> Dispatch(Desk& desk, const KeyCode& key) {
+// Where one key leads; nothing when the key has no command.
+std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
   if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
     if (int to = NavigateTo(scanCode, desk.table.current, desk.table.count); to > 0) {
       desk.table.current = to;
       return Next::DrawList();
     }
-    if (scanCode == scan::kIns) return InsertEntry(desk);
-    if (scanCode == scan::kDel) return DeleteEntry(desk);
+    if (scanCode == scan::kIns) return Next::Open(InsertEntry);
+    if (scanCode == scan::kDel) return Next::Open(DeleteEntry);
     return std::nullopt;
   }
   if (key.size() != 1) return std::nullopt;
@@ -42,19 +42,18 @@ std::optional<Next> Dispatch(Desk& desk, const KeyCode& key) {
       return Next::Shutdown();
     case key::kEnter:
       if (!desk.table.Current().HasNumber() || desk.options.noModem) return std::nullopt;
-      return ReadyToDial(desk);
+      return Next::ReadyToDial();
     case 'E':
-      desk.editPending = true;
-      return Next::DrawList();
+      return Next::DrawListAndEdit();
     case 'H':
-      return ModemSetup(desk, true, AfterSetup::kCommandLoop);
+      return Next::ModemSetup(true, AfterSetup::kCommandLoop);
     default:
       break;
   }
   for (const LetterCommand& command : kLetterCommands) {
     if (command.letter != k) continue;
     if (command.needsModem && desk.options.noModem) return std::nullopt;
-    return command.run(desk);
+    return Next::Open(command.screen);
   }
   return std::nullopt;
 }
@@ -62,16 +61,6 @@ std::optional<Next> Dispatch(Desk& desk, const KeyCode& key) {
 
 Next CommandLoop(Desk& desk) {
   for (;;) {
-    if (desk.modemSetupPending) {
-      desk.modemSetupPending = false;
-      Next after = ModemSetup(desk, false, AfterSetup::kFirstPass);
-      if (!after.Is(Next::Kind::kCommandLoop)) return after;
-    }
-    if (desk.modemNoticeShowing) {
-      desk.modemNoticeShowing = false;
-      desk.wm.WHide(1, 1);
-      desk.wm.WRefresh();
-    }
     desk.dialMode = 0;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
@@ -80,6 +69,6 @@ Next CommandLoop(Desk& desk) {
       if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
       continue;
     }
-    if (std::optional<Next> next = Dispatch(desk, key)) return *next;
+    if (std::optional<Next> next = WhereKeyLeads(desk, key)) return *next;
   }
 }

@@ -72,10 +72,6 @@ class Desk : public KeySource {
   bool directoryUnreadable = false;
 
   // Main screen and pop-ups.
-  bool modemSetupPending = false;
-  bool modemNoticeShowing = false;
-  bool editPending = false;
-  AfterDrawAction afterDrawAction = AfterDrawAction::kNone;
   PopupPlacement popup;
   MovableBounds movableBounds;
   bool helpRequest = false;

@@ -13,8 +13,8 @@
 namespace {
 constexpr const char* kModemNotice = " Ringdeck Is Setting Up The Modem. ";
 
+// Window 1 until the first set-up is done (AfterSetup::kFirstPass).
 void ShowModemNotice(Desk& desk) {
-  desk.modemNoticeShowing = true;
   const std::string notice = kModemNotice;
   OpenPopup(desk, 1, 8, 18, 1, static_cast<int>(notice.size()), 14, 15);
   desk.wm.WPrint(1, notice);
@@ -31,7 +31,7 @@ void OpenSharedWindows(Desk& desk) {
 }
 }  // namespace
 
-void StartUp(Desk& desk) {
+Next StartUp(Desk& desk) {
   OpenSharedWindows(desk);
   try {
     PlayTitleScreen(desk);
@@ -43,35 +43,49 @@ void StartUp(Desk& desk) {
     DrawMainFrame(desk);
     desk.table.current = 1;
     ShowModemNotice(desk);
+    DrawListPage(desk);
+    desk.wm.WRefresh();
   } catch (const ShutdownRequested&) {
-    // A signal during the title or a notice: the driver, seeing the request
-    // still set, goes straight to shutdown.
+    // A signal during the title or a notice, or the terminal gone: nothing
+    // is sent to the modem, the desk ends.
+    return Next::Shutdown();
   }
+  return Next::ModemSetup(false, AfterSetup::kFirstPass);
+}
+
+Next Dispatch(Desk& desk, const Next& next) {
+  switch (next.kind) {
+    case Next::Kind::kCommandLoop:
+      return CommandLoop(desk);
+    case Next::Kind::kDrawList:
+      return DrawList(desk);
+    case Next::Kind::kDrawListAndEdit:
+      DrawListRows(desk);
+      return EditEntry(desk);
+    case Next::Kind::kDrawListAndSave:
+      DrawListPage(desk);
+      return SaveDirectory(desk);
+    case Next::Kind::kNotice:
+      return ShowNotice(desk, next.text);
+    case Next::Kind::kScreen:
+      return next.screen(desk);
+    case Next::Kind::kReadyToDial:
+      return ReadyToDial(desk);
+    case Next::Kind::kModemSetup:
+      return ModemSetup(desk, next.hangUpOnly, next.afterSetup);
+    case Next::Kind::kSetupScreen:
+      return SetupScreen(desk);
+    case Next::Kind::kModemNotResponding:
+      return ModemNotResponding(desk);
+    case Next::Kind::kShutdown:
+      break;
+  }
+  return Next::Shutdown();
 }
 
 void RunDriver(Desk& desk, Next next) {
   try {
-    while (!next.Is(Next::Kind::kShutdown) && !Desk::quitRequested) {
-      switch (next.kind) {
-        case Next::Kind::kCommandLoop:
-          next = CommandLoop(desk);
-          break;
-        case Next::Kind::kDrawList:
-          next = DrawList(desk);
-          break;
-        case Next::Kind::kNotice:
-          next = ShowNotice(desk, next.text);
-          break;
-        case Next::Kind::kSetupScreen:
-          next = SetupScreen(desk);
-          break;
-        case Next::Kind::kModemNotResponding:
-          next = ModemNotResponding(desk);
-          break;
-        case Next::Kind::kShutdown:
-          break;
-      }
-    }
+    while (!next.Is(Next::Kind::kShutdown) && !Desk::quitRequested) next = Dispatch(desk, next);
   } catch (const ShutdownRequested&) {
     // A signal asked the program to end: leave through the same steps as Esc.
   }

@@ -9,7 +9,7 @@
 class Desk;
 
 // Entry editing (directory/entry_editor.cpp).
-Next EditEntry(Desk& desk);    // the field-by-field edit DrawList starts for editPending
+Next EditEntry(Desk& desk);    // E: the field-by-field edit, after the list rows are drawn
 Next EditNotes(Desk& desk);    // N
 Next InsertEntry(Desk& desk);  // Ins
 Next DeleteEntry(Desk& desk);  // Del
@@ -25,7 +25,6 @@ Next PrintDirectory(Desk& desk);  // P
 Next CommandShell(Desk& desk);  // D
 
 // Modem control (modem/modem_control.cpp).
-enum class AfterSetup { kFirstPass, kCommandLoop, kSave };
 Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after);
 Next ModemNotResponding(Desk& desk);
 // The port is open only while the modem is being set up or dialling, so

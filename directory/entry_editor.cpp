@@ -179,8 +179,7 @@ Next InsertEntry(Desk& desk) {
   for (int i = table.count; i > table.current; --i) table.Entry(i) = table.Entry(i - 1);
   table.Current() = DirectoryEntry{};
   desk.wm.WRefresh();
-  desk.afterDrawAction = AfterDrawAction::kEdit;
-  return Next::DrawList();
+  return Next::DrawListAndEdit();
 }
 
 Next DeleteEntry(Desk& desk) {
@@ -202,7 +201,6 @@ Next DeleteEntry(Desk& desk) {
     if (key == "Y" || key == "y") break;
   }
   RemoveCurrentEntry(desk.table);
-  desk.afterDrawAction = AfterDrawAction::kSave;
   ClosePopups(desk);
-  return Next::DrawList();
+  return Next::DrawListAndSave();
 }

@@ -60,7 +60,8 @@ void DrawEntryRow(Desk& desk, int row, const DirectoryEntry& entry) {
   PrintStored(desk, row, 42, entry.Notes());
 }
 
-// Steps 1 and 2: the page the current entry is on, without the bar.
+}  // namespace
+
 void DrawListRows(Desk& desk) {
   DirectoryTable& t = desk.table;
   const ColourScheme& c = desk.settings.colours;
@@ -72,6 +73,7 @@ void DrawListRows(Desk& desk) {
   }
 }
 
+namespace {
 // Steps 4 and 5: the highlight bar and the entry number.
 void DrawHighlight(Desk& desk) {
   DirectoryTable& t = desk.table;
@@ -83,9 +85,6 @@ void DrawHighlight(Desk& desk) {
   PrintAt(desk, 2, 4, std::to_string(t.current) + "   ");
 }
 
-}  // namespace
-
-namespace {
 // The normal text colour without its bright bit, as the bar's background
 // (a background above 7 would blink).
 int DarkNormalForeground(const ColourScheme& colours) {
@@ -149,26 +148,9 @@ void DrawListPage(Desk& desk) {
 }
 
 Next DrawList(Desk& desk) {
-  DrawListRows(desk);
-  if (desk.editPending) {
-    desk.editPending = false;
-    return EditEntry(desk);
-  }
-  DrawHighlight(desk);
-  AfterDrawAction action = desk.afterDrawAction;
-  desk.afterDrawAction = AfterDrawAction::kNone;
-  switch (action) {
-    case AfterDrawAction::kEdit:
-      desk.editPending = true;
-      return Next::DrawList();
-    case AfterDrawAction::kSave:
-      return SaveDirectory(desk);
-    default:
-      // The setup and find screens draw the page themselves and go on
-      // with their own loops, so only "none" is left here.
-      desk.wm.WRefresh();
-      return Next::CommandLoop();
-  }
+  DrawListPage(desk);
+  desk.wm.WRefresh();
+  return Next::CommandLoop();
 }
 
 int NavigateTo(int scanCode, int current, int count) {

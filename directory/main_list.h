@@ -18,10 +18,13 @@ BarColours SelectionBar(const ColourScheme& colours);
 bool SwappedPairIsReadable(const ColourScheme& colours);
 
 void DrawMainFrame(Desk& desk);
+// Steps 1 and 2 of drawing the list: the page the current entry is on,
+// without the highlight bar (the entry editor's fields go over it).
+void DrawListRows(Desk& desk);
 // Steps 1-5 of drawing the list: the page, the highlight bar and the entry
 // number. Screens that continue their own loop afterwards call this.
 void DrawListPage(Desk& desk);
-// The whole DrawList: the page, then editPending and afterDrawAction.
+// The list page shown, then the command loop.
 Next DrawList(Desk& desk);
 // The entry number after a navigation key, or 0 for a key that does not move.
 int NavigateTo(int scanCode, int current, int count);

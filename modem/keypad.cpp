@@ -104,12 +104,12 @@ Next ManualDial(Desk& desk) {
     if (key[0] == key::kEnter && haveNumber) {
       desk.dialMode = 1;
       ClosePopups(desk);
-      return ReadyToDial(desk);
+      return Next::ReadyToDial();
     }
     if (key[0] == key::kTab && haveNumber) {
       desk.dialMode = 2;
       ClosePopups(desk);
-      return ReadyToDial(desk);
+      return Next::ReadyToDial();
     }
     if (key[0] == key::kEsc) return ReturnToMain(desk);
     const int scanCode = ScanCodeOf(key);

@@ -265,7 +265,6 @@ Next SetupScreen(Desk& desk) {
       ClosePopups(desk);
       DrawMainFrame(desk);
       desk.wm.WRefresh();
-      desk.afterDrawAction = AfterDrawAction::kNone;
       return Next::DrawList();
     }
     if (k == 'S') {
@@ -273,11 +272,11 @@ Next SetupScreen(Desk& desk) {
       desk.wm.WRefresh();
       PrintAt(desk, 1, 8, 17, 31, 0, "Saving CONFDAT.DAT");
       desk.wm.WRefresh();
-      return ModemSetup(desk, false, AfterSetup::kSave);
+      return Next::ModemSetup(false, AfterSetup::kSave);
     }
     if (k == 'U') {
       ClosePopups(desk);
-      return ModemSetup(desk, false, AfterSetup::kCommandLoop);
+      return Next::ModemSetup(false, AfterSetup::kCommandLoop);
     }
     if (k != '\0' && ChangeValue(desk, k)) {
       ShowValues(desk);
@@ -298,7 +297,6 @@ Next SetupScreen(Desk& desk) {
 
 void LoadSettings(Desk& desk) {
   desk.settings = LoadSettingsFile(desk.folder, desk.options.speedGiven, desk.options.modemSpeed);
-  desk.modemSetupPending = true;
 }
 
 Next SaveSettings(Desk& desk) {

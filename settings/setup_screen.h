@@ -5,8 +5,7 @@
 
 class Desk;
 
-// Fills desk.settings from CONFDAT.DAT in the desk's folder and sets
-// modemSetupPending. Never fails.
+// Fills desk.settings from CONFDAT.DAT in the desk's folder. Never fails.
 void LoadSettings(Desk& desk);
 
 // Writes CONFDAT.DAT; a failure shows the disk-error notice. Returns to the

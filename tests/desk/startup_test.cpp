@@ -28,12 +28,14 @@ TEST(TitleBanner, FitsItsWindowAndUsesBlocksOnly) {
 
 TEST_F(StartUpTest, TitleThenMainScreenWithTheModemNotice) {
   desk->options.noModem = true;
-  StartUp(*desk);
+  const Next first = StartUp(*desk);
   // The slides: 26 + 20 + 13 steps of 11 units.
   EXPECT_GE(clock.sleptMs, (26 + 20 + 13) * 11);
   EXPECT_TRUE(desk->clockEnabled);
-  EXPECT_TRUE(desk->modemSetupPending);
-  EXPECT_TRUE(desk->modemNoticeShowing);
+  EXPECT_TRUE(first.Is(Next::Kind::kModemSetup));
+  EXPECT_FALSE(first.hangUpOnly);
+  EXPECT_EQ(first.afterSetup, AfterSetup::kFirstPass);
+  EXPECT_FALSE(desk->wm.IsHidden(1));
   EXPECT_EQ(ReadFile("PHONELIS"), "1\r\n" + std::string(89, ' ') + "\r\n");
   EXPECT_EQ(console.Text(8, 18, 35), " Ringdeck Is Setting Up The Modem. ");
   EXPECT_EQ(console.AttrAt(8, 18), 0x0F);
@@ -42,7 +44,7 @@ TEST_F(StartUpTest, TitleThenMainScreenWithTheModemNotice) {
 
   // The first pass sets up the modem, hides the notice; Esc leaves.
   console.Press(key::kEsc);
-  RunDriver(*desk, Next::DrawList());
+  RunDriver(*desk, first);
   EXPECT_FALSE(desk->clockEnabled);
   EXPECT_FALSE(desk->wm.IsOpen(1));  // the manager is shut down
 }

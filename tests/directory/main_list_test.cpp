@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/command_loop.h"
+#include "desk/driver.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
 #include "fakes/screen_text.h"
@@ -181,8 +182,7 @@ TEST_F(MainScreen, KeysWithoutACommandDoNothingAndLettersAnyCase) {
   console.PressExtended(scan::kF5);
   console.Type("e");  // lower-case E edits
   Next next = Loop();
-  EXPECT_TRUE(next.Is(Next::Kind::kDrawList));
-  EXPECT_TRUE(desk->editPending);
+  EXPECT_TRUE(next.Is(Next::Kind::kDrawListAndEdit));
 }
 
 TEST_F(MainScreen, EnterDialsOnlyANumberWithAModem) {
@@ -210,13 +210,11 @@ TEST_F(MainScreen, HelpOnTheMainScreenAsksForMoving) {
 
 TEST_F(MainScreen, FirstPassSetsUpTheModemAndHidesTheNotice) {
   SetUpScreen();
-  desk->modemSetupPending = true;
-  desk->modemNoticeShowing = true;
   desk->options.noModem = true;
   OpenPopup(*desk, 1, 8, 18, 1, 35, 14, 15);
   console.Press(key::kEsc);
-  EXPECT_TRUE(Loop().Is(Next::Kind::kShutdown));
-  EXPECT_FALSE(desk->modemSetupPending);
-  EXPECT_FALSE(desk->modemNoticeShowing);
+  Next next = Dispatch(*desk, Next::ModemSetup(false, AfterSetup::kFirstPass));
+  EXPECT_TRUE(next.Is(Next::Kind::kCommandLoop));
   EXPECT_TRUE(desk->wm.IsHidden(1));
+  EXPECT_TRUE(Dispatch(*desk, next).Is(Next::Kind::kShutdown));
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "desk/driver.h"
 #include "directory/main_list.h"
 
 namespace {
@@ -41,6 +42,23 @@ void DeskFixture::SetUpScreen() {
   DrawMainFrame(*desk);
   DrawListPage(*desk);
   wm.WRefresh();
+}
+
+Next DeskFixture::Follow(Next next) {
+  using Kind = Next::Kind;
+  for (;;) {
+    switch (next.kind) {
+      case Kind::kDrawList:
+      case Kind::kDrawListAndEdit:
+      case Kind::kDrawListAndSave:
+      case Kind::kReadyToDial:
+      case Kind::kModemSetup:
+        next = Dispatch(*desk, next);
+        break;
+      default:
+        return next;
+    }
+  }
 }
 
 void DeskFixture::WriteFile(const std::string& name, const std::string& bytes) {

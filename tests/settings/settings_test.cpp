@@ -221,7 +221,6 @@ TEST_F(SettingsDesk, LoadReadsTheFileWhateverItsCase) {
   desk->options.speedGiven = false;
   LoadSettings(*desk);
   EXPECT_EQ(desk->settings, stored);
-  EXPECT_TRUE(desk->modemSetupPending);
 
   desk->options.speedGiven = true;
   desk->options.modemSpeed = 2400;
@@ -238,7 +237,6 @@ TEST_F(SettingsDesk, LoadWithoutAFileGivesDefaultsAndCreatesNothing) {
   Settings expected = DefaultSettings();
   expected.modemSpeed = 9600;
   EXPECT_EQ(desk->settings, expected);
-  EXPECT_TRUE(desk->modemSetupPending);
   EXPECT_FALSE(FileExists("CONFDAT.DAT"));
 }
 
