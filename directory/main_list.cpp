@@ -3,10 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 constexpr int kPageRows = 14;
@@ -34,7 +33,6 @@ constexpr LegendPair kLegend[24] = {
 };
 
 constexpr const char* kTitle = " Ringdeck V1.4 ";
-constexpr const char* kPleaseWait = " Please Wait While I Update The Entries.";
 
 // A frame row: the left edge, three column runs with their separators, the
 // right edge.
@@ -170,32 +168,4 @@ int NavigateTo(int scanCode, int current, int count) {
     default:
       return 0;
   }
-}
-
-bool LoadDirectory(Desk& desk) {
-  switch (ReadDirectoryFile(desk.folder, desk.table)) {
-    case DirectoryRead::kRead:
-      return true;
-    case DirectoryRead::kMissing:
-      return SaveDirectoryFile(desk.folder, desk.table);
-    case DirectoryRead::kUnreadable:
-      desk.directoryUnreadable = true;
-      return false;
-    case DirectoryRead::kDamaged:
-      return false;
-  }
-  return false;
-}
-
-Next SaveDirectory(Desk& desk) {
-  ClosePopups(desk);
-  OpenPopup(desk, 1, 8, 20, 1, 41, 7, 15);
-  desk.wm.WPrint(1, kPleaseWait);
-  desk.wm.WRefresh();
-  // An empty table must never replace a file that was there but could not be read.
-  if (desk.directoryUnreadable || !SaveDirectoryFile(desk.folder, desk.table)) {
-    return Next::Notice(kDiskErrorNotice);
-  }
-  ClosePopups(desk);
-  return Next::DrawList();
 }

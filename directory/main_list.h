@@ -1,4 +1,4 @@
-// The main list in window 0, and loading and saving the directory it shows.
+// The main list in window 0.
 #pragma once
 
 #include "desk/flow.h"
@@ -28,10 +28,3 @@ void DrawListPage(Desk& desk);
 Next DrawList(Desk& desk);
 // The entry number after a navigation key, or 0 for a key that does not move.
 int NavigateTo(int scanCode, int current, int count);
-
-// Reads PHONELIS into desk.table, creating it when missing. False on a file
-// error (the caller shows the disk-error notice).
-bool LoadDirectory(Desk& desk);
-// Writes the whole table to PHONELIS (the wait pop-up, then the list is
-// redrawn). A failure shows the disk-error notice and keeps the table.
-Next SaveDirectory(Desk& desk);

@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
+#include "desk/viewer.h"
+#include "modem/screens.h"
 
 namespace {
 constexpr int kMaxDigits = 29;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "settings/settings.h"
-#include "settings/setup_screen.h"
+#include "modem/screens.h"
+#include "stored/settings.h"
 
 namespace {
 constexpr const char* kNotRespondingNotice =

@@ -1,19 +1,18 @@
 // The setup screen: every field of the settings, changed with single keys.
 // Changes take effect in memory at once; Escape puts back the settings the
 // screen opened with.
-#include "settings/setup_screen.h"
-
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "directory/field_character_set.h"
 #include "directory/main_list.h"
+#include "settings/screens.h"
 #include "toolkit/field_editor.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 constexpr MovableBounds kSetupBounds{2, 28, 2, 5};
@@ -293,13 +292,4 @@ Next SetupScreen(Desk& desk) {
       ShowValues(desk);
     }
   }
-}
-
-void LoadSettings(Desk& desk) {
-  desk.settings = LoadSettingsFile(desk.folder, desk.options.speedGiven, desk.options.modemSpeed);
-}
-
-Next SaveSettings(Desk& desk) {
-  if (!SaveSettingsFile(desk.folder, desk.settings)) return Next::Notice(kDiskErrorNotice);
-  return ReturnToMain(desk);
 }

@@ -20,8 +20,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "codes/cp437.h"
 #include "platform/linux/terminal_type.h"
-#include "toolkit/cp437.h"
 
 // From the terminfo library; its header defines capability names as macros
 // that would clash with ordinary words.

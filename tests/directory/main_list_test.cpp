@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "desk/command_loop.h"
-#include "desk/driver.h"
+#include "codes/cp437.h"
+#include "codes/scan_codes.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
 #include "fakes/screen_text.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
+#include "program/command_loop.h"
+#include "program/driver.h"
 
 namespace {
 
 class MainScreen : public DeskFixture {
  protected:
   // Row `row` of the display as UTF-8, the way a user sees it.
-  std::string Shown(int row) { return Cp437ToUtf8(console.Row(row)); }
+  std::string Shown(int row) { return Cp437GlyphsToUtf8(console.Row(row)); }
   void Fill(int entries) {
     for (int i = 1; i <= entries; ++i)
       AddEntry("Name " + std::to_string(i), "555-" + std::to_string(1000 + i),

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "desk/driver.h"
 #include "directory/main_list.h"
+#include "program/driver.h"
 
 namespace {
 std::filesystem::path MakeTempFolder() {

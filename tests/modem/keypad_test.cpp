@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "desk/screens.h"
+#include "codes/scan_codes.h"
 #include "modem/modem_desk.h"
-#include "toolkit/scan_codes.h"
+#include "modem/screens.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "codes/scan_codes.h"
 #include "platform/scoped_setting.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "desk/screens.h"
+#include "codes/scan_codes.h"
 #include "directory/main_list.h"
 #include "modem/modem_desk.h"
-#include "toolkit/scan_codes.h"
+#include "settings/screens.h"
 
 namespace {
 
