@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
 
 std::optional<std::string> ModemLineReader::ReadLine(std::int64_t deadlineMs) {
   std::string line;
