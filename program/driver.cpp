@@ -50,8 +50,8 @@ Next StartUp(Desk& desk) {
     DrawListPage(desk);
     desk.wm.WRefresh();
   } catch (const ShutdownRequested&) {
-    // A signal during the title or a notice, or the terminal gone: nothing
-    // is sent to the modem, the desk ends.
+    // A signal during the title or a notice: the desk ends without setting
+    // up the modem.
     return Next::Shutdown();
   }
   return Next::ModemSetup(false, AfterSetup::kFirstPass);
