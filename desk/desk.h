@@ -109,7 +109,7 @@ class Desk : public KeySource {
 
   // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
   // directory), and the folders where README.DOC is looked for next, in
-  // order (HelpFolders, desk/viewer.cpp).
+  // order (HelpFolders, program/help_folders.cpp).
   std::filesystem::path folder = ".";
   std::vector<std::filesystem::path> helpFolders;
 
