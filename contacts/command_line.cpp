@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] import FILE...\n"
     "       rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] export FILE\n"
-    "       rdk14-contacts --help\n"
+    "       rdk14-contacts --help | --version\n"
     "\n"
     "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv) FILE to\n"
     "        the directory PHONELIS, after its entries\n"
@@ -107,6 +107,10 @@ std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::s
     const std::string& arg = args[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       options.command = ContactsOptions::Command::kHelp;
+      return options;
+    }
+    if (!optionsEnded && arg == "--version") {
+      options.command = ContactsOptions::Command::kVersion;
       return options;
     }
     if (!optionsEnded && arg == "--") {

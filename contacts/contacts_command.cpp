@@ -12,7 +12,7 @@
 #include "contacts/directory_import.h"
 #include "contacts/vcard_reader.h"
 #include "contacts/writers.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 
@@ -220,6 +220,9 @@ int RunContacts(const std::vector<std::string>& args, std::istream& in, std::ost
   switch (options->command) {
     case ContactsOptions::Command::kHelp:
       out << kContactsUsage;
+      return kDone;
+    case ContactsOptions::Command::kVersion:
+      out << "rdk14-contacts " << RINGDECK_VERSION << '\n';
       return kDone;
     case ContactsOptions::Command::kImport:
       return Import(*options, in, err);

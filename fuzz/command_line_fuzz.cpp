@@ -1,6 +1,7 @@
 // Both programs' command lines. rdk14's switches are the same in either
-// case and give only the speeds it knows; rdk14-contacts either gives
-// options it can carry out or says why not.
+// case and give only the speeds it knows, and its arguments either run the
+// desk on a folder they name or say what is wrong; rdk14-contacts either
+// gives options it can carry out or says why not.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +9,9 @@
 #include <vector>
 
 #include "contacts/command_line.h"
-#include "desk/switches.h"
+#include "program/switches.h"
 #include "fuzz_check.h"
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ void CheckDeskTail(const std::string& tail, bool monochrome) {
   FUZZ_CHECK(speed == 300 || speed == 1200 || speed == 2400 || speed == 9600, "an unknown speed");
   if (tail.find_first_not_of(' ') == std::string::npos)
     FUZZ_CHECK(!WantsUsage(tail, options), "a blank command line asks for the usage text");
+}
+
+void CheckDeskArgs(const std::vector<std::string>& args) {
+  const CommandLine line = ReadCommandLine(args);
+  FUZZ_CHECK((line.action == CommandLine::Action::kMistake) == !line.mistake.empty(),
+             "a mistake without its sentence, or a sentence without a mistake");
+  if (line.action != CommandLine::Action::kRun) return;
+  FUZZ_CHECK(!WantsUsage(line.tail, ScanSwitches(line.tail, false)), "runs on a tail of no switch");
+  bool named = line.folder == ".";
+  for (const std::string& arg : args) named = named || line.folder == arg;
+  FUZZ_CHECK(named, "a folder that is none of the arguments");
 }
 
 void CheckContactsArgs(const std::vector<std::string>& args) {
@@ -61,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string tail;
   for (std::size_t i = 0; i < args.size(); ++i) tail += (i > 0 ? " " : "") + args[i];
   CheckDeskTail(tail, size % 2 == 1);
+  CheckDeskArgs(args);
   CheckContactsArgs(args);
   return 0;
 }

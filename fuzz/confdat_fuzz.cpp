@@ -12,7 +12,7 @@
 
 #include "directory/field_character_set.h"
 #include "fuzz_check.h"
-#include "settings/settings.h"
+#include "stored/settings.h"
 
 namespace {
 

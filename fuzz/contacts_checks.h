@@ -12,9 +12,9 @@
 #include "contacts/directory_import.h"
 #include "contacts/vcard_reader.h"
 #include "contacts/writers.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "fuzz_check.h"
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
 
 // What comes back from a file as it went into it. An entry without a
 // number is written as a card or row that the import skips; the readers

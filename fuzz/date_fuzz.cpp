@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calendar/date_arithmetic.h"
+#include "stored/date_arithmetic.h"
 #include "fuzz_check.h"
 
 namespace {

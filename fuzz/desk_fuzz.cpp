@@ -10,11 +10,11 @@
 #include <string>
 
 #include "desk/desk.h"
-#include "desk/driver.h"
+#include "program/driver.h"
 #include "desk_harness.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "fuzz_check.h"
-#include "settings/settings.h"
+#include "stored/settings.h"
 
 namespace {
 
@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzServices services(input);
   {
     std::unique_ptr<Desk> desk = MakeDesk(services, input);
-    StartUp(*desk);
-    RunDriver(*desk, Next::DrawList());
+    RunDriver(*desk, StartUp(*desk));
     const DirectoryTable& table = desk->table;
     FUZZ_CHECK(table.count >= 1 && table.count <= kMaxEntries, "count out of 1-1000");
     FUZZ_CHECK(table.current >= 1 && table.current <= table.count, "current entry out of the table");

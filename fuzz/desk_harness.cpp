@@ -9,7 +9,7 @@
 
 #include "directory/main_list.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
+#include "codes/scan_codes.h"
 
 namespace {
 

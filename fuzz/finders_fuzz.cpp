@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "accessories/screens.h"
 #include "desk/desk.h"
-#include "desk/screens.h"
+#include "desk/desk_files.h"
 #include "desk_harness.h"
-#include "directory/main_list.h"
+#include "directory/screens.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "fuzz_check.h"
 
 namespace {

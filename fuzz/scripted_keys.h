@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
+#include "codes/scan_codes.h"
 
 class ScriptedKeys : public KeySource {
  public:

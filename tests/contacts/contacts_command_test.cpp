@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "platform/folder_lock.h"
 
 namespace fs = std::filesystem;
@@ -287,6 +287,10 @@ TEST_F(ContactsCommand, BadCommandLinesGetTheUsage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out.substr(0, 21), "usage: rdk14-contacts");
+  Outcome version = Run({"--dry-run", "--version", "import"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, std::string("rdk14-contacts ") + RINGDECK_VERSION + "\n");
+  EXPECT_TRUE(version.err.empty());
 }
 
 // The installed program as a shell runs it: standard input and output, exit codes.
