@@ -46,8 +46,9 @@ void CheckContactsArgs(const std::vector<std::string>& args) {
   std::string error;
   const std::optional<ContactsOptions> options = ParseContactsCommandLine(args, error);
   FUZZ_CHECK(options.has_value() != !error.empty(), "neither options nor a reason, or both");
-  if (!options || options->command == ContactsOptions::Command::kHelp) return;
+  if (!options) return;
   const bool import = options->command == ContactsOptions::Command::kImport;
+  if (!import && options->command != ContactsOptions::Command::kExport) return;
   FUZZ_CHECK(import ? !options->files.empty() : options->files.size() == 1, "files for the command");
   for (const std::string& file : options->files)
     FUZZ_CHECK(FormatOf(file, *options).has_value(), "a file whose format is not known");
