@@ -19,5 +19,7 @@ struct CsvRecord {
 // field that breaks the quoting rules. Empty lines are no record.
 bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, ContactsRead& read);
 
-// The contacts of a CSV file (UTF-8) with its header row.
+// The contacts of a CSV file (UTF-8) with its header row, its fields parted
+// by commas or semicolons. The desk's own export (its header kCsvHeader)
+// gives its entries exactly.
 ContactsRead ReadCsvContacts(std::string_view bytes);

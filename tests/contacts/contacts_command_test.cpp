@@ -94,7 +94,10 @@ TEST_F(ContactsCommand, FixturesGiveTheirDirectoryByteForByte) {
     const char* summary;
   };
   const Case cases[] = {
-      {"phone.vcf", nullptr, " (1 card without a number skipped, 4 texts cut)"},
+      {"phone.vcf", nullptr,
+       " (1 card without a number skipped, 4 texts cut, 1 card transliterated)\n"
+       "  line 33, Zo\xC3\xAB \xC5\x81owicz-\xC5\x90v\xC3\xA1ri \xE6\x9D\x8E: name "
+       "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li\""},
       // A new desk's one blank entry is replaced, not kept as entry 1.
       {"mail.csv", kNewDesk.c_str(), " (1 row without a number skipped, 3 texts cut)"},
   };
@@ -129,55 +132,92 @@ TEST_F(ContactsCommand, ImportAddsAfterTheEntriesAndSkipsWhatIsThere) {
   EXPECT_EQ(Get("PHONELIS"), after);
 }
 
-TEST_F(ContactsCommand, ImportStopsAtAThousandEntries) {
+// A full directory is no success: what fitted is saved, the rest listed,
+// and the exit status says so (also before anything is written).
+TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
   std::vector<std::string> records;
   for (int i = 1; i <= 998; ++i) records.push_back(Record("N" + std::to_string(i), "1", ""));
   Put("PHONELIS", Phonelis(records));
-  Outcome result = Run({"import", Fixture("phone.vcf")});
-  EXPECT_EQ(result.code, 0);
-  EXPECT_NE(result.err.find("imported 2 entries from "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("5 numbers left out: the directory is full (1000 entries))"),
-            std::string::npos)
-      << result.err;
+  const std::string file = Fixture("phone.vcf");
+  const std::string leftOut =
+      "5 numbers left out: the directory is full (1000 entries))\n"
+      "  line 33, Zo\xC3\xAB \xC5\x81owicz-\xC5\x90v\xC3\xA1ri \xE6\x9D\x8E: name "
+      "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li\"\n"
+      "  left out: line 9, Ren\xC3\xA9" "e Dupont, +33 1 44 55 66 77\n"
+      "  left out: line 16, Anna Smith, (555) 010-2030\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-22-555-0101\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-601-555-202\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48 22 555 0303,,1234567890123\n";
+  for (const char* mode : {"--dry-run", "import"}) {
+    std::vector<std::string> args = {"import", file};
+    if (std::string(mode) == "--dry-run") args.insert(args.begin(), mode);
+    Outcome result = Run(args);
+    EXPECT_EQ(result.code, 3) << mode;
+    EXPECT_EQ(result.err, std::string(std::string(mode) == "--dry-run" ? "would import" : "imported") +
+                              " 2 entries from " + file +
+                              " (1 card without a number skipped, 2 texts cut, 1 card transliterated, " + leftOut)
+        << mode;
+  }
   DirectoryTable table;
   ASSERT_EQ(ReadDirectoryFile(dir, table), DirectoryRead::kRead);
   EXPECT_EQ(table.count, 1000);
   EXPECT_EQ(TrimRight(table.Entry(1000).Number()), "030 1234 5678");
 
   Outcome full = Run({"import", Fixture("mail.csv")});
-  EXPECT_EQ(full.code, 0);
-  EXPECT_NE(full.err.find("imported 0 entries"), std::string::npos) << full.err;
+  EXPECT_EQ(full.code, 3);
+  EXPECT_EQ(full.err.substr(0, 19), "imported 0 entries ");
 }
 
-TEST_F(ContactsCommand, ExportThenImportGivesTheSameDirectory) {
-  const std::string directory = Phonelis({
-      Record("Smith, Jones; \"Q\" \\", "X555-0100", "CELL commas, semis; quotes \" \\n"),
-      Record("M\x81ller \x82t\xE1 \x9C\xB0\xDB", "+49 30 1234", "Gro\xE1vater"),
-      // Box characters take three bytes in UTF-8: the NOTE line must be folded.
-      Record(std::string(kNameWidth, 'n'), std::string(kNumberWidth, '9'),
-             std::string(kNotesWidth, '\xDB')),
-      Record("No notes", "1", ""),
-  });
-  for (const char* file : {"out.csv", "out.vcf"}) {
-    fs::create_directories(dir / "from");
-    Put("from/PHONELIS", directory);
-    Outcome exported = RunIn(dir / "from", {"export", (dir / file).string()});
-    ASSERT_EQ(exported.code, 0) << exported.err;
-    EXPECT_EQ(exported.err, "exported 4 entries to " + (dir / file).string() + "\n");
-    Outcome imported = Run({"import", (dir / file).string()});
-    ASSERT_EQ(imported.code, 0) << imported.err;
-    EXPECT_EQ(Get("PHONELIS"), directory) << file << "\n" << Get(file);
-    fs::remove(dir / "PHONELIS");
+// Export, import, export: the same PHONELIS and the same file again, for
+// headings, blank entries, leading blanks, the no-prefix mark, numbers that
+// are no numbers and every CP437 character (odd.PHONELIS).
+TEST_F(ContactsCommand, ExportImportExportGivesTheSameDirectoryAndFile) {
+  for (const char* fixture : {"phone.PHONELIS", "mail.PHONELIS", "odd.PHONELIS"}) {
+    const std::string directory = ReadBytes(Fixture(fixture));
+    for (const char* file : {"out.csv", "out.vcf"}) {
+      std::string what = std::string(fixture) + " as " + file;
+      fs::remove_all(dir);
+      fs::create_directories(dir / "again");
+      Put("PHONELIS", directory);
+      ASSERT_EQ(Run({"export", (dir / file).string()}).code, 0) << what;
+      Outcome imported = RunIn(dir / "again", {"import", (dir / file).string()});
+      ASSERT_EQ(imported.code, 0) << what << imported.err;
+      EXPECT_EQ(imported.err.find("skipped"), std::string::npos) << what << imported.err;
+      EXPECT_EQ(Get("again/PHONELIS"), directory) << what << "\n" << Get(file);
+      ASSERT_EQ(RunIn(dir / "again", {"export", (dir / "again" / file).string()}).code, 0);
+      EXPECT_EQ(Get(std::string("again/") + file), Get(file)) << what;
+    }
   }
-  EXPECT_EQ(Get("out.csv").substr(0, 19), "Name,Number,Notes\r\n");
-  std::istringstream vcard(Get("out.vcf"));
+}
+
+// What other programs read of an export: one card per person with a TEL
+// for each number as dialled, an FN for every card, lines folded at 75 bytes
+// and never inside a character.
+TEST_F(ContactsCommand, ExportIsWhatOtherProgramsExpect) {
+  Put("PHONELIS", Phonelis({
+                      Record("Ann Lee", "X9,,555 0101", "CELL"),
+                      Record("Ann Lee", "555 0102", "WORK"),
+                      Record("", "555 0103", ""),
+                      Record("Box", "1", std::string(kNotesWidth, '\xDB')),
+                  }));
+  ASSERT_EQ(Run({"export", (dir / "out.vcf").string()}).code, 0);
+  std::string vcard = Get("out.vcf");
+  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Box")),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:;Ann Lee;;;\r\n"
+            "item1.TEL:9,,555 0101\r\nitem1.X-RINGDECK-ENTRY:Ann Lee;X9\\,\\,555 0101;CELL\r\n"
+            "item2.TEL:555 0102\r\nitem2.X-RINGDECK-ENTRY:Ann Lee;555 0102;WORK\r\n"
+            "NOTE:CELL\\nWORK\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:555 0103\r\nN:;555 0103;;;\r\n"
+            "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\nEND:VCARD\r\n");
+  // Box characters take three bytes in UTF-8: the two lines with them fold.
+  std::istringstream lines(vcard);
   int folded = 0;
-  for (std::string line; std::getline(vcard, line);) {
+  for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 75u + 1) << line;  // with its CR
     EXPECT_TRUE(IsValidUtf8(line)) << "folded inside a character: " << line;
     folded += line[0] == ' ';
   }
-  EXPECT_EQ(folded, 1);
+  EXPECT_EQ(folded, 2);
 }
 
 TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
@@ -259,7 +299,9 @@ TEST_F(ContactsCommand, ExportRefusesWhatItCannotDoSoundly) {
 
   Outcome out = Run({"--format=vcard", "export", "-"});
   EXPECT_EQ(out.code, 0);
-  EXPECT_EQ(out.out, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:;Ann;;;\r\nTEL:1\r\nEND:VCARD\r\n");
+  EXPECT_EQ(out.out,
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
+            "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
   EXPECT_EQ(out.err, "exported 1 entry to standard output\n");
 }
 
@@ -299,13 +341,13 @@ TEST_F(ContactsCommand, TheProgramReadsStandardInputAndWritesStandardOutput) {
   EXPECT_EQ(
       Shell("'" + program + "' --format vcard import - <'" + Fixture("phone.vcf") + "' 2>err.txt"),
       0);
-  EXPECT_EQ(Get("err.txt"),
+  EXPECT_EQ(Get("err.txt").substr(0, 109),
             "imported 7 entries from standard input (1 card without a number skipped, 4 texts "
-            "cut)\n");
+            "cut, 1 card transliterated)\n");
   EXPECT_EQ(Get("PHONELIS"), ReadBytes(Fixture("phone.PHONELIS")));
   EXPECT_EQ(Shell("'" + program + "' export - --format csv >out.csv 2>/dev/null"), 0);
-  EXPECT_EQ(Get("out.csv").substr(0, 55),
-            "Name,Number,Notes\r\nJ\xC3\xBCrgen M\xC3\xBCller,+49 170 1234567,\"CEL");
+  EXPECT_EQ(Get("out.csv").substr(0, 65),
+            "Name,Number,Notes,No Prefix\r\nJ\xC3\xBCrgen M\xC3\xBCller,+49 170 1234567,\"CEL");
   EXPECT_EQ(Shell("'" + program + "' import 2>/dev/null"), 2);
 }
 
