@@ -26,7 +26,7 @@ struct Contact {
   std::string note;
   std::string organization;
   std::string email;
-  std::vector<ExactEntry> exact;      // before `phones`, in their order
+  std::vector<ExactEntry> exact;     // before `phones`, in their order
   std::vector<std::string> remarks;  // what reading it left out, for the summary
 };
 

@@ -65,17 +65,23 @@ bool ReadInput(const std::string& file, std::istream& in, std::string& bytes, st
   return false;
 }
 
+// The contacts of a file's bytes, made UTF-8 first (by --charset, or by
+// the file's byte order mark).
+ContactsRead ReadContacts(const std::string& bytes, ContactsFormat format,
+                          const ContactsOptions& options) {
+  FileText text = FileTextToUtf8(bytes, options.charset);
+  if (!text.error.empty()) return FormatFault(text.errorLine, text.error);
+  return format == ContactsFormat::kVcard ? ReadVcards(text.utf8, text.converted)
+                                          : ReadCsvContacts(text.utf8);
+}
+
 bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<Source>& sources,
                  std::ostream& err) {
   for (const std::string& file : options.files) {
     std::string bytes;
     if (!ReadInput(file, in, bytes, err)) return false;
     ContactsFormat format = *FormatOf(file, options);
-    FileText text = FileTextToUtf8(bytes, options.charset);
-    ContactsRead read = !text.error.empty() ? FormatFault(text.errorLine, text.error)
-                        : format == ContactsFormat::kVcard
-                            ? ReadVcards(text.utf8, text.converted)
-                            : ReadCsvContacts(text.utf8);
+    ContactsRead read = ReadContacts(bytes, format, options);
     if (!read.Ok()) {
       err << kProgram << Shown(file, true) << ": line " << read.errorLine << ": " << read.error
           << kNothingWritten << '\n';
@@ -147,8 +153,9 @@ std::string ImportSummary(const Source& source, const ImportCounts& counts, bool
     notes.push_back(Counted(counts.duplicates, "duplicate skipped", "duplicates skipped"));
   }
   if (counts.transliterated > 0) {
-    notes.push_back(Counted(counts.transliterated, vcard ? "card" : "row", vcard ? "cards" : "rows") +
-                    " transliterated");
+    notes.push_back(
+        Counted(counts.transliterated, vcard ? "card" : "row", vcard ? "cards" : "rows") +
+        " transliterated");
   }
   if (counts.unknown > 0) {
     notes.push_back(Counted(counts.unknown, vcard ? "card" : "row", vcard ? "cards" : "rows") +

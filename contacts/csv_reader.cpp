@@ -322,15 +322,18 @@ ContactsRead ReadCsvContacts(std::string_view bytes) {
   std::vector<std::string> names = HeaderNames(header.fields);
   bool exact = names == OwnHeaderNames();
   std::vector<std::optional<ColumnUse>> columns = HeaderColumns(names);
-  if (!exact && !Has(columns, {Column::kName, Column::kFirstName, Column::kLastName, Column::kCompany})) {
+  if (!exact &&
+      !Has(columns, {Column::kName, Column::kFirstName, Column::kLastName, Column::kCompany})) {
     return FormatFault(header.line,
                        "the header row has no name column (Name, or First Name and Last Name, "
-                       "or Company); its columns are " + ColumnsFound(header));
+                       "or Company); its columns are " +
+                           ColumnsFound(header));
   }
   if (!exact && !Has(columns, {Column::kPhone})) {
     return FormatFault(header.line,
                        "the header row has no phone column (such as Phone or Mobile Phone); its "
-                       "columns are " + ColumnsFound(header));
+                       "columns are " +
+                           ColumnsFound(header));
   }
   for (std::size_t r = 1; r < records.size(); ++r) {
     const CsvRecord& row = records[r];

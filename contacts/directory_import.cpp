@@ -41,8 +41,8 @@ class EntryMaker {
 
   // A contact's entry: its texts made single lines. `exact` keeps the
   // blanks at the start of each.
-  DirectoryEntry Make(const std::string& name, const std::string& number,
-                      const std::string& notes, bool exact) {
+  DirectoryEntry Make(const std::string& name, const std::string& number, const std::string& notes,
+                      bool exact) {
     auto line = [exact](const std::string& text) {
       return exact ? WithoutControls(text) : SingleLine(text);
     };

@@ -146,8 +146,8 @@ class NumberWriter {
   // A letter standing alone that means something to the modem.
   std::optional<char> Modifier(const std::u32string& text, std::size_t i) const {
     char32_t c = text[i];
-    bool alone = (i == 0 || !u_isalpha(text[i - 1])) &&
-                 (i + 1 == text.size() || !u_isalpha(text[i + 1]));
+    bool alone =
+        (i == 0 || !u_isalpha(text[i - 1])) && (i + 1 == text.size() || !u_isalpha(text[i + 1]));
     if (!alone || c >= 0x80) return std::nullopt;
     char letter = AsciiUpper(static_cast<char>(c));
     if (letter == 'X' && out_.find_first_not_of(' ') == std::string::npos) {
@@ -228,7 +228,9 @@ std::string LabelType(std::string_view label) {
     std::string_view type;
   };
   static constexpr Known kKnown[] = {
-      {"mobile", "CELL"},         {"homefax", "HOME/FAX"}, {"workfax", "WORK/FAX"},
+      {"mobile", "CELL"},
+      {"homefax", "HOME/FAX"},
+      {"workfax", "WORK/FAX"},
       {"otherfax", "OTHER/FAX"},
   };
   std::string text = SingleLine(label.substr(0, label.find(" ::: ")));

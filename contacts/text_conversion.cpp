@@ -317,9 +317,8 @@ FileText FileTextToUtf8(std::string_view bytes, const std::optional<std::string>
     std::string_view bytes;
     const char* charset;
   };
-  static constexpr Mark kMarks[] = {{"\xEF\xBB\xBF", "UTF-8"},
-                                    {"\xFF\xFE", "UTF-16LE"},
-                                    {"\xFE\xFF", "UTF-16BE"}};
+  static constexpr Mark kMarks[] = {
+      {"\xEF\xBB\xBF", "UTF-8"}, {"\xFF\xFE", "UTF-16LE"}, {"\xFE\xFF", "UTF-16BE"}};
   FileText file;
   std::string from;
   if (charset) {

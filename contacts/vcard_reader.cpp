@@ -267,8 +267,7 @@ class CardReader {
     std::string encoding = AsciiUpper(property.Get("ENCODING").value_or(""));
     if (encoding == "BASE64" || encoding == "B") return std::nullopt;
     bool quotedPrintable = encoding == "QUOTED-PRINTABLE";
-    std::string value =
-        quotedPrintable ? HexEscapesDecoded(property.value, '=') : property.value;
+    std::string value = quotedPrintable ? HexEscapesDecoded(property.value, '=') : property.value;
     // In a file converted from its own charset, only the bytes quoted-
     // printable spells out are still in the value's CHARSET.
     std::optional<std::string> charset = property.Get("CHARSET");
@@ -295,7 +294,7 @@ class CardReader {
       auto tel = std::find_if(tels_.begin(), tels_.end(), [&](const Tel& t) {
         return !t.claimed && t.property.group == group;
       });
-      if (tel == tels_.end() || SingleLine(tel->property.value) != DialledText(entry.number)) {
+      if (tel == tels_.end() || SingleLine(tel->value) != DialledText(entry.number)) {
         return;
       }
       tel->claimed = true;

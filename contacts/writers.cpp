@@ -62,8 +62,8 @@ bool IsBlank(const ExportedEntry& entry) {
 // for an entry without a name, its number or its notes stand in.
 std::string CardName(const std::vector<ExportedEntry>& person) {
   for (const ExportedEntry& entry : person) {
-    for (const std::string& text : {Trimmed(entry.name), DialledText(entry.number),
-                                    Trimmed(entry.notes)}) {
+    for (const std::string& text :
+         {Trimmed(entry.name), DialledText(entry.number), Trimmed(entry.notes)}) {
       if (!text.empty()) return text;
     }
   }
