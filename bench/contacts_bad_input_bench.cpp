@@ -63,8 +63,8 @@ void Measure(const fs::path& root, const char* name, const std::string& bytes,
   for (int run = 0; run < kRuns; ++run) times.push_back(RefuseOnce(root, file, expected));
   std::sort(times.begin(), times.end());
   std::printf("%-22s %8.2f MB  median %8.2f ms  fastest %8.2f ms  slowest %8.2f ms\n", name,
-              static_cast<double>(bytes.size()) / kMegabyte, times[times.size() / 2],
-              times.front(), times.back());
+              static_cast<double>(bytes.size()) / kMegabyte, times[times.size() / 2], times.front(),
+              times.back());
 }
 
 }  // namespace

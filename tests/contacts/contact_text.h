@@ -19,7 +19,8 @@ inline std::string ContactText(const ContactsRead& read) {
       text += (i ? " " : "") + c.phones[i].number + ":" + c.phones[i].type;
     }
     text += "|" + c.note + "|" + c.organization + "|" + c.email + "\n";
-    for (const ExactEntry& e : c.exact) text += "  =" + e.name + "|" + e.number + "|" + e.notes + "\n";
+    for (const ExactEntry& e : c.exact)
+      text += "  =" + e.name + "|" + e.number + "|" + e.notes + "\n";
     for (const std::string& remark : c.remarks) text += "  !" + remark + "\n";
   }
   if (read.withoutNumber > 0)

@@ -126,29 +126,36 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
   };
   const std::string olivia = "Met at the fair, Hart, Lowe & Partners, olivia@example.com";
   const std::string tomas = "Call after 6pm, not before, tomas@example.es";
-  const std::string rene = "Budget 50 EUR - pr\x82" "f\x8Are le matin, Caf\x82 M\x81ller, rene@example.fr";
+  const std::string rene =
+      "Budget 50 EUR - pr\x82"
+      "f\x8Are le matin, Caf\x82 M\x81ller, rene@example.fr";
   const std::string zoe = "Zo\x89 Lowicz";
   const Case cases[] = {
-      {"google-old.csv", {},
+      {"google-old.csv",
+       {},
        {Record("Olivia Hart", "+44 7700 900123", "CELL " + olivia),
         Record("Olivia Hart", "+44 7700 900124", "CELL " + olivia),
         Record("Olivia Hart", "+44 20 7946 0001", "WORK " + olivia),
         Record("Acme Corp", "+1 212-555-0199", "WORK")},
        "imported 4 entries from FILE (3 texts cut)\n"},
-      {"google-new.csv", {},
+      {"google-new.csv",
+       {},
        {Record("Tom\xA0s Ortega", "+34 612 34 56 78", "CELL " + tomas),
         Record("Tom\xA0s Ortega", "+34 91 555 0199", "GRANDMA " + tomas),
         Record("Nordwind GmbH", "+49 30 1234567", "WORK")},
        "imported 3 entries from FILE (2 texts cut)\n"},
-      {"outlook-1252.csv", {"--charset", "WINDOWS-1252"},
+      {"outlook-1252.csv",
+       {"--charset", "WINDOWS-1252"},
        {Record("Ren\x82 Lef\x8Avre", "+33 1 44 55 66 70", "ASSISTANT " + rene),
         Record("Ren\x82 Lef\x8Avre", "+33 1 44 55 66 77", "WORK " + rene),
         Record("Ren\x82 Lef\x8Avre", "+33 6 12 34 56 78", "CAR " + rene),
         Record("Soci\x82t\x82 G\x82n\x82rale", "+33 1 42 14 20 00", "WORK/FAX")},
        "imported 4 entries from FILE (3 texts cut, 1 row transliterated)\n"
        "  line 2, Ren\xC3\xA9 Lef\xC3\xA8vre: notes transliterated: \"ASSISTANT Budget 50 EUR - "
-       "pr\xC3\xA9" "f\xC3\xA8re le m\"\n"},
-      {"outlook-utf8.csv", {},
+       "pr\xC3\xA9"
+       "f\xC3\xA8re le m\"\n"},
+      {"outlook-utf8.csv",
+       {},
        {Record(zoe, "+48 22 555 0100", "PAGER zoe@example.pl"),
         Record(zoe, "+48 22 555 0101", "OTHER/FAX zoe@example.pl"),
         Record(zoe, "+48 22 555 0102", "CALLBACK zoe@example.pl"),
@@ -157,13 +164,15 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
         Record(zoe, "+48 22 555 0105", "TTY/TDD zoe@example.pl")},
        "imported 6 entries from FILE (1 row transliterated)\n"
        "  line 2, Zo\xC3\xAB \xC5\x81owicz: name transliterated: \"Zo\xC3\xAB Lowicz\"\n"},
-      {"google-utf16.csv", {},
+      {"google-utf16.csv",
+       {},
        {Record("Sophia Papadopoulou", "+30 691 234 5678", "CELL")},
        "imported 1 entry from FILE (1 row transliterated)\n"
        "  line 2, \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4"
        "\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE\xBF\xCF\x85: name transliterated: \"Sophia "
        "Papadopoulou\"\n"},
-      {"apple.vcf", {},
+      {"apple.vcf",
+       {},
        {Record("Johnny Appleseed", "+1 (408) 555-0100",
                "GRANDMA Likes apples, Apple Inc., johnny@example.com"),
         Record("Johnny Appleseed", "+1 (408) 555-0101",
@@ -171,7 +180,8 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
         Record("Johnny Appleseed", "+1 408 555 0102",
                "HOME/FAX Likes apples, Apple Inc., johnny@example.com")},
        "imported 3 entries from FILE (3 texts cut)\n"},
-      {"android.vcf", {},
+      {"android.vcf",
+       {},
        {Record("Dmitrij Ivanov", "+7 912 345-67-89", "CELL Pozvonit' vecerom"),
         Record("Dmitrij Ivanov", "+7 (495) 123-45-67", "HOME Pozvonit' vecerom"),
         Record("Anna Weber", "+49 30 1234 5678,,22", "WORK"),
@@ -183,16 +193,21 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
        "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
        "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: notes transliterated: \"CELL "
        "Pozvonit' vecerom\"\n"},
-      {"nextcloud.vcf", {},
+      {"nextcloud.vcf",
+       {},
        {Record("Ann Lee", "+1-555-555-0101,,102", "WORK ann.lee@example.com"),
         Record("Ann Lee", "+1-555-555-0199", "CELL ann.lee@example.com"),
         Record("Ann Lee", "+1 555 555 0142", "HOME ann.lee@example.com")},
        "imported 3 entries from FILE (1 value in a number's place that is no phone number)\n"
        "  line 1, Ann Lee: \"sip:ann@example.com\" is no phone number, left out\n"},
-      {"decomposed.vcf", {},
-       {Record("Jos\x82 Garc\xA1" "a", "+34 600 123 456", "CELL Cumplea\xA4os en mayo")},
+      {"decomposed.vcf",
+       {},
+       {Record("Jos\x82 Garc\xA1"
+               "a",
+               "+34 600 123 456", "CELL Cumplea\xA4os en mayo")},
        "imported 1 entry from FILE\n"},
-      {"scripts.vcf", {},
+      {"scripts.vcf",
+       {},
        {Record("Dmitrij Ivanov", "+7 912 345 6789", ""),
         Record("shan tian tai lang", "+81 3 1234 5678", ""),
         Record("gimminjun", "+82 2 123 4567", ""), Record("mhmd 'ly", "+966 50 123 4567", ""),
@@ -215,7 +230,8 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
        "\"Sophia Papadopoulou\"\n"
        "  line 31, \xF0\x9F\x8D\x95 Pizza Roma: name transliterated: \"? Pizza Roma\", still "
        "with 1 \"?\"\n"},
-      {"company.vcf", {},
+      {"company.vcf",
+       {},
        {Record("Hill & Barker Ltd., Accounts", "+44 20 7946 0000", "WORK"),
         Record("Nordwind GmbH", "+49-30-1234567", "WORK")},
        "imported 2 entries from FILE (1 text cut)\n"},
@@ -244,9 +260,10 @@ TEST_F(ContactsCommand, AFileInAnotherCharsetSuggestsTheOptionThatReadsIt) {
                             "--charset WINDOWS-1252); nothing written\n");
   Outcome unknown = Run({"--charset", "NO-SUCH-SET", "import", file});
   EXPECT_EQ(unknown.code, 2);
-  EXPECT_EQ(unknown.err.substr(0, 91),
-            "rdk14-contacts: iconv does not know the charset \"NO-SUCH-SET\" (iconv -l lists them)\n"
-            "usage: ");
+  EXPECT_EQ(
+      unknown.err.substr(0, 91),
+      "rdk14-contacts: iconv does not know the charset \"NO-SUCH-SET\" (iconv -l lists them)\n"
+      "usage: ");
   EXPECT_FALSE(fs::exists(dir / "PHONELIS"));
 }
 
@@ -279,7 +296,8 @@ TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
       "5 numbers left out: the directory is full (1000 entries))\n"
       "  line 33, Zo\xC3\xAB \xC5\x81owicz-\xC5\x90v\xC3\xA1ri \xE6\x9D\x8E: name "
       "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li\"\n"
-      "  left out: line 9, Ren\xC3\xA9" "e Dupont, +33 1 44 55 66 77\n"
+      "  left out: line 9, Ren\xC3\xA9"
+      "e Dupont, +33 1 44 55 66 77\n"
       "  left out: line 16, Anna Smith, (555) 010-2030\n"
       "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-22-555-0101\n"
       "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-601-555-202\n"
@@ -289,9 +307,11 @@ TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
     if (std::string(mode) == "--dry-run") args.insert(args.begin(), mode);
     Outcome result = Run(args);
     EXPECT_EQ(result.code, 3) << mode;
-    EXPECT_EQ(result.err, std::string(std::string(mode) == "--dry-run" ? "would import" : "imported") +
-                              " 2 entries from " + file +
-                              " (1 card without a number skipped, 2 texts cut, 1 card transliterated, " + leftOut)
+    EXPECT_EQ(result.err,
+              std::string(std::string(mode) == "--dry-run" ? "would import" : "imported") +
+                  " 2 entries from " + file +
+                  " (1 card without a number skipped, 2 texts cut, 1 card transliterated, " +
+                  leftOut)
         << mode;
   }
   DirectoryTable table;

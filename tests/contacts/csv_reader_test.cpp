@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"more fields than the header", "Name,Phone\n\"a\nb\",1\nc,2,3\n",
                 "line 4: 3 fields, but the header row has 2"},
         CsvCase{"no phone column", "Name,Notes\nAnn,x\n",
-                "line 1: the header row has no phone column (such as Phone or Mobile Phone); its columns "
+                "line 1: the header row has no phone column (such as Phone or Mobile Phone); its "
+                "columns "
                 "are \"Name\", \"Notes\""},
         CsvCase{"no name column: the columns found are told", "Telefon;Vorname\n1;A\n",
                 "line 1: the header row has no name column (Name, or First Name and Last Name, or "

@@ -51,10 +51,10 @@ TEST(PhoneNumber, LabelsBecomeTypes) {
     const char* type;
   };
   const Case cases[] = {
-      {"* Mobile", "CELL"},          {"Work Fax", "WORK/FAX"},
-      {"Home ::: Other", "HOME"},    {"_$!<HomeFAX>!$_", "HOME/FAX"},
-      {"_$!<Mobile>!$_", "CELL"},    {"_$!<Other>!$_", "OTHER"},
-      {"Grandma", "GRANDMA"},        {"", ""},
+      {"* Mobile", "CELL"},       {"Work Fax", "WORK/FAX"},
+      {"Home ::: Other", "HOME"}, {"_$!<HomeFAX>!$_", "HOME/FAX"},
+      {"_$!<Mobile>!$_", "CELL"}, {"_$!<Other>!$_", "OTHER"},
+      {"Grandma", "GRANDMA"},     {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LabelType(c.label), c.type) << c.label;
 }

@@ -44,10 +44,7 @@ TEST(TextConversion, Cp437SaysWhatItTransliteratedAndWhatIsLeftAsQuestionMarks) 
   };
   const Case cases[] = {
       {"Müller ?", false, 0},  // CP437 has ü; the "?" is the text's own
-      {"Jose\u0301", false, 0},
-      {"Łódź", true, 0},
-      {"محمد علي", true, 0},
-      {"🍕 Pizza ☎", true, 2},
+      {"Jose\u0301", false, 0}, {"Łódź", true, 0}, {"محمد علي", true, 0}, {"🍕 Pizza ☎", true, 2},
   };
   for (const Case& c : cases) {
     Cp437Text text = ToCp437(c.utf8);
@@ -105,7 +102,8 @@ TEST(TextConversion, AFileIsReadByItsMarkOrItsGivenCharset) {
       {"UTF-16 cut inside a character",
        "\xFF\xFE"
        "a\0\n\0b\0\n\0\x3D\xD8"s,
-       std::nullopt, "line 3: the text is not valid UTF-16LE, which its byte order mark says it is"},
+       std::nullopt,
+       "line 3: the text is not valid UTF-16LE, which its byte order mark says it is"},
       {"not valid in the charset given", "a\n\x81\n", "WINDOWS-1252",
        "line 2: the text is not valid WINDOWS-1252 (is that its charset?)"},
       {"UTF-16 without a mark", "a\0\n\0"s, std::nullopt,
@@ -114,8 +112,9 @@ TEST(TextConversion, AFileIsReadByItsMarkOrItsGivenCharset) {
   };
   for (const Case& c : cases) {
     FileText text = FileTextToUtf8(c.bytes, c.charset);
-    std::string got = text.error.empty() ? text.utf8
-                                         : "line " + std::to_string(text.errorLine) + ": " + text.error;
+    std::string got = text.error.empty()
+                          ? text.utf8
+                          : "line " + std::to_string(text.errorLine) + ": " + text.error;
     EXPECT_EQ(got, c.utf8) << c.what;
     EXPECT_EQ(text.converted, c.charset.has_value() || c.bytes.substr(0, 2) == "\xFF\xFE" ||
                                   c.bytes.substr(0, 2) == "\xFE\xFF")

@@ -37,10 +37,16 @@ class VcardReading : public ::testing::TestWithParam<VcardCase> {};
 // A file converted from its own charset (UTF-16, --charset) is UTF-8 already:
 // a CHARSET then speaks only of the bytes quoted-printable spells out.
 TEST(VcardReadingConverted, CharsetAppliesOnlyToQuotedPrintable) {
-  std::string file = Card("2.1", {"FN;CHARSET=ISO-8859-1:Ren\xC3\xA9" "e", "TEL:1",
-                                  "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:caf=E9"});
-  EXPECT_EQ(ContactText(ReadVcards(file, true)), "Ren\xC3\xA9" "e|1:|caf\xC3\xA9||\n");
-  EXPECT_EQ(ContactText(ReadVcards(file, false)), "Ren\xC3\x83\xC2\xA9" "e|1:|caf\xC3\xA9||\n");
+  std::string file =
+      Card("2.1", {"FN;CHARSET=ISO-8859-1:Ren\xC3\xA9"
+                   "e",
+                   "TEL:1", "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:caf=E9"});
+  EXPECT_EQ(ContactText(ReadVcards(file, true)),
+            "Ren\xC3\xA9"
+            "e|1:|caf\xC3\xA9||\n");
+  EXPECT_EQ(ContactText(ReadVcards(file, false)),
+            "Ren\xC3\x83\xC2\xA9"
+            "e|1:|caf\xC3\xA9||\n");
 }
 
 TEST_P(VcardReading, GivesTheContacts) {
@@ -128,11 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         VcardCase{"a card cut short is told at its BEGIN",
                   Card("3.0", {"FN:A", "TEL:1"}) + Lines({"BEGIN:VCARD", "FN:B", "TEL:2"}),
                   "line 6: this card has no END:VCARD"},
-        VcardCase{"text that is not UTF-8",
-                  Card("3.0", {"FN:Ren\xE9"
-                               "e",
-                               "TEL:1"}),
-                  "line 3: the text is not UTF-8 (give the file's charset, e.g. --charset WINDOWS-1252)"},
+        VcardCase{
+            "text that is not UTF-8",
+            Card("3.0", {"FN:Ren\xE9"
+                         "e",
+                         "TEL:1"}),
+            "line 3: the text is not UTF-8 (give the file's charset, e.g. --charset WINDOWS-1252)"},
         VcardCase{"a soft line break that swallows END:VCARD is told where it is",
                   Card("2.1", {"FN:A", "NOTE;QUOTED-PRINTABLE:abc="}) + Card("2.1", {"FN:B"}),
                   "line 4: this quoted-printable value ends in a soft line break (\"=\"), which "

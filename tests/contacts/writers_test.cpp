@@ -12,8 +12,9 @@ namespace {
 // a run of UTF-8 continuation bytes longer than a line has no place to cut
 // between characters.
 TEST(Writers, FoldingEndsForAnyBytes) {
-  for (const std::string& name : {std::string(200, '\x80'), "a" + std::string(80, '\xBF'),
-                                  std::string(74, 'a') + "\xE2\x96\x88" + std::string(90, '\x80')}) {
+  for (const std::string& name :
+       {std::string(200, '\x80'), "a" + std::string(80, '\xBF'),
+        std::string(74, 'a') + "\xE2\x96\x88" + std::string(90, '\x80')}) {
     std::istringstream lines(FormatVcard({{name, "1", ""}}));
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {
@@ -26,8 +27,9 @@ TEST(Writers, FoldingEndsForAnyBytes) {
 TEST(Writers, OnePersonsEntriesNextToEachOtherMakeOneCard) {
   const ExportedEntry blank{"", "", ""};
   const std::vector<ExportedEntry> entries = {
-      blank,          {"Ann", "1", ""}, {"Ann", "", "a heading line"}, blank,
-      {"Bob", "2", ""}, {"", "3", ""},   {"", "4", ""},               {"Ann", "5", ""},
+      blank,         {"Ann", "1", ""}, {"Ann", "", "a heading line"},
+      blank,         {"Bob", "2", ""}, {"", "3", ""},
+      {"", "4", ""}, {"Ann", "5", ""},
   };
   std::vector<std::vector<ExportedEntry>> cards = PersonCards(entries);
   std::vector<std::string> shown;
