@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "codes/ascii_case.h"
 #include "contacts/text_conversion.h"
-#include "toolkit/ascii_case.h"
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--charset NAME] [--dry-run]\n"

@@ -13,7 +13,7 @@
 #include "contacts/text_conversion.h"
 #include "contacts/vcard_reader.h"
 #include "contacts/writers.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <optional>
 
+#include "codes/ascii_case.h"
 #include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
 #include "contacts/writers.h"
-#include "toolkit/ascii_case.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <optional>
 
+#include "codes/ascii_case.h"
 #include "contacts/text_conversion.h"
-#include "toolkit/ascii_case.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "codes/ascii_case.h"
 #include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
 #include "contacts/writers.h"
-#include "toolkit/ascii_case.h"
 
 namespace {
 
