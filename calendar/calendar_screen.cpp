@@ -146,20 +146,22 @@ void ShowMonth(Desk& desk, CalendarImage& image, const std::string& dateText, co
   desk.clockEnabled = clockWasEnabled;
 }
 
-// A month step wraps into the next or the previous year; the year stays
-// within the years the day numbers reach.
+// A month step wraps into the next or the previous year. A step past the
+// years the day numbers reach leaves the month as it is: wrapping the
+// month alone would show December 1900 one step "before" January 1900.
 Shown Step(Shown shown, int months, int years) {
-  shown.month += months;
-  shown.year += years;
-  if (shown.month <= 0) {
-    shown.month = 12;
-    --shown.year;
-  } else if (shown.month > 12) {
-    shown.month = 1;
-    ++shown.year;
+  Shown next = shown;
+  next.month += months;
+  next.year += years;
+  if (next.month <= 0) {
+    next.month = 12;
+    --next.year;
+  } else if (next.month > 12) {
+    next.month = 1;
+    ++next.year;
   }
-  shown.year = std::clamp(shown.year, kFirstYear, kLastYear);
-  return shown;
+  if (next.year < kFirstYear || next.year > kLastYear) return shown;
+  return next;
 }
 
 struct StepKey {

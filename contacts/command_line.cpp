@@ -10,7 +10,7 @@ const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--charset NAME] [--dry-run]\n"
     "                      import FILE...\n"
     "       rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] export FILE\n"
-    "       rdk14-contacts --help\n"
+    "       rdk14-contacts --help | --version\n"
     "\n"
     "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv) FILE to\n"
     "        the directory PHONELIS, after its entries\n"
@@ -129,6 +129,10 @@ std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::s
     const std::string& arg = args[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       options.command = ContactsOptions::Command::kHelp;
+      return options;
+    }
+    if (!optionsEnded && arg == "--version") {
+      options.command = ContactsOptions::Command::kVersion;
       return options;
     }
     if (!optionsEnded && arg == "--") {

@@ -253,6 +253,9 @@ int RunContacts(const std::vector<std::string>& args, std::istream& in, std::ost
     case ContactsOptions::Command::kHelp:
       out << kContactsUsage;
       return kDone;
+    case ContactsOptions::Command::kVersion:
+      out << "rdk14-contacts " << RINGDECK_VERSION << '\n';
+      return kDone;
     case ContactsOptions::Command::kImport:
       return Import(*options, in, err);
     case ContactsOptions::Command::kExport:

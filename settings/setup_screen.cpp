@@ -102,6 +102,26 @@ void DrawSetupWindow(Desk& desk) {
   desk.wm.WRefresh();
 }
 
+// Row 9, free between the colours and the port: the device the chosen port
+// stands for and the setting that names it, so that a user whose modem is
+// elsewhere (a USB one on /dev/ttyACM0) sees what to set. A path too long
+// for the row keeps its end, where devices differ.
+void ShowDevice(Desk& desk, int port) {
+  constexpr int kWidth = 49;
+  const std::string label = "Device ";
+  PrintAt(desk, 1, 9, 2, 11, 0, std::string(kWidth, ' '));
+  const SerialPort::Device device = desk.serial.SerialDevice(port);
+  if (device.path.empty()) return;
+  std::string path = device.path;
+  const int room = kWidth - static_cast<int>(label.size());
+  if (static_cast<int>(path.size()) > room) path = "..." + path.substr(path.size() - (room - 3));
+  PrintAt(desk, 1, 9, 2, 11, 0, label);
+  PrintStoredAt(desk, 1, 9, 2 + static_cast<int>(label.size()), 15, 0, path);
+  const std::string setting = " (" + device.setting + ")";
+  if (static_cast<int>(path.size() + setting.size()) <= room)
+    PrintAt(desk, 1, 9, 2 + static_cast<int>(label.size() + path.size()), 11, 0, setting);
+}
+
 void ShowValues(Desk& desk) {
   Settings& s = desk.settings;
   s.hangupWait = std::clamp<std::int16_t>(s.hangupWait, 0, 60);
@@ -110,6 +130,7 @@ void ShowValues(Desk& desk) {
   for (int i = 0; i < 8; ++i)
     PrintAt(desk, 1, i + 1, 41, 15, 0, ColourName(s.colours.*kColourSettings[i].field));
   PrintAt(desk, 1, 10, 41, 15, 0, "COM " + std::to_string(s.comPort) + ":");
+  ShowDevice(desk, s.comPort);
   PrintAt(desk, 1, 11, 41, 15, 0, s.logCalls == 1 ? "YES" : "NO ");
   PrintAt(desk, 1, 12, 41, 15, 0, s.toneDial == 1 ? "TONE " : "PULSE");
   PrintAt(desk, 1, 13, 40, 15, 0, SignedNumber(s.hangupWait));

@@ -265,9 +265,11 @@ TEST_F(CalendarScreenTest, YearStaysWithin1900And9999) {
   };
   const Case cases[] = {
       {1, 1900, ExtendedKey(scan::kPgDn), "January, 1900"},
-      {1, 1900, "-", "December, 1900"},
+      {1, 1900, "-", "January, 1900"},
+      {2, 1900, "-", "January, 1900"},
       {12, 9999, ExtendedKey(scan::kPgUp), "December, 9999"},
-      {12, 9999, "+", "January, 9999"},
+      {6, 9999, ExtendedKey(scan::kPgUp), "June, 9999"},
+      {12, 9999, "+", "December, 9999"},
       {6, 9999, "+", "July, 9999"},
   };
   for (const Case& c : cases) {

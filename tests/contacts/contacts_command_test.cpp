@@ -487,6 +487,10 @@ TEST_F(ContactsCommand, BadCommandLinesGetTheUsage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out.substr(0, 21), "usage: rdk14-contacts");
+  Outcome version = Run({"--dry-run", "--version", "import"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, std::string("rdk14-contacts ") + RINGDECK_VERSION + "\n");
+  EXPECT_TRUE(version.err.empty());
 }
 
 // The installed program as a shell runs it: standard input and output, exit codes.
