@@ -79,7 +79,7 @@ Next AfterSetupDone(Desk& desk, AfterSetup after) {
   if (after == AfterSetup::kSave) return SaveSettings(desk);
   if (after == AfterSetup::kFirstPass) {
     // The start-up's notice, in window 1, goes once the modem is set up.
-    desk.wm.WHide(1, 1);
+    desk.wm.WHide(kPopup, 1);
     desk.wm.WRefresh();
   }
   return Next::CommandLoop();
@@ -114,10 +114,10 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
 
 bool HangUpModem(Desk& desk) {
   WindowManager& wm = desk.wm;
-  wm.WClear(1);
-  wm.WColor(1, 31, 0);
-  wm.WLocate(1, 8, 12);
-  wm.WPrint(1, "Hanging Up Modem!");
+  wm.WClear(kPopup);
+  wm.WColor(kPopup, 31, 0);
+  wm.WLocate(kPopup, 8, 12);
+  wm.WPrint(kPopup, "Hanging Up Modem!");
   wm.WRefresh();
   // Every step is tried even after a failure, so that the modem gets every
   // chance to go on-hook.
@@ -141,8 +141,8 @@ void HangUpBeforeExit(Desk& desk) {
 Next ModemNotResponding(Desk& desk) {
   if (desk.serial.SerialIsOpen()) desk.serial.SerialClose();
   const std::string notice = kNotRespondingNotice;
-  OpenPopup(desk, 1, 8, 4, 1, 72, 12, 15);
-  desk.wm.WPrint(1, notice);
+  OpenPopup(desk, kPopup, 8, 4, 1, 72, 12, 15);
+  desk.wm.WPrint(kPopup, notice);
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "codes/ascii_case.h"
 const char* const kUsageLines[3] = {
     "Type RDK14 /C for color, RDK14 /M for monochrome, or RDK14 /N for no modem.",
     "Type RDK14 /S to disable snow on CGA's, RDK14 /Ix (x is an IRQ# to force.)",
@@ -18,10 +19,7 @@ const char* const kHelpLines[2] = {
 namespace {
 std::string PrepareTail(std::string_view tail) {
   std::size_t first = tail.find_first_not_of(' ');
-  std::string t(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
+  return AsciiUpper(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
 }
 
 // The two characters after /I read as a decimal number; blanks are skipped
