@@ -181,6 +181,26 @@ class NumberWriter {
 
 // A tel: URI (RFC 3966): the number, then ";name=value" parameters, of
 // which only ext= is dialled.
+// An extension is digits (of any script) and blanks, as after "ext. ":
+// anything else in it would reach the modem after the pauses.
+std::u32string ExtensionDigits(std::string_view text) {
+  std::u32string digits;
+  for (char32_t c : Compatible(text)) {
+    c = Plain(c);
+    if (IsDigit(c)) digits += c;
+  }
+  return digits;
+}
+
+bool IsExtension(std::string_view text) {
+  const std::u32string plain = Compatible(text);
+  return !ExtensionDigits(text).empty() &&
+         std::all_of(plain.begin(), plain.end(), [](char32_t c) {
+           c = Plain(c);
+           return IsDigit(c) || c == U' ' || c == kDropSilently;
+         });
+}
+
 DialNumber TelUri(std::string_view text) {
   std::string uri = HexEscapesDecoded(text.substr(4), '%');
   std::size_t semicolon = std::min(uri.find(';'), uri.size());
@@ -191,8 +211,8 @@ DialNumber TelUri(std::string_view text) {
     parameters.remove_prefix(1);
     std::string_view parameter = parameters.substr(0, parameters.find(';'));
     parameters.remove_prefix(parameter.size());
-    if (AsciiLower(parameter.substr(0, 4)) == "ext=") {
-      writer.AddExtension(Compatible(parameter.substr(4)));
+    if (AsciiLower(parameter.substr(0, 4)) == "ext=" && IsExtension(parameter.substr(4))) {
+      writer.AddExtension(ExtensionDigits(parameter.substr(4)));
     } else if (!parameter.empty()) {
       writer.Drop(";" + std::string(parameter));
     }

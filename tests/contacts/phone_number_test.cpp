@@ -20,6 +20,10 @@ TEST(PhoneNumber, OnlyWhatAModemDialsIsKept) {
       {"tel:+1-555-555-0101;ext=102", false, "+1-555-555-0101,,102", ""},
       {"tel:+1-555-555-0101;ext=102", true, "+1-555-555-0101,,102", ""},
       {"TEL:%2B49%20030%201234;phone-context=+49", true, "+49 030 1234", ";phone-context=+49"},
+      // An extension is digits: one holding anything else is left out whole.
+      {"tel:555;ext=1!Cl?", false, "555", ";ext=1!Cl?"},
+      {"tel:555;ext=%41T%5A", true, "555", ";ext=ATZ"},
+      {"tel:555;ext=\u0661\u0662", false, "555,,12", ""},
       {"+1 555 555 0101 ext. 102", false, "+1 555 555 0101,,102", ""},
       {"(555) 555-0101 x 7", false, "(555) 555-0101,,7", ""},
       {"555-0101;ext=9", false, "555-0101,,9", ""},
