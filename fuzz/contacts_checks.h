@@ -1,46 +1,39 @@
-// What the contact readers' targets check after a file is read: the
-// import keeps the table whole and its records free of control bytes, and
-// the directory it made, exported as vCard and as CSV and imported again,
-// is the same directory.
+// What the contact targets check once a file is read: the import keeps the
+// table whole, its records free of control bytes and every number it was
+// given accounted for; and a directory exported as vCard and as CSV and
+// imported again is the same directory, exported again the same files.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "contacts/contact.h"
 #include "contacts/csv_reader.h"
 #include "contacts/directory_import.h"
 #include "contacts/vcard_reader.h"
 #include "contacts/writers.h"
-#include "stored/directory.h"
 #include "fuzz_check.h"
-#include "codes/ascii_case.h"
+#include "stored/directory.h"
 
-// What comes back from a file as it went into it. An entry without a
-// number is written as a card or row that the import skips; the readers
-// take a number that begins with "tel:" as a URI and one that holds " ::: "
-// as several numbers (a cell of a Google export), and nothing a writer puts
-// into its file escapes that.
-inline bool ComesBackAsWritten(std::string_view number) {
-  return !number.empty() && AsciiUpper(number.substr(0, 4)) != "TEL:" &&
-         number.find(" ::: ") == std::string_view::npos;
+inline bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == 127;
 }
 
 inline std::unique_ptr<DirectoryTable> ImportedTable(const ContactsRead& read) {
   auto table = std::make_unique<DirectoryTable>();
   const ImportCounts counts = AddContacts(*table, read);
   FUZZ_CHECK(table->count >= 1 && table->count <= kMaxEntries, "count out of 1-1000");
-  std::size_t phones = 0;
-  for (const Contact& contact : read.contacts) phones += contact.phones.size();
-  FUZZ_CHECK(static_cast<std::size_t>(counts.imported + counts.duplicates + counts.leftOut) ==
-                 phones,
-             "a number neither imported nor counted");
+  std::size_t given = 0;
+  for (const Contact& contact : read.contacts) given += contact.phones.size() + contact.exact.size();
+  const std::size_t placed = static_cast<std::size_t>(counts.imported + counts.duplicates) +
+                             counts.leftOut.size();
+  FUZZ_CHECK(placed == given, "a number neither imported nor counted");
   for (int i = 1; i <= table->count; ++i) {
-    for (char c : table->Entry(i).record) {
-      const auto byte = static_cast<unsigned char>(c);
-      // A line break would split PHONELIS's fixed-width lines.
-      FUZZ_CHECK(byte >= 32 && byte != 127, "a control byte in an imported entry");
-    }
+    // A line break would split PHONELIS's fixed-width lines.
+    for (char c : table->Entry(i).record)
+      FUZZ_CHECK(!IsControl(c), "a control byte in an imported entry");
   }
   return table;
 }
@@ -50,18 +43,26 @@ inline void CheckSameTable(const DirectoryTable& a, const DirectoryTable& b, con
   for (int i = 1; i <= a.count; ++i) FUZZ_CHECK(a.Entry(i) == b.Entry(i), what);
 }
 
+// The export writes a control byte as a blank, so a directory that holds
+// one (only a PHONELIS from elsewhere can) is not the one that comes back.
 inline void CheckExportedAndImportedAgain(const DirectoryTable& table) {
   for (int i = 1; i <= table.count; ++i)
-    if (!table.Entry(i).HasNumber()) return;
+    for (char c : table.Entry(i).record)
+      if (IsControl(c)) return;
   const std::vector<ExportedEntry> entries = ExportEntries(table);
-  for (const ExportedEntry& entry : entries)
-    if (!ComesBackAsWritten(entry.number)) return;
-  const ContactsRead vcards = ReadVcards(FormatVcards(entries));
-  FUZZ_CHECK(vcards.Ok(), "the vCard export does not read back");
-  CheckSameTable(table, *ImportedTable(vcards), "exported as vCard and imported: not the same");
-  const ContactsRead rows = ReadCsvContacts(FormatCsv(entries));
-  FUZZ_CHECK(rows.Ok(), "the CSV export does not read back");
-  CheckSameTable(table, *ImportedTable(rows), "exported as CSV and imported: not the same");
+  const std::string vcards = FormatVcards(entries);
+  const ContactsRead cards = ReadVcards(vcards);
+  FUZZ_CHECK(cards.Ok(), "the vCard export does not read back");
+  const auto fromCards = ImportedTable(cards);
+  CheckSameTable(table, *fromCards, "exported as vCard and imported: not the same directory");
+  FUZZ_CHECK(FormatVcards(ExportEntries(*fromCards)) == vcards, "exported again: another vCard file");
+
+  const std::string rows = FormatCsv(entries);
+  const ContactsRead read = ReadCsvContacts(rows);
+  FUZZ_CHECK(read.Ok(), "the CSV export does not read back");
+  const auto fromRows = ImportedTable(read);
+  CheckSameTable(table, *fromRows, "exported as CSV and imported: not the same directory");
+  FUZZ_CHECK(FormatCsv(ExportEntries(*fromRows)) == rows, "exported again: another CSV file");
 }
 
 inline void CheckContactsRead(const ContactsRead& read) {

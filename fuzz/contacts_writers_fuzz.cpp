@@ -1,6 +1,6 @@
 // The vCard and CSV writers over entries of any bytes. Writing ends, and
-// no vCard line is longer than 75 bytes; entries of valid single-line
-// UTF-8 read back from either file as they were written.
+// no vCard line is longer than 75 bytes; entries as the directory's export
+// gives them read back from either file exactly as they were written.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/contact.h"
 #include "contacts/csv_reader.h"
 #include "contacts/text_conversion.h"
 #include "contacts/vcard_reader.h"
@@ -37,10 +38,15 @@ std::vector<ExportedEntry> Entries(std::string_view bytes) {
   return entries;
 }
 
-bool Readable(const ExportedEntry& e) {
-  for (const std::string* text : {&e.name, &e.number, &e.notes})
-    if (!IsValidUtf8(*text) || SingleLine(*text) != *text) return false;
-  return ComesBackAsWritten(e.number);
+// What the directory's export hands the writers: valid UTF-8 without
+// control characters or a blank at its end (the field's padding).
+bool AsExported(const ExportedEntry& e) {
+  for (const std::string* text : {&e.name, &e.number, &e.notes}) {
+    if (!IsValidUtf8(*text) || (!text->empty() && text->back() == ' ')) return false;
+    for (char c : *text)
+      if (IsControl(c)) return false;
+  }
+  return true;
 }
 
 void CheckLines(const std::string& vcards) {
@@ -53,13 +59,17 @@ void CheckLines(const std::string& vcards) {
   }
 }
 
+// Every entry comes back exactly, in its order, whichever cards hold it.
 void CheckReadBack(const ContactsRead& read, const std::vector<ExportedEntry>& entries,
                    const char* what) {
-  FUZZ_CHECK(read.Ok() && read.contacts.size() == entries.size(), what);
+  FUZZ_CHECK(read.Ok(), what);
+  std::vector<ExactEntry> back;
+  for (const Contact& c : read.contacts) back.insert(back.end(), c.exact.begin(), c.exact.end());
+  FUZZ_CHECK(back.size() == entries.size(), what);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Contact& c = read.contacts[i];
-    FUZZ_CHECK(c.name == entries[i].name && c.note == entries[i].notes, what);
-    FUZZ_CHECK(c.phones.size() == 1 && c.phones[0].number == entries[i].number, what);
+    FUZZ_CHECK(back[i].name == entries[i].name && back[i].number == entries[i].number &&
+                   back[i].notes == entries[i].notes,
+               what);
   }
 }
 
@@ -72,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckLines(vcards);
   const std::string rows = FormatCsv(entries);
   for (const ExportedEntry& e : entries)
-    if (!Readable(e)) return 0;
+    if (!AsExported(e)) return 0;
   CheckReadBack(ReadVcards(vcards), entries, "written as vCard and read: not the same");
   CheckReadBack(ReadCsvContacts(rows), entries, "written as CSV and read: not the same");
   return 0;

@@ -1,14 +1,20 @@
-// The CSV reader over any file, then the import of what it read and the
-// way back out and in again.
+// The CSV reader over any file, as rdk14-contacts reads one (made UTF-8 by
+// its byte order mark first), then the import of what it read and the way
+// back out and in again.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "contacts/csv_reader.h"
+#include "contacts/text_conversion.h"
 #include "contacts_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CheckContactsRead(ReadCsvContacts(std::string_view(reinterpret_cast<const char*>(data), size)));
+  const FileText text =
+      FileTextToUtf8(std::string_view(reinterpret_cast<const char*>(data), size), std::nullopt);
+  if (!text.error.empty()) return 0;
+  CheckContactsRead(ReadCsvContacts(text.utf8));
   return 0;
 }
