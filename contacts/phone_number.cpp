@@ -194,11 +194,10 @@ std::u32string ExtensionDigits(std::string_view text) {
 
 bool IsExtension(std::string_view text) {
   const std::u32string plain = Compatible(text);
-  return !ExtensionDigits(text).empty() &&
-         std::all_of(plain.begin(), plain.end(), [](char32_t c) {
-           c = Plain(c);
-           return IsDigit(c) || c == U' ' || c == kDropSilently;
-         });
+  return !ExtensionDigits(text).empty() && std::all_of(plain.begin(), plain.end(), [](char32_t c) {
+    c = Plain(c);
+    return IsDigit(c) || c == U' ' || c == kDropSilently;
+  });
 }
 
 DialNumber TelUri(std::string_view text) {

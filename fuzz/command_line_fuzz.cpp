@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "contacts/command_line.h"
-#include "program/switches.h"
-#include "fuzz_check.h"
 #include "codes/ascii_case.h"
+#include "contacts/command_line.h"
+#include "fuzz_check.h"
+#include "program/switches.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ void CheckContactsArgs(const std::vector<std::string>& args) {
   if (!options) return;
   const bool import = options->command == ContactsOptions::Command::kImport;
   if (!import && options->command != ContactsOptions::Command::kExport) return;
-  FUZZ_CHECK(import ? !options->files.empty() : options->files.size() == 1, "files for the command");
+  FUZZ_CHECK(import ? !options->files.empty() : options->files.size() == 1,
+             "files for the command");
   for (const std::string& file : options->files)
     FUZZ_CHECK(FormatOf(file, *options).has_value(), "a file whose format is not known");
   FUZZ_CHECK(!options->folder.empty(), "an empty folder");

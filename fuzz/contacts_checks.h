@@ -26,9 +26,10 @@ inline std::unique_ptr<DirectoryTable> ImportedTable(const ContactsRead& read) {
   const ImportCounts counts = AddContacts(*table, read);
   FUZZ_CHECK(table->count >= 1 && table->count <= kMaxEntries, "count out of 1-1000");
   std::size_t given = 0;
-  for (const Contact& contact : read.contacts) given += contact.phones.size() + contact.exact.size();
-  const std::size_t placed = static_cast<std::size_t>(counts.imported + counts.duplicates) +
-                             counts.leftOut.size();
+  for (const Contact& contact : read.contacts)
+    given += contact.phones.size() + contact.exact.size();
+  const std::size_t placed =
+      static_cast<std::size_t>(counts.imported + counts.duplicates) + counts.leftOut.size();
   FUZZ_CHECK(placed == given, "a number neither imported nor counted");
   for (int i = 1; i <= table->count; ++i) {
     // A line break would split PHONELIS's fixed-width lines.
@@ -55,7 +56,8 @@ inline void CheckExportedAndImportedAgain(const DirectoryTable& table) {
   FUZZ_CHECK(cards.Ok(), "the vCard export does not read back");
   const auto fromCards = ImportedTable(cards);
   CheckSameTable(table, *fromCards, "exported as vCard and imported: not the same directory");
-  FUZZ_CHECK(FormatVcards(ExportEntries(*fromCards)) == vcards, "exported again: another vCard file");
+  FUZZ_CHECK(FormatVcards(ExportEntries(*fromCards)) == vcards,
+             "exported again: another vCard file");
 
   const std::string rows = FormatCsv(entries);
   const ContactsRead read = ReadCsvContacts(rows);
@@ -66,7 +68,8 @@ inline void CheckExportedAndImportedAgain(const DirectoryTable& table) {
 }
 
 inline void CheckContactsRead(const ContactsRead& read) {
-  FUZZ_CHECK(read.Ok() == (read.errorLine == 0), "a fault without its line, or a line without a fault");
+  FUZZ_CHECK(read.Ok() == (read.errorLine == 0),
+             "a fault without its line, or a line without a fault");
   if (!read.Ok()) return;
   CheckExportedAndImportedAgain(*ImportedTable(read));
 }

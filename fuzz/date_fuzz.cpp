@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "stored/date_arithmetic.h"
 #include "fuzz_check.h"
+#include "stored/date_arithmetic.h"
 
 namespace {
 

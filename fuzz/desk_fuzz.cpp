@@ -10,10 +10,10 @@
 #include <string>
 
 #include "desk/desk.h"
-#include "program/driver.h"
 #include "desk_harness.h"
-#include "stored/directory.h"
 #include "fuzz_check.h"
+#include "program/driver.h"
+#include "stored/directory.h"
 #include "stored/settings.h"
 
 namespace {
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunDriver(*desk, StartUp(*desk));
     const DirectoryTable& table = desk->table;
     FUZZ_CHECK(table.count >= 1 && table.count <= kMaxEntries, "count out of 1-1000");
-    FUZZ_CHECK(table.current >= 1 && table.current <= table.count, "current entry out of the table");
+    FUZZ_CHECK(table.current >= 1 && table.current <= table.count,
+               "current entry out of the table");
   }
   CheckSavedDirectory(input);
   CheckSavedSettings(input);

@@ -2,14 +2,15 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "codes/scan_codes.h"
 #include "directory/main_list.h"
 #include "toolkit/console_services.h"
-#include "codes/scan_codes.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ namespace {
 // enough for what follows a last key (a notice, a hang-up wait cut short).
 constexpr int kIdleReadsBeforeEnd = 300;
 
-constexpr int kNamedScans[] = {scan::kF1,   scan::kF10,  scan::kUp,   scan::kDown,
+constexpr int kNamedScans[] = {scan::kF1,   scan::kF10,   scan::kUp,   scan::kDown,
                                scan::kLeft, scan::kRight, scan::kPgUp, scan::kPgDn,
-                               scan::kHome, scan::kEnd,  scan::kIns,  scan::kDel};
+                               scan::kHome, scan::kEnd,   scan::kIns,  scan::kDel};
 
 std::string Section(const std::uint8_t* data, std::size_t size, std::size_t& at) {
   if (at + 2 > size) {
@@ -58,7 +59,8 @@ std::vector<KeyCode> DecodeKeys(const std::string& stream) {
   for (std::size_t i = 0; i < stream.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(stream[i]);
     if (byte == 0) {
-      if (i + 1 < stream.size()) keys.push_back(ExtendedKey(static_cast<std::uint8_t>(stream[++i])));
+      if (i + 1 < stream.size())
+        keys.push_back(ExtendedKey(static_cast<std::uint8_t>(stream[++i])));
     } else if (byte == 1) {
       keys.push_back(OrdinaryKey(key::kEnter));
     } else if (byte == 2) {

@@ -36,7 +36,7 @@ struct DeskInput {
   bool HasHelpDocument() const { return more & 1; }
   bool ProgramsFail() const { return more & 2; }
   int SpeedSwitch() const { return (more >> 2) & 3; }  // 0 none, else /1200, /2400, /9600
-  int Hour() const { return (more >> 4) * 3 / 2; }      // 0 ... 22; 15 is a minute to midnight
+  int Hour() const { return (more >> 4) * 3 / 2; }     // 0 ... 22; 15 is a minute to midnight
 };
 
 DeskInput SplitDeskInput(const std::uint8_t* data, std::size_t size);

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "stored/directory.h"
 #include "fuzz_check.h"
 #include "modem/modem_control.h"
+#include "stored/directory.h"
 #include "stored/settings.h"
 
 namespace {
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   Settings settings;
   settings.toneDial = in.ConsumeIntegralInRange<std::int16_t>(0, 2);
-  const CallMode mode = in.PickValueInArray(
-      {CallMode::kEntry, CallMode::kManual, CallMode::kManualWithPrefix});
+  const CallMode mode =
+      in.PickValueInArray({CallMode::kEntry, CallMode::kManual, CallMode::kManualWithPrefix});
   const bool ignorePrefix = in.ConsumeBool();
   settings.dialPrefix = in.ConsumeRandomLengthString(40);
   const std::string numberField = in.ConsumeRandomLengthString(40);

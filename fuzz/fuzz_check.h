@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 // Ends the run with `what` when `holds` is false, in every build type.
-#define FUZZ_CHECK(holds, what)                                                        \
-  do {                                                                                 \
-    if (!(holds)) {                                                                    \
+#define FUZZ_CHECK(holds, what)                                                         \
+  do {                                                                                  \
+    if (!(holds)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, (what)); \
-      std::abort();                                                                    \
-    }                                                                                  \
+      std::abort();                                                                     \
+    }                                                                                   \
   } while (0)

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "stored/directory.h"
 #include "fuzz_check.h"
+#include "stored/directory.h"
 
 namespace {
 // The form the desk writes: the count (1-1000, no leading zero) and CR LF,

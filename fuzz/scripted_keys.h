@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <deque>
 
+#include "codes/scan_codes.h"
 #include "platform/console.h"
 #include "toolkit/console_services.h"
-#include "codes/scan_codes.h"
 
 class ScriptedKeys : public KeySource {
  public:

@@ -1,7 +1,7 @@
 // Text conversion over any bytes: UTF-8 to CP437, CP437 to UTF-8 and back,
-// and any charset iconv knows to UTF-8, for a text and for a whole file. Whatever a conversion gives as
-// UTF-8 is valid UTF-8, CP437 text comes back from UTF-8 as it was, and a
-// single line holds no control character and no blank at either end.
+// and any charset iconv knows to UTF-8, for a text and for a whole file. Whatever a conversion
+// gives as UTF-8 is valid UTF-8, CP437 text comes back from UTF-8 as it was, and a single line
+// holds no control character and no blank at either end.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (const std::optional<std::string> converted = CharsetToUtf8(text, charset))
     FUZZ_CHECK(IsValidUtf8(*converted), "a conversion to UTF-8 gave bytes that are not UTF-8");
-  const FileText file = FileTextToUtf8(text, data[0] & 1 ? std::optional<std::string>(charset)
-                                                         : std::nullopt);
+  const FileText file =
+      FileTextToUtf8(text, data[0] & 1 ? std::optional<std::string>(charset) : std::nullopt);
   if (file.error.empty() && file.converted)
     FUZZ_CHECK(IsValidUtf8(file.utf8), "a file made UTF-8 is not UTF-8");
   if (!file.error.empty()) FUZZ_CHECK(file.errorLine >= 1, "a file refused without its line");

@@ -27,46 +27,114 @@ void Call(WindowManager& wm, FuzzedDataProvider& in) {
   int a = 0, b = 0;
   std::int32_t bytes = 0;
   switch (in.ConsumeIntegralInRange(0, 33)) {
-    case 0: wm.WInit(Small(in), Small(in)); break;
-    case 1: wm.WInitReserved(Small(in), Small(in)); break;
-    case 2: wm.WOpen(Small(in), Small(in), Small(in), Small(in), Small(in), Small(in), h); break;
-    case 3: wm.WOpenReserved(Small(in), Small(in), Small(in), Small(in), Small(in), Small(in), h);
+    case 0:
+      wm.WInit(Small(in), Small(in));
       break;
-    case 4: wm.WClose(h); break;
-    case 5: wm.WShutdown(); break;
-    case 6: wm.WToFront(h); break;
-    case 7: wm.WRefresh(); break;
-    case 8: wm.WHide(h, in.ConsumeIntegralInRange(-1, 2)); break;
-    case 9: wm.WPrint(h, in.ConsumeRandomLengthString(200)); break;
-    case 10: wm.WPrintLine(h, in.ConsumeRandomLengthString(200)); break;
-    case 11: wm.WPrintLiteral(h, in.ConsumeRandomLengthString(200)); break;
-    case 12: wm.WLocate(h, Small(in), Small(in)); break;
-    case 13: wm.WColor(h, Small(in), Small(in)); break;
-    case 14: wm.WClear(h); break;
-    case 15: wm.WScrolling(h, in.ConsumeIntegralInRange(-1, 2)); break;
-    case 16: wm.WControlCodes(h, in.ConsumeIntegralInRange(-1, 2)); break;
-    case 17: wm.WCursorSize(h, Small(in)); break;
-    case 18: wm.WMove(h, Small(in), Small(in)); break;
-    case 19: wm.WResize(h, Small(in), Small(in)); break;
-    case 20: wm.WSetView(h, Small(in), Small(in)); break;
-    case 21: wm.WFrame(h, in.ConsumeIntegralInRange(-1, 10), Small(in), Small(in)); break;
-    case 22: wm.WTitle(h, in.ConsumeRandomLengthString(100), Small(in), Small(in)); break;
-    case 23: wm.WShadow(h, in.ConsumeRandomLengthString(3), Small(in), Small(in)); break;
-    case 24: wm.WDefineFrame(in.ConsumeIntegralInRange(-1, 10), in.ConsumeRandomLengthString(10));
+    case 1:
+      wm.WInitReserved(Small(in), Small(in));
       break;
-    case 25: wm.WMonochrome(in.ConsumeIntegralInRange(-1, 2)); break;
-    case 26: wm.WSnowCheck(in.ConsumeIntegralInRange(-1, 2)); break;
-    case 27: wm.WGetCursorSize(h, a); wm.WGetCursor(h, a, b); break;
-    case 28: wm.WGetPosition(h, a, b); wm.WGetVisibleSize(h, a, b); break;
-    case 29: wm.WGetView(h, a, b); wm.WGetSize(h, a, b); break;
-    case 30: WindowManager::WMemoryNeeded(Small(in), Small(in), bytes, a); break;
-    case 31: wm.WLayerClear(); break;
+    case 2:
+      wm.WOpen(Small(in), Small(in), Small(in), Small(in), Small(in), Small(in), h);
+      break;
+    case 3:
+      wm.WOpenReserved(Small(in), Small(in), Small(in), Small(in), Small(in), Small(in), h);
+      break;
+    case 4:
+      wm.WClose(h);
+      break;
+    case 5:
+      wm.WShutdown();
+      break;
+    case 6:
+      wm.WToFront(h);
+      break;
+    case 7:
+      wm.WRefresh();
+      break;
+    case 8:
+      wm.WHide(h, in.ConsumeIntegralInRange(-1, 2));
+      break;
+    case 9:
+      wm.WPrint(h, in.ConsumeRandomLengthString(200));
+      break;
+    case 10:
+      wm.WPrintLine(h, in.ConsumeRandomLengthString(200));
+      break;
+    case 11:
+      wm.WPrintLiteral(h, in.ConsumeRandomLengthString(200));
+      break;
+    case 12:
+      wm.WLocate(h, Small(in), Small(in));
+      break;
+    case 13:
+      wm.WColor(h, Small(in), Small(in));
+      break;
+    case 14:
+      wm.WClear(h);
+      break;
+    case 15:
+      wm.WScrolling(h, in.ConsumeIntegralInRange(-1, 2));
+      break;
+    case 16:
+      wm.WControlCodes(h, in.ConsumeIntegralInRange(-1, 2));
+      break;
+    case 17:
+      wm.WCursorSize(h, Small(in));
+      break;
+    case 18:
+      wm.WMove(h, Small(in), Small(in));
+      break;
+    case 19:
+      wm.WResize(h, Small(in), Small(in));
+      break;
+    case 20:
+      wm.WSetView(h, Small(in), Small(in));
+      break;
+    case 21:
+      wm.WFrame(h, in.ConsumeIntegralInRange(-1, 10), Small(in), Small(in));
+      break;
+    case 22:
+      wm.WTitle(h, in.ConsumeRandomLengthString(100), Small(in), Small(in));
+      break;
+    case 23:
+      wm.WShadow(h, in.ConsumeRandomLengthString(3), Small(in), Small(in));
+      break;
+    case 24:
+      wm.WDefineFrame(in.ConsumeIntegralInRange(-1, 10), in.ConsumeRandomLengthString(10));
+      break;
+    case 25:
+      wm.WMonochrome(in.ConsumeIntegralInRange(-1, 2));
+      break;
+    case 26:
+      wm.WSnowCheck(in.ConsumeIntegralInRange(-1, 2));
+      break;
+    case 27:
+      wm.WGetCursorSize(h, a);
+      wm.WGetCursor(h, a, b);
+      break;
+    case 28:
+      wm.WGetPosition(h, a, b);
+      wm.WGetVisibleSize(h, a, b);
+      break;
+    case 29:
+      wm.WGetView(h, a, b);
+      wm.WGetSize(h, a, b);
+      break;
+    case 30:
+      WindowManager::WMemoryNeeded(Small(in), Small(in), bytes, a);
+      break;
+    case 31:
+      wm.WLayerClear();
+      break;
     case 32:
       wm.WLayerPrint(Small(in), Small(in), in.ConsumeRandomLengthString(100),
-                     in.ConsumeBool() ? std::optional<std::uint8_t>(in.ConsumeIntegral<std::uint8_t>())
-                                      : std::nullopt);
+                     in.ConsumeBool()
+                         ? std::optional<std::uint8_t>(in.ConsumeIntegral<std::uint8_t>())
+                         : std::nullopt);
       break;
-    case 33: wm.WLayerShow(); break;
+    case 33:
+      wm.WLayerShow();
+      break;
   }
 }
 
