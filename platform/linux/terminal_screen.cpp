@@ -21,11 +21,13 @@ constexpr std::uint8_t kPlainAttr = 7;
 // PC colour numbers swap red and blue against the terminal's (ANSI) ones.
 constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-// Colour pairs: one for each PC foreground and background. Pair 0 is the
-// terminal's own colours and switching to it costs more bytes, so it is used
-// only when the terminal has no pair to spare, for black on black (which
-// then also fills what lies outside the 80 x 25 screen).
-constexpr int kSparedForeground = 0, kSparedBackground = 0;
+// Colour pairs: one for each PC foreground and background, from pair 1 on.
+// Pair 0 stays the terminal's own colours: ncurses draws it with the
+// terminal's reset to its defaults, whatever colours it was told they are,
+// so a combination put there would show in the terminal's colours instead.
+// A terminal with exactly one pair per combination is one short; there a
+// rare combination, magenta on brown, is drawn as its mirror reversed.
+constexpr int kMirroredForeground = 5, kMirroredBackground = 6;
 int CombinationOf(int foreground, int background) {
   return foreground * 8 + background;
 }
@@ -61,7 +63,7 @@ struct TerminalScreen::Curses {
   bool colour = false;
   bool sixteen = false;
   int combinations = 0;
-  int pairOffset = 1;
+  bool mirrorOne = false;  // one pair short: the mirrored combination is drawn reversed
   std::string shapeSequence;  // "\x1b[%d q" style, empty when not used
   std::string shapeReset;
   std::array<wchar_t, 256> glyph{};
@@ -72,6 +74,7 @@ struct TerminalScreen::Curses {
   std::vector<cchar_t> row = std::vector<cchar_t>(kColumns);
 
   void SetUpColours();
+  bool Mirrored(int foreground, int background) const;
   short PairOf(int foreground, int background) const;
   void SetUpAttributes();
   void SetUpGlyphs();
@@ -91,28 +94,28 @@ void TerminalScreen::Curses::SetUpColours() {
     colour = false;
     return;
   }
-  pairOffset = 1;
-  if (COLOR_PAIRS == combinations) {
-    // Every pair is needed: the spared combination goes on pair 0.
-    pairOffset = combinations - CombinationOf(kSparedForeground, kSparedBackground);
-    assume_default_colors(kAnsiOfPc[kSparedForeground], kAnsiOfPc[kSparedBackground]);
-  } else {
-    // ncurses goes back to pair 0 at the end of every update; as the
-    // terminal's own colours that costs the fewest bytes.
-    assume_default_colors(-1, -1);
-  }
+  mirrorOne = COLOR_PAIRS == combinations;
+  // ncurses goes back to pair 0 at the end of every update; as the
+  // terminal's own colours that costs the fewest bytes.
+  assume_default_colors(-1, -1);
   for (int fg = 0; fg < combinations / 8; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
-      const short pair = PairOf(fg, bg);
-      if (pair == 0) continue;
+      if (Mirrored(fg, bg)) continue;
       const short ansiFg = static_cast<short>(kAnsiOfPc[fg & 7] + (fg & 8));
-      init_pair(pair, ansiFg, kAnsiOfPc[bg]);
+      init_pair(PairOf(fg, bg), ansiFg, kAnsiOfPc[bg]);
     }
   }
 }
 
+bool TerminalScreen::Curses::Mirrored(int foreground, int background) const {
+  return mirrorOne && foreground == kMirroredForeground && background == kMirroredBackground;
+}
+
 short TerminalScreen::Curses::PairOf(int foreground, int background) const {
-  return static_cast<short>((CombinationOf(foreground, background) + pairOffset) % (COLOR_PAIRS));
+  const int combination = CombinationOf(foreground, background);
+  // Past the mirrored combination every pair moves down one, into its place.
+  const bool skipped = mirrorOne && combination > CombinationOf(kMirroredForeground, kMirroredBackground);
+  return static_cast<short>(combination + (skipped ? 0 : 1));
 }
 
 void TerminalScreen::Curses::SetUpAttributes() {
@@ -121,8 +124,11 @@ void TerminalScreen::Curses::SetUpAttributes() {
     attr_t attrs = (a & 128) ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (colour) {
-      pair = PairOf(sixteen ? fg : fg & 7, bg);
-      // An eight-colour terminal shows the bright half of the palette bold.
+      const int shownFg = sixteen ? fg : fg & 7;
+      pair = Mirrored(shownFg, bg) ? PairOf(bg, shownFg) : PairOf(shownFg, bg);
+      if (Mirrored(shownFg, bg)) attrs |= A_REVERSE;
+      // An eight-colour terminal shows the bright half of the palette bold;
+      // dark grey is bold black.
       if (!sixteen && (fg & 8)) attrs |= A_BOLD;
     } else {
       if (bg != 0) attrs |= A_REVERSE;

@@ -341,6 +341,13 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
       {"xterm-256color", nullptr, 0x36, {"\x1b[33m", "\x1b[46m"}},       // brown on cyan
       {"xterm-256color", nullptr, 0x9C, {"\x1b[91m", "\x1b[44m", "5"}},  // blinking light red
       {"xterm", nullptr, 0x1E, {"\x1b[33m", "\x1b[44m", "1"}},  // eight colours: bright is bold
+      // Dark grey on black, the shadow: bold black on black, never the
+      // terminal's own colours.
+      {"xterm", nullptr, 0x08, {"\x1b[30m", "\x1b[40m", "1"}},
+      {"xterm", nullptr, 0x00, {"\x1b[30m", "\x1b[40m"}},
+      // One pair short: magenta on brown is brown on magenta reversed.
+      {"xterm", nullptr, 0x65, {"\x1b[33m", "\x1b[45m", "7"}},
+      {"xterm-256color", nullptr, 0x08, {"\x1b[90m", "\x1b[40m"}},  // bright black
       {"xterm-256color", "1", 0x70, {";7m"}},                   // reverse, no colour
   };
   for (const ColourCase& c : cases) {
