@@ -2,29 +2,20 @@
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
-#include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <clocale>
 #include <cstdlib>
 
+#include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_resize.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminal_type.h"
 #include "platform/linux/terminfo.h"
 
 namespace {
-
-bool IsUtf8Locale() {
-  std::string codeset;
-  for (const char* c = nl_langinfo(CODESET); *c != '\0'; ++c)
-    if (*c != '-' && *c != '_') codeset += static_cast<char>(std::tolower(*c));
-  return codeset == "utf8";
-}
 
 int PositiveSetting(const char* name) {
   const char* value = std::getenv(name);
@@ -82,8 +73,8 @@ bool TerminalConsole::Start(std::string& error) {
   if (started_) return true;
   error.clear();
   if (!CheckTerminal(error)) return false;
-  std::setlocale(LC_ALL, "");
-  const bool utf8 = IsUtf8Locale();
+  terminal_locale::SetFromSettings();
+  const bool utf8 = terminal_locale::Utf8();
   session_ = newterm(nullptr, out_, in_);
   if (session_ == nullptr) {
     const char* term = std::getenv("TERM");

@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "codes/cp437.h"
+#include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminfo.h"
 
 namespace {
@@ -53,6 +54,14 @@ constexpr std::string_view kShapeTerminals[] = {"xterm", "tmux",  "screen",   "v
                                                 "foot",  "kitty", "alacritty"};
 constexpr int kBlockShape = 1, kUnderlineShape = 3;  // blinking, like the PC's
 
+// The byte the terminal's acsc pairs send for a line-drawing character; its
+// own name when they do not list it.
+unsigned char SentAs(const std::string& acscPairs, char name) {
+  for (std::size_t i = 0; i + 1 < acscPairs.size(); i += 2)
+    if (acscPairs[i] == name) return static_cast<unsigned char>(acscPairs[i + 1]);
+  return static_cast<unsigned char>(name);
+}
+
 bool NoColourSetting() {
   return std::getenv("NO_COLOR") != nullptr;
 }
@@ -78,6 +87,7 @@ struct TerminalScreen::Curses {
   short PairOf(int foreground, int background) const;
   void SetUpAttributes();
   void SetUpGlyphs();
+  static bool ShownNatively(std::uint8_t code);
   void SetUpShapes();
   cchar_t CellChar(Cell cell) const;
   // Text for the terminal outside curses mode: UTF-8 or the ASCII look-alikes.
@@ -145,19 +155,30 @@ void TerminalScreen::Curses::SetUpGlyphs() {
     const auto u = static_cast<std::uint8_t>(code);
     glyphAttr[code] = A_NORMAL;
     glyph[code] = static_cast<wchar_t>(Cp437AsciiFallback(u));
-    if (utf8) {
-      const auto wide = static_cast<wchar_t>(kCp437ToUnicode[code]);
-      // A glyph the locale takes as wide or unprintable would shift the row.
-      if (wcwidth(wide) == 1) glyph[code] = wide;
-    }
+    const auto wide = static_cast<wchar_t>(kCp437ToUnicode[code]);
+    // A glyph the locale takes as wide or unprintable would shift the row;
+    // an 8-bit charset shows the glyphs it has (Latin-1 the accented
+    // letters, KOI8-R the lines) as themselves.
+    if (utf8 ? wcwidth(wide) == 1 : ShownNatively(u)) glyph[code] = wide;
   }
   if (utf8) return;
+  const std::string pairs = terminfo::String("acsc");
   for (const CodeAcs& entry : kLineDrawing) {
+    if (ShownNatively(entry.code)) continue;
     const chtype acs = NCURSES_ACS(entry.acs);
     if ((acs & A_ALTCHARSET) == 0) continue;  // the terminal lacks it: keep the look-alike
+    // A line-drawing set sent as bytes above 127 is a PC font's (TERM=ansi):
+    // a terminal of today reads those bytes in its own charset and garbles
+    // the line, so the look-alike it is.
+    if (SentAs(pairs, entry.acs) > 127) continue;
     glyph[entry.code] = static_cast<wchar_t>(acs & A_CHARTEXT);
     glyphAttr[entry.code] = A_ALTCHARSET;
   }
+}
+
+bool TerminalScreen::Curses::ShownNatively(std::uint8_t code) {
+  // Codes 32-126 are ASCII in every charset the desk runs in.
+  return (code < 32 || code > 126) && terminal_locale::HasCharacter(kCp437ToUnicode[code]);
 }
 
 void TerminalScreen::Curses::SetUpShapes() {

@@ -6,12 +6,15 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -372,6 +375,78 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
     }
     CloseTerminal();
   }
+}
+
+// Makes the locale `name` available for setlocale: installed already, or
+// generated from its source into a folder of its own (LOCPATH); false
+// when the machine has neither.
+bool LocaleAvailable(const std::string& name, const std::string& source, const std::string& charset) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const bool installed = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+  std::setlocale(LC_CTYPE, before.c_str());
+  if (installed) return true;
+  static const std::string folder = [] {
+    char path[] = "/tmp/rdk14-locales-XXXXXX";
+    return std::string(mkdtemp(path) ? path : "");
+  }();
+  if (folder.empty()) return false;
+  const std::string command = "localedef -i " + source + " -f " + charset + " " + folder + "/" +
+                              name + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;  // 1: warnings
+  setenv("LOCPATH", folder.c_str(), 1);
+  return true;
+}
+
+TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
+  struct GlyphCase {
+    const char* term;
+    const char* locale;
+    std::uint8_t code;
+    std::string sent;     // the bytes for the cell
+    bool lineSet = false;  // sent in the terminal's line-drawing set
+  };
+  const GlyphCase cases[] = {
+      {"xterm", "en_US.ISO-8859-1", 129, "\xFC"},                 // ü, Latin-1's own
+      {"xterm", "en_US.ISO-8859-1", 196, "q", true},              // ─, the line set's
+      {"xterm", "en_US.ISO-8859-1", 224, "a"},                    // α: the look-alike
+      {"xterm", "ru_RU.KOI8-R", 196, "\x80"},                     // ─, KOI8-R's own
+      {"xterm", "ru_RU.KOI8-R", 205, "\xA0"},                     // ═ as well
+      {"xterm", "ru_RU.KOI8-R", 129, "u"},
+      {"ansi", "C", 196, "-"},  // the PC font's bytes would garble the line
+      {"ansi", "C", 129, "u"},
+      {"vt100", "C", 196, "q", true},
+  };
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.locale + " " + std::to_string(c.code));
+    if (std::string(c.locale) != "C" &&
+        !LocaleAvailable(c.locale, std::string(c.locale).substr(0, 5),
+                         std::string(c.locale).substr(6))) {
+      std::printf("skipped: the locale %s is not installed and localedef cannot make it\n",
+                  c.locale);
+      continue;
+    }
+    ScopedSetting term("TERM", c.term);
+    ScopedSetting locale("LC_ALL", c.locale);
+    TerminalConsole& console = StartTerminal();
+    std::vector<Cell> cells(25 * 80, Cell{' ', 0x07});
+    cells[80 * 5 + 5] = Cell{'{', 0x07};
+    cells[80 * 5 + 6] = Cell{c.code, 0x07};
+    cells[80 * 5 + 7] = Cell{'}', 0x07};
+    console.ShowScreen(cells.data(), 25, 80, false);
+    const std::string out = Output();
+    const std::size_t open = out.find('{'), close = out.find('}');
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << out;
+    const std::string between = out.substr(open + 1, close - open - 1);
+    EXPECT_NE(between.find(c.sent), std::string::npos) << between;
+    const bool shifted = between.find("\x1b(0") != std::string::npos ||
+                         between.find('\x0e') != std::string::npos;
+    EXPECT_EQ(shifted, c.lineSet) << between;
+    EXPECT_EQ(between.find("\x1b[11m"), std::string::npos) << between;
+    CloseTerminal();
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
