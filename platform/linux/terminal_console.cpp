@@ -77,8 +77,7 @@ bool TerminalConsole::Start(std::string& error) {
   const bool utf8 = terminal_locale::Utf8();
   session_ = newterm(nullptr, out_, in_);
   if (session_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("rdk14: cannot use the terminal type \"") + (term ? term : "") + "\"";
+    error = UnknownTerminalTypeError();
     return false;
   }
   set_term(session_);
