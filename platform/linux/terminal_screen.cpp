@@ -62,6 +62,12 @@ unsigned char SentAs(const std::string& acscPairs, char name) {
   return static_cast<unsigned char>(name);
 }
 
+// The cursor some screens draw themselves (Find): a blinking full block.
+constexpr std::uint8_t kFullBlock = 219, kBlinkBit = 0x80;
+bool IsDrawnCursor(const Cell& cell) {
+  return cell.ch == kFullBlock && (cell.attr & kBlinkBit) != 0;
+}
+
 bool NoColourSetting() {
   return std::getenv("NO_COLOR") != nullptr;
 }
@@ -89,6 +95,7 @@ struct TerminalScreen::Curses {
   void SetUpGlyphs();
   static bool ShownNatively(std::uint8_t code);
   void SetUpShapes();
+  bool canHide = true;  // the terminal can hide its cursor
   cchar_t CellChar(Cell cell) const;
   // Text for the terminal outside curses mode: UTF-8 or the ASCII look-alikes.
   std::string PlainText(std::string_view cp437) const;
@@ -235,6 +242,7 @@ void TerminalScreen::Begin(bool utf8) {
   const cchar_t blank = t.CellChar(Cell{' ', kPlainAttr});
   wbkgrnd(stdscr, &blank);
   t.SetUpShapes();
+  t.canHide = !terminfo::String("civis").empty();
   live_ = true;
   covered_ = false;
   shown_.assign(static_cast<std::size_t>(kRows * kColumns), Cell{' ', kPlainAttr});
@@ -285,12 +293,23 @@ void TerminalScreen::Draw(const Cell* cells, int rows, int cols) {
 }
 
 void TerminalScreen::PlaceCursor() {
-  // A hidden cursor is left wherever the last change put it: taking it
-  // home after every update would cost bytes and show nothing.
-  leaveok(stdscr, cursorVisible_ ? FALSE : TRUE);
-  const int row = std::clamp(cursorRow_, 0, std::max(0, LINES - 1));
-  const int col = std::clamp(cursorCol_, 0, std::max(0, COLS - 1));
-  wmove(stdscr, row, col);
+  int row = cursorRow_, col = cursorCol_;
+  if (!cursorVisible_) {
+    // A hidden cursor is left wherever the last change put it: taking it
+    // home after every update would cost bytes and show nothing.
+    leaveok(stdscr, curses_->canHide ? TRUE : FALSE);
+    if (curses_->canHide) return;
+    // A terminal that cannot hide it would show it wherever the last change
+    // was (the clock's row, beside a cursor the desk draws itself): parked
+    // on the desk's own drawn cursor, or else in the bottom right corner.
+    const auto drawn = std::find_if(shown_.begin(), shown_.end(), IsDrawnCursor);
+    const int at = drawn != shown_.end() ? static_cast<int>(drawn - shown_.begin()) : kRows * kColumns - 1;
+    row = at / kColumns;
+    col = at % kColumns;
+  } else {
+    leaveok(stdscr, FALSE);
+  }
+  wmove(stdscr, std::clamp(row, 0, std::max(0, LINES - 1)), std::clamp(col, 0, std::max(0, COLS - 1)));
 }
 
 void TerminalScreen::SetCursorPosition(int row, int col) {
