@@ -25,6 +25,10 @@ int PositiveSetting(const char* name) {
   return (end != value && *end == '\0' && n > 0 && n < 10000) ? static_cast<int>(n) : 0;
 }
 
+// How long a terminal asked to grow gets to do it: a window manager takes
+// a few frames.
+constexpr int kGrowWaitMs = 500;
+
 void StopConsole(void* console) {
   static_cast<TerminalConsole*>(console)->Stop();
 }
@@ -59,7 +63,11 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
   }
   winsize size{};
   int rows = 0, columns = 0;
-  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
+  const bool told = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
+  if (told) rows = size.ws_row, columns = size.ws_col;
+  // The usual emulator starts at 24 rows: asked to grow, it may.
+  if (told && !SizeError(rows, columns).empty())
+    terminal_resize::AskToGrow(fileno(out_), rows, columns, kGrowWaitMs);
   // Serial lines and some emulators report no size: then the settings tell.
   if (rows == 0 || columns == 0)
     rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");

@@ -182,9 +182,26 @@ class TerminalConsoleTest : public testing::Test {
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
       received_.append(buffer, static_cast<std::size_t>(n));
+      // An emulator that takes the window-size request grows as asked.
+      std::smatch size;
+      if (growOnRequest_ && std::regex_search(received_, size, std::regex("\x1b\\[8;([0-9]+);([0-9]+)t"))) {
+        growOnRequest_ = false;
+        SetSize(master_, std::stoi(size[2]), std::stoi(size[1]));
+      }
     }
   }
 
+  static void SetSize(int fd, int cols, int rows) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(fd, TIOCSWINSZ, &size);
+  }
+
+ protected:
+  std::atomic<bool> growOnRequest_ = false;
+
+ private:
   std::optional<ScopedSetting> term_, locale_, noColour_, escDelay_;
   int master_ = -1, slave_ = -1;
   std::FILE* in_ = nullptr;
@@ -201,7 +218,7 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
   std::string error;
   EXPECT_FALSE(console.Start(error));
   EXPECT_EQ(error, "rdk14: the terminal must be at least 80 columns by 25 rows (it is 79x30)");
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Output(), "\x1b[8;30;80t");  // the request to grow, and nothing more
   const termios modes = SlaveModes();
   EXPECT_EQ(modes.c_lflag, original_.c_lflag);
 
@@ -209,6 +226,34 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
             "rdk14: the terminal must be at least 80 columns by 25 rows (it is 80x24)");
   EXPECT_EQ(TerminalConsole::SizeError(25, 80), "");
   EXPECT_EQ(TerminalConsole::SizeError(60, 200), "");
+}
+
+TEST_F(TerminalConsoleTest, ATerminalOfTwentyFourRowsIsAskedToGrowFirst) {
+  struct GrowCase {
+    const char* term;
+    bool grows;       // the emulator takes the request
+    bool asked;
+    bool started;
+  };
+  const GrowCase cases[] = {
+      {"xterm-256color", true, true, true},
+      {"xterm-256color", false, true, false},  // refused once the wait is over
+      {"vt100", true, false, false},           // would not understand it: not asked
+  };
+  for (const GrowCase& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.grows ? " growing" : " staying"));
+    ScopedSetting term("TERM", c.term);
+    growOnRequest_ = c.grows;
+    TerminalConsole& console = OpenTerminal(80, 24);
+    std::string error;
+    EXPECT_EQ(console.Start(error), c.started) << error;
+    if (!c.started) {
+      EXPECT_EQ(error, "rdk14: the terminal must be at least 80 columns by 25 rows (it is 80x24)");
+    }
+    EXPECT_EQ(Output().find("\x1b[8;25;80t") != std::string::npos, c.asked);
+    CloseTerminal();
+  }
+  growOnRequest_ = false;
 }
 
 TEST_F(TerminalConsoleTest, NotATerminalIsRefused) {
