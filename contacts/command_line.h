@@ -12,6 +12,7 @@ struct ContactsOptions {
   std::vector<std::string> files;  // "-" is standard input or output
   std::string folder = ".";
   std::optional<ContactsFormat> format;  // from --format; else from each file's extension
+  std::optional<std::string> charset;    // from --charset: every input file's, by iconv's name
   bool dryRun = false;
 };
 

@@ -29,11 +29,13 @@ expect() {
 
 expect "export|import" ""
 expect "import" im
-expect "--|--dir|--dry-run|--format|--help|--version" --
+expect "--|--charset|--dir|--dry-run|--format|--help|--version" --
 expect "--dir|--dry-run" import --d
 expect "csv|vcard" --format ""
 expect "csv|vcard" --format = ""
 expect "vcard" --dir sub --format v
+expect "UTF-16|UTF-16BE|UTF-16LE" --charset UTF-16
+expect "B.CSV|a.vcf|my contacts.vcf|phone.VCard|sub|sub folder" --charset=UTF-16 import ""
 expect "sub|sub folder" --dir ""
 expect "sub|sub folder" --dir = ""
 # Files whose extension tells the format, and folders to go into.
