@@ -13,6 +13,8 @@
 #include "desk/driver.h"
 #include "desk/help_folders.h"
 #include "desk/switches.h"
+#include "directory/directory.h"
+#include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_command_interpreter.h"
@@ -20,6 +22,7 @@
 #include "platform/linux/printer.h"
 #include "platform/linux/serial_port.h"
 #include "platform/linux/terminal_console.h"
+#include "settings/settings.h"
 #include "toolkit/console_services.h"
 
 namespace {
@@ -80,6 +83,26 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
+// False, with the reason on standard error, when the directory is not this
+// desk's to change.
+bool TakeDirectoryLock(FolderLock& lock) {
+  switch (lock.Take(DirectoryFilePath("."))) {
+    case FolderLock::Outcome::kHeld:
+      return true;
+    case FolderLock::Outcome::kInUse: {
+      const LockHolder& holder = lock.Holder();
+      std::fprintf(stderr, "rdk14: the directory in this folder is in use by %s%s\n",
+                   holder.program == "rdk14" ? "another " : "", holder.Text().c_str());
+      return false;
+    }
+    case FolderLock::Outcome::kUnavailable:
+      std::fprintf(stderr, "rdk14: cannot lock the directory in this folder: %s\n",
+                   lock.Reason().c_str());
+      return false;
+  }
+  return false;
+}
+
 void PrintUsage() {
   TerminalConsole::ClearPlainTerminal();
   for (const char* line : kUsageLines) std::printf("%s\n", line);
@@ -93,13 +116,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Two desks in one folder would each save their own table over the
-  // other's changes. Where no lock can be had at all, the desk still runs.
+  // Two desks on one directory would each save their own table over the
+  // other's changes.
   FolderLock folderLock;
-  if (folderLock.Take(".") == FolderLock::Outcome::kInUse) {
-    std::fprintf(stderr, "rdk14: the directory in this folder is in use by another rdk14\n");
-    return 1;
-  }
+  if (!TakeDirectoryLock(folderLock)) return 1;
+  RemoveLeftoverTemporaries(DirectoryFilePath("."));
+  RemoveLeftoverTemporaries(SettingsFilePath("."));
 
   TerminalConsole console;
   std::string error;

@@ -9,6 +9,12 @@ namespace {
 
 constexpr const char* kDirectoryFileName = "PHONELIS";
 constexpr const char* kLineEnd = "\r\n";
+// Only the count line and the first 1000 records are ever used: a file is
+// read no further than that many lines could fill at forty times a record
+// line's length, so that a huge file (or one without line ends) costs no
+// more time or memory than a full directory.
+constexpr std::size_t kLongestLineRead = 40 * (kEntryWidth + 2);
+constexpr std::size_t kMostBytesRead = (kMaxEntries + 1) * kLongestLineRead;
 
 // Splits the file into lines, each up to its line feed with a carriage
 // return before the feed dropped. A last line without a line feed (cut
@@ -144,14 +150,14 @@ DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTa
     return DirectoryRead::kMissing;
   }
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (!ReadFileStart(path, kMostBytesRead, bytes)) {
     ClearTable(table);
     return DirectoryRead::kUnreadable;
   }
   return ParseDirectory(bytes, table) ? DirectoryRead::kRead : DirectoryRead::kDamaged;
 }
 
-bool SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
+FileResult SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
   table.count = std::min(table.count, kMaxEntries);
   return WriteFileAtomically(DirectoryFilePath(folder), FormatDirectory(table));
 }

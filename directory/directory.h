@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 constexpr int kNameWidth = 21;
 constexpr int kNumberWidth = 30;
 constexpr int kNotesWidth = 38;
@@ -73,5 +75,5 @@ std::filesystem::path DirectoryFilePath(const std::filesystem::path& folder);
 DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
 
 // Writes the whole table (at most 1000 entries) to PHONELIS in `folder`;
-// false on a file error, the old file left whole.
-bool SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
+// on a file error the old file is left whole.
+FileResult SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);

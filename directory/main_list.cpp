@@ -195,7 +195,7 @@ bool LoadDirectory(Desk& desk) {
     case DirectoryRead::kRead:
       return true;
     case DirectoryRead::kMissing:
-      return SaveDirectoryFile(desk.folder, desk.table);
+      return SaveDirectoryFile(desk.folder, desk.table).ok;
     case DirectoryRead::kUnreadable:
       desk.directoryUnreadable = true;
       return false;
