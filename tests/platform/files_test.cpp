@@ -368,7 +368,9 @@ TEST_F(FilesTest, SavesHonourWhatTheUserMayWrite) {
     EXPECT_EQ(GetFile(file), c.saved ? kNew : kOld);
     EXPECT_EQ(st.st_mode & 07777, c.fileMode);
     EXPECT_EQ(st.st_uid, c.othersFile ? geteuid() : uid) << "the owner stays";
-    if (c.saved) EXPECT_EQ(st.st_ino == inode, c.inPlace) << "rewritten in place";
+    if (c.saved) {
+      EXPECT_EQ(st.st_ino == inode, c.inPlace) << "rewritten in place";
+    }
     ExpectNoTemporaryFile(folder);
   }
 }
