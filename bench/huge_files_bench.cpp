@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "directory/directory.h"
-#include "settings/settings.h"
+#include "stored/directory.h"
+#include "stored/settings.h"
 
 namespace fs = std::filesystem;
 
