@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "desk/desk.h"
 #include "platform/files.h"
@@ -143,12 +144,17 @@ int main(int argc, char** argv) {
   LinuxCommandInterpreter interpreter;
   LinuxRandom random;
   const StartupOptions options = ScanSwitches(tail, DetectDisplay(console).monochrome == 1);
+  std::vector<std::string> problems;
   {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));
+    problems = desk.shutdownProblems;
   }
   console.Stop();
-  return 0;
+  // What the way out could not do, where the user sees it once the
+  // terminal is back.
+  for (const std::string& problem : problems) std::fprintf(stderr, "rdk14: %s\n", problem.c_str());
+  return problems.empty() ? 0 : 1;
 }

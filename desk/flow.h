@@ -35,6 +35,7 @@ struct Next {
   };
   Kind kind = Kind::kCommandLoop;
   std::string text;            // the notice
+  std::string detail;          // kNotice: its second line (why a disk error happened)
   Screen screen = nullptr;     // kScreen
   bool hangUpOnly = false;     // kModemSetup
   AfterSetup afterSetup = AfterSetup::kCommandLoop;  // kModemSetup
@@ -48,6 +49,8 @@ struct Next {
     next.text = std::move(message);
     return next;
   }
+  // The disk-error notice with the file and the system's reason under it.
+  static Next DiskError(std::string reason);
   static Next Open(Screen screen) {
     Next next = Of(Kind::kScreen);
     next.screen = screen;
@@ -75,3 +78,9 @@ struct Next {
 
 // The disk-error notice, 33 characters.
 inline constexpr const char* kDiskErrorNotice = "  There Has Been A Disk Error!   ";
+
+inline Next Next::DiskError(std::string reason) {
+  Next next = Notice(kDiskErrorNotice);
+  next.detail = std::move(reason);
+  return next;
+}

@@ -37,7 +37,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 // ReadWholeFile for a file of which only the start is ever used: no more
 // than `maxBytes` are read, so that a huge file costs no more time or
 // memory than one of that size.
-bool ReadFileStart(const std::filesystem::path& path, std::size_t maxBytes, std::string& bytes);
+FileResult ReadFileStart(const std::filesystem::path& path, std::size_t maxBytes,
+                         std::string& bytes);
 
 // Who may read a file that a rewrite creates: only its owner (the desk's
 // own files hold personal data), or whoever the umask lets (a file the user

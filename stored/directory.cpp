@@ -141,7 +141,8 @@ std::filesystem::path DirectoryFilePath(const std::filesystem::path& folder) {
   return ResolveFileName(folder, kDirectoryFileName);
 }
 
-DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
+DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table,
+                                std::string* why) {
   std::filesystem::path path = DirectoryFilePath(folder);
   std::error_code ec;
   // Links followed: a link to a file not made yet is a directory to start.
@@ -150,11 +151,14 @@ DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTa
     return DirectoryRead::kMissing;
   }
   std::string bytes;
-  if (!ReadFileStart(path, kMostBytesRead, bytes)) {
+  if (FileResult read = ReadFileStart(path, kMostBytesRead, bytes); !read) {
+    if (why) *why = read.error;
     ClearTable(table);
     return DirectoryRead::kUnreadable;
   }
-  return ParseDirectory(bytes, table) ? DirectoryRead::kRead : DirectoryRead::kDamaged;
+  if (ParseDirectory(bytes, table)) return DirectoryRead::kRead;
+  if (why) *why = "cut short or no count line";
+  return DirectoryRead::kDamaged;
 }
 
 FileResult SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {

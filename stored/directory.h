@@ -71,8 +71,10 @@ enum class DirectoryRead {
 // The path of PHONELIS in `folder`, in whatever case it is spelt there.
 std::filesystem::path DirectoryFilePath(const std::filesystem::path& folder);
 
-// Reads PHONELIS from `folder` into the table.
-DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
+// Reads PHONELIS from `folder` into the table; `why` gets the reason (the
+// system's error text) when the file is there but could not be read whole.
+DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table,
+                                std::string* why = nullptr);
 
 // Writes the whole table (at most 1000 entries) to PHONELIS in `folder`;
 // on a file error the old file is left whole.

@@ -225,7 +225,7 @@ std::string FormatSettings(const Settings& settings) {
 Settings LoadSettingsFile(const std::filesystem::path& folder, bool speedGiven,
                           std::int32_t commandLineSpeed) {
   std::string bytes;
-  bool readable = ReadFileStart(SettingsFilePath(folder), kMostBytesRead, bytes);
+  bool readable = ReadFileStart(SettingsFilePath(folder), kMostBytesRead, bytes).ok;
   return ParseSettings(bytes, readable, speedGiven, commandLineSpeed);
 }
 

@@ -406,15 +406,14 @@ std::optional<fs::path> FileBehindLinks(fs::path path) {
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& bytes) {
-  return ReadFileStart(path, std::string().max_size(), bytes);
+  const int error = ReadInto(path, std::string().max_size(), bytes);
+  // Callers that tell the user why read errno; "not a regular file" has none.
+  errno = error > 0 ? error : 0;
+  return error == 0;
 }
 
-bool ReadFileStart(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
-  const int error = ReadInto(path, maxBytes, bytes);
-  // Callers that tell the user why read errno; "not a regular file" has none.
-  if (error > 0) errno = error;
-  if (error == kNotRegular) errno = 0;
-  return error == 0;
+FileResult ReadFileStart(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
+  return Result(path, ReadInto(path, maxBytes, bytes));
 }
 
 FileResult WriteFileAtomically(const fs::path& path, std::string_view bytes, NewFileMode newFile) {

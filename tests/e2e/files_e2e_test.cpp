@@ -84,7 +84,9 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
   Terminal t(o);
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("S");
-  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 10)) << t.Screen();
+  // The notice, with the file and the reason under it.
+  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!   .*\n.* PHONELIS: File too large", 10))
+      << t.Screen();
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), old);
   // The notice passes and the desk goes on.
   ASSERT_TRUE(t.WaitFor("Esc - Exit", 10)) << t.Screen();
@@ -93,7 +95,19 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
+
+  // The sorted table exists only on the screen: Esc saves again, and asks
+  // when that fails too. Esc there goes back to the desk, Q leaves.
   t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("The Changes To The Directory Could Not Be Saved!", 10)) << t.Screen();
+  EXPECT_NE(t.Screen().find("PHONELIS: File too large"), std::string::npos) << t.Screen();
+  t.Keys({"Escape"});
+  t.Settle();
+  EXPECT_EQ(t.Screen().find("Could Not Be Saved"), std::string::npos) << t.Screen();
+  EXPECT_FALSE(t.ExitCode().has_value());
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Or 'Q' To Quit Anyway.", 10)) << t.Screen();
+  t.Keys({"q"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), old);
 }
@@ -121,16 +135,22 @@ TEST(FilesE2E, ADirectoryTheUserMayNotReadIsNeverSavedOver) {
   e2e::WriteFile(dir + "/PHONELIS", theirs);
   chmod((dir + "/PHONELIS").c_str(), 0);
   Terminal t(AsOrdinaryUser(dir));
-  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 15)) << t.Screen();
+  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!   .*\n.* PHONELIS: Permission denied", 15))
+      << t.Screen();
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   // Notes for the first (empty) entry, then Enter saves.
   t.Type("N");
   t.Settle();
   t.Type("note");
   t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 10)) << t.Screen();
+  ASSERT_TRUE(
+      t.WaitFor("There Has Been A Disk Error!   .*\n.* PHONELIS: kept, it was unreadable", 10))
+      << t.Screen();
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), theirs);
+  // The note would be lost: the way out asks first.
   t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Could Not Be Saved!", 10)) << t.Screen();
+  t.Keys({"q"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), theirs);
 }
