@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -75,61 +77,81 @@ void KeepRunningAtTheFileSizeLimit() {
   sigaction(SIGXFSZ, &fileSize, nullptr);
 }
 
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+constexpr int kExitCannotStart = 1;
+// The way out could not save the changes or finish the call log.
+constexpr int kExitUnfinished = 1;
+constexpr int kExitBadCommandLine = 2;
+
+// The usage text goes where the terminal is left as it was: it is printed
+// before anything takes the screen, so nothing is cleared.
+void PrintLines(std::FILE* to, std::span<const char* const> lines) {
+  for (const char* line : lines) std::fprintf(to, "%s\n", line);
 }
 
-// False, with the reason on standard error, when the directory is not this
-// desk's to change.
-bool TakeDirectoryLock(FolderLock& lock) {
-  switch (lock.Take(DirectoryFilePath("."))) {
+// --help, --version and a command line without any switch end here; the
+// exit code, or nothing when the desk is to run.
+std::optional<int> Answered(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      PrintLines(stdout, kUsageLines);
+      PrintLines(stdout, kHelpLines);
+      return 0;
+    case CommandLine::Action::kVersion:
+      std::printf("rdk14 %s\n", RINGDECK_VERSION);
+      return 0;
+    case CommandLine::Action::kMistake:
+      std::fprintf(stderr, "rdk14: %s\n", line.mistake.c_str());
+      PrintLines(stderr, kUsageLines);
+      return kExitBadCommandLine;
+    case CommandLine::Action::kRun:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::string FolderName(const std::filesystem::path& folder) {
+  return folder == "." ? "this folder" : folder.string();
+}
+
+// False, with the reason on standard error, when the directory in `folder`
+// is not this desk's to change.
+bool TakeDirectoryLock(FolderLock& lock, const std::filesystem::path& folder) {
+  switch (lock.Take(DirectoryFilePath(folder))) {
     case FolderLock::Outcome::kHeld:
       return true;
     case FolderLock::Outcome::kInUse: {
       const LockHolder& holder = lock.Holder();
-      std::fprintf(stderr, "rdk14: the directory in this folder is in use by %s%s\n",
-                   holder.program == "rdk14" ? "another " : "", holder.Text().c_str());
+      std::fprintf(stderr, "rdk14: the directory in %s is in use by %s%s\n",
+                   FolderName(folder).c_str(), holder.program == "rdk14" ? "another " : "",
+                   holder.Text().c_str());
       return false;
     }
     case FolderLock::Outcome::kUnavailable:
-      std::fprintf(stderr, "rdk14: cannot lock the directory in this folder: %s\n",
-                   lock.Reason().c_str());
+      std::fprintf(stderr, "rdk14: cannot lock the directory in %s: %s\n",
+                   FolderName(folder).c_str(), lock.Reason().c_str());
       return false;
   }
   return false;
 }
-
-void PrintUsage() {
-  TerminalConsole::ClearPlainTerminal();
-  for (const char* line : kUsageLines) std::printf("%s\n", line);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string tail = CommandTail(argc, argv);
-  if (WantsUsage(tail, ScanSwitches(tail, false))) {
-    PrintUsage();
-    return 0;
-  }
+  const CommandLine line = ReadCommandLine({argv + 1, argv + argc});
+  if (std::optional<int> exitCode = Answered(line)) return *exitCode;
 
   // Two desks on one directory would each save their own table over the
   // other's changes.
   FolderLock folderLock;
-  if (!TakeDirectoryLock(folderLock)) return 1;
-  RemoveLeftoverTemporaries(DirectoryFilePath("."));
-  RemoveLeftoverTemporaries(SettingsFilePath("."));
+  if (!TakeDirectoryLock(folderLock, line.folder)) return kExitCannotStart;
+  RemoveLeftoverTemporaries(DirectoryFilePath(line.folder));
+  RemoveLeftoverTemporaries(SettingsFilePath(line.folder));
 
   TerminalConsole console;
   std::string error;
   TerminalConsole::RememberTerminalState();
   if (!console.Start(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    return kExitCannotStart;
   }
   InstallSignalHandlers();
   KeepRunningAtTheFileSizeLimit();
@@ -143,10 +165,11 @@ int main(int argc, char** argv) {
   LinuxPrinter printer;
   LinuxCommandInterpreter interpreter;
   LinuxRandom random;
-  const StartupOptions options = ScanSwitches(tail, DetectDisplay(console).monochrome == 1);
+  const StartupOptions options = ScanSwitches(line.tail, DetectDisplay(console).monochrome == 1);
   std::vector<std::string> problems;
   {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
+    desk.folder = line.folder;
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));
@@ -156,5 +179,5 @@ int main(int argc, char** argv) {
   // What the way out could not do, where the user sees it once the
   // terminal is back.
   for (const std::string& problem : problems) std::fprintf(stderr, "rdk14: %s\n", problem.c_str());
-  return problems.empty() ? 0 : 1;
+  return problems.empty() ? 0 : kExitUnfinished;
 }

@@ -37,8 +37,8 @@ FileResult StoreDirectory(Desk& desk) {
 
 FileResult SaveDirectoryNow(Desk& desk) {
   ClosePopups(desk);
-  OpenPopup(desk, 1, 8, 20, 1, 41, 7, 15);
-  desk.wm.WPrint(1, kPleaseWait);
+  OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
+  desk.wm.WPrint(kPopup, kPleaseWait);
   desk.wm.WRefresh();
   FileResult saved = StoreDirectory(desk);
   // A failure's notice takes the window over at once.

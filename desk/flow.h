@@ -34,10 +34,10 @@ struct Next {
     kShutdown,            // leave the program
   };
   Kind kind = Kind::kCommandLoop;
-  std::string text;            // the notice
-  std::string detail;          // kNotice: its second line (why a disk error happened)
-  Screen screen = nullptr;     // kScreen
-  bool hangUpOnly = false;     // kModemSetup
+  std::string text;         // the notice
+  std::string detail;       // kNotice: its second line (a disk error's reason)
+  Screen screen = nullptr;  // kScreen
+  bool hangUpOnly = false;  // kModemSetup
   AfterSetup afterSetup = AfterSetup::kCommandLoop;  // kModemSetup
 
   static Next CommandLoop() { return Of(Kind::kCommandLoop); }

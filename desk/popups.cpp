@@ -28,14 +28,14 @@ void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, i
 }
 
 void ClosePopups(Desk& desk) {
-  for (WindowHandle h = 1; h <= 3; ++h) desk.wm.WHide(h, 1);
+  for (WindowHandle h = kPopup; h <= kThirdPopup; ++h) desk.wm.WHide(h, 1);
   desk.wm.WRefresh();
 }
 
 void OpenRightHalfPopup(Desk& desk, int textColour) {
-  OpenPopup(desk, 1, 2, 41, 23, 39, 0, textColour);
+  OpenPopup(desk, kPopup, 2, 41, 23, 39, 0, textColour);
   desk.wm.WRefresh();
-  desk.wm.WFrame(1, 2, 14, 0);
+  desk.wm.WFrame(kPopup, 2, 14, 0);
   desk.movableBounds = {2, 41, 2, 2};
 }
 
@@ -79,10 +79,10 @@ Next ReturnToMain(Desk& desk) {
 
 void ShowNoticeOnly(Desk& desk, std::string_view message, std::string_view detail) {
   constexpr int kWidth = 34;
-  OpenPopup(desk, 1, 8, 22, detail.empty() ? 1 : 2, kWidth, 7, 15);
-  desk.wm.WPrint(1, message.substr(0, kWidth));
+  OpenPopup(desk, kPopup, 8, 22, detail.empty() ? 1 : 2, kWidth, 7, 15);
+  desk.wm.WPrint(kPopup, message.substr(0, kWidth));
   // A file's name may hold any byte: each shows as its glyph.
-  if (!detail.empty()) PrintStoredAt(desk, 1, 2, 2, 7, 0, detail.substr(0, kWidth - 1));
+  if (!detail.empty()) PrintStoredAt(desk, kPopup, 2, 2, 7, 0, detail.substr(0, kWidth - 1));
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);
@@ -148,6 +148,6 @@ void MovePopup(Desk& desk, int scanCode) {
   const MovableBounds& b = desk.movableBounds;
   p.column = std::min(std::max(p.column, b.minColumn), b.maxColumn);
   p.row = std::min(std::max(p.row, b.minRow), b.maxRow);
-  desk.wm.WMove(1, p.row, p.column);
+  desk.wm.WMove(kPopup, p.row, p.column);
   desk.wm.WRefresh();
 }

@@ -42,8 +42,7 @@ std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
     return std::nullopt;
   }
   if (key.size() != 1) return std::nullopt;
-  char k = key[0];
-  if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
+  const char k = CapitalKey(key)[0];
   switch (k) {
     case key::kEsc:
       // With changes a save could not write, the way out tries again first.
@@ -73,7 +72,7 @@ Next CommandLoop(Desk& desk) {
     if (!desk.pendingDiskError.empty()) {
       return Next::DiskError(std::exchange(desk.pendingDiskError, {}));
     }
-    desk.dialMode = 0;
+    desk.dialMode = CallMode::kEntry;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     if (desk.helpRequest) {
