@@ -62,6 +62,8 @@ bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> 
 struct ContentLine {
   int line = 0;
   std::string text;
+  std::size_t begin = 0;  // the bytes of its physical lines in the file
+  std::size_t end = 0;
   int swallowedEnd = 0;  // the line of an END:VCARD a soft line break joined to it
   std::size_t colon = std::string::npos;
   bool quotedPrintable = false;
@@ -137,6 +139,7 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
   bool keepFoldBlank = false;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    std::size_t start = pos;
     std::size_t end = bytes.find('\n', pos);
     std::string_view physical =
         bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
@@ -150,20 +153,25 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
         open.text.pop_back();
         if (open.swallowedEnd == 0 && IsEndLine(physical)) open.swallowedEnd = number;
         open.Append(physical);
+        open.end = pos;
         continue;
       }
       if (!physical.empty() && (physical.front() == ' ' || physical.front() == '\t')) {
         open.Append(physical.substr(keepFoldBlank ? 0 : 1));
+        open.end = pos;
         continue;
       }
       if (valueBegun && open.base64 && !physical.empty() &&
           physical.find(':') == std::string_view::npos) {
         open.Append(physical);
+        open.end = pos;
         continue;
       }
     }
     if (physical.find_first_not_of(" \t") == std::string_view::npos) continue;
     lines.emplace_back(number, physical);
+    lines.back().begin = start;
+    lines.back().end = pos;
     if (AsciiUpper(physical.substr(0, 8)) == "VERSION:") {
       keepFoldBlank = SingleLine(physical.substr(8)) == "2.1";
     }
@@ -221,8 +229,8 @@ class CardReader {
 
   // False with `fault` set when a value cannot be read.
   bool Take(const Property& property, std::string& fault) {
-    static constexpr std::array<std::string_view, 8> kUsed = {
-        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", kEntryProperty};
+    static constexpr std::array<std::string_view, 9> kUsed = {
+        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
     std::optional<std::string> value = DecodedValue(property, fault);
     if (!value) return fault.empty();
@@ -241,6 +249,7 @@ class CardReader {
     } else {
       std::string& field = property.name == "FN"     ? contact_.name
                            : property.name == "NOTE" ? contact_.note
+                           : property.name == "UID"  ? contact_.uid
                                                      : contact_.email;
       if (field.empty()) field = SingleLine(Unescape(*value));
     }
@@ -396,4 +405,20 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted) {
   }
   if (depth > 0) return UnendedCard(cardLine, swallower);
   return read;
+}
+
+std::vector<CardLine> CardLines(std::string_view bytes) {
+  std::vector<CardLine> lines;
+  for (const ContentLine& line : ContentLines(bytes)) {
+    std::optional<Property> property = ParseProperty(line);
+    CardLine card;
+    card.raw = bytes.substr(line.begin, line.end - line.begin);
+    if (property) {
+      card.group = property->group;
+      card.name = property->name;
+      card.value = property->value;
+    }
+    lines.push_back(std::move(card));
+  }
+  return lines;
 }
