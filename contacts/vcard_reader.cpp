@@ -10,6 +10,7 @@
 #include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
 #include "contacts/writers.h"
+#include "stored/directory.h"
 
 namespace {
 
@@ -296,19 +297,57 @@ class CardReader {
   // the TEL of its group still holds that number: a program that changed
   // the number has its TEL read as any other.
   void TakeExactEntry(const std::string& group, const std::string& value) {
-    std::vector<std::string> parts = SplitComponents(value);
-    parts.resize(3);
-    ExactEntry entry{Unescape(parts[0]), Unescape(parts[1]), Unescape(parts[2])};
+    auto tel = tels_.end();
     if (!group.empty()) {
-      auto tel = std::find_if(tels_.begin(), tels_.end(), [&](const Tel& t) {
+      tel = std::find_if(tels_.begin(), tels_.end(), [&](const Tel& t) {
         return !t.claimed && t.property.group == group;
       });
-      if (tel == tels_.end() || SingleLine(tel->value) != DialledText(entry.number)) {
-        return;
-      }
+      if (tel == tels_.end()) return;
+    }
+    std::optional<ExactEntry> entry =
+        ExactEntryOf(value, tel == tels_.end() ? nullptr : &tel->value);
+    if (!entry) return;
+    if (tel != tels_.end()) {
+      if (SingleLine(tel->value) != DialledText(entry->number)) return;
       tel->claimed = true;
     }
-    contact_.exact.push_back(std::move(entry));
+    contact_.exact.push_back(std::move(*entry));
+  }
+
+  // name;number;notes. A server that takes the property for text escapes
+  // every semicolon ("Ann\;555 0100\;CELL"); the two that part the fields
+  // are then the first pair that gives fields of the directory's widths and
+  // the number of the entry's TEL (`tel`; none for an entry without one).
+  static std::optional<ExactEntry> ExactEntryOf(std::string_view value, const std::string* tel) {
+    std::vector<std::string> parts = SplitComponents(value);
+    if (parts.size() > 1 || value.find("\\;") == std::string_view::npos) {
+      parts.resize(3);
+      return ExactEntry{Unescape(parts[0]), Unescape(parts[1]), Unescape(parts[2])};
+    }
+    std::string text = Unescape(value);
+    std::vector<std::size_t> semicolons;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == ';') semicolons.push_back(i);
+    }
+    auto fits = [](std::string_view field, std::size_t width) {
+      return static_cast<std::size_t>(std::count_if(field.begin(), field.end(), [](char c) {
+               return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+             })) <= width;
+    };
+    for (std::size_t a = 0; a < semicolons.size(); ++a) {
+      for (std::size_t b = a + 1; b < semicolons.size(); ++b) {
+        std::string name = text.substr(0, semicolons[a]);
+        std::string number = text.substr(semicolons[a] + 1, semicolons[b] - semicolons[a] - 1);
+        std::string notes = text.substr(semicolons[b] + 1);
+        std::string dialled = DialledText(number);
+        bool sameNumber = tel ? SingleLine(*tel) == dialled : dialled.empty();
+        if (sameNumber && fits(name, kNameWidth) && fits(number, kNumberWidth) &&
+            fits(notes, kNotesWidth)) {
+          return ExactEntry{name, number, notes};
+        }
+      }
+    }
+    return std::nullopt;
   }
 
   // A number's types, as the notes show them: HOME, CELL, WORK/FAX ...
@@ -413,6 +452,7 @@ std::vector<CardLine> CardLines(std::string_view bytes) {
     std::optional<Property> property = ParseProperty(line);
     CardLine card;
     card.raw = bytes.substr(line.begin, line.end - line.begin);
+    card.head = line.Head();
     if (property) {
       card.group = property->group;
       card.name = property->name;

@@ -24,6 +24,7 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted = false);
 // A line without a colon has no name.
 struct CardLine {
   std::string_view raw;
+  std::string head;  // unfolded, up to the colon: group, name and parameters
   std::string group;
   std::string name;
   std::string value;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "codes/ascii_case.h"
 #include "contacts/text_conversion.h"
@@ -95,8 +96,13 @@ class CardRewrite {
         continue;
       }
       // A TEL without a group gets one, to carry its entry.
-      bool regrouped = line.group.empty() && !groupOf_[j].empty();
-      out += (regrouped ? groupOf_[j] + "." : "") + WithLineEnd(line.raw);
+      std::string regroup = line.group.empty() && !groupOf_[j].empty() ? groupOf_[j] + "." : "";
+      auto number = revalued_.find(j);
+      if (number != revalued_.end()) {
+        out += Folded(regroup + line.head + ":" + number->second);
+      } else {
+        out += regroup + WithLineEnd(line.raw);
+      }
     }
     return out;
   }
@@ -116,6 +122,25 @@ class CardRewrite {
         }
         claimed[j] = true;
         telOf_[i] = j;
+        if (groupOf_[j].empty()) groupOf_[j] = NewGroup();
+        keptGroups_.insert(groupOf_[j]);
+        break;
+      }
+    }
+    // A changed number takes the place of one no entry holds any more,
+    // keeping its types; a tel: URI is written anew, as the reader pairs
+    // an entry only with a number written as dialled.
+    for (std::size_t i = 0; i < after_.size(); ++i) {
+      std::string dialled = DialledText(after_[i].number);
+      if (telOf_[i] != kNone || dialled.empty()) continue;
+      for (std::size_t j = 0; j < lines_.size(); ++j) {
+        if (claimed[j] || lines_[j].name != "TEL" ||
+            AsciiUpper(lines_[j].head).find("VALUE=URI") != std::string::npos) {
+          continue;
+        }
+        claimed[j] = true;
+        telOf_[i] = j;
+        revalued_[j] = dialled;
         if (groupOf_[j].empty()) groupOf_[j] = NewGroup();
         keptGroups_.insert(groupOf_[j]);
         break;
@@ -178,6 +203,7 @@ class CardRewrite {
   std::set<std::string> used_;
   std::set<std::string> keptGroups_;
   std::set<std::size_t> droppedTels_;
+  std::map<std::size_t, std::string> revalued_;  // TELs given a new number
 };
 
 }  // namespace
