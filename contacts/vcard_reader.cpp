@@ -215,6 +215,10 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
+bool IsUri(const Property& property) {
+  return AsciiUpper(property.Get("VALUE").value_or("")) == "URI";
+}
+
 // A TEL as read, waiting for the end of its card: its group's label and
 // the desk's exact entry of that group may come after it.
 struct Tel {
@@ -262,7 +266,7 @@ class CardReader {
     for (const auto& [group, value] : entries_) TakeExactEntry(group, value);
     for (const Tel& tel : tels_) {
       if (tel.claimed) continue;
-      bool uri = AsciiUpper(tel.property.Get("VALUE").value_or("")) == "URI";
+      bool uri = IsUri(tel.property);
       AddNumber(uri ? tel.value : Unescape(tel.value), uri, PhoneType(tel.property), contact_,
                 notNumbers);
     }
@@ -304,11 +308,11 @@ class CardReader {
       });
       if (tel == tels_.end()) return;
     }
-    std::optional<ExactEntry> entry =
-        ExactEntryOf(value, tel == tels_.end() ? nullptr : &tel->value);
+    std::optional<ExactEntry> entry = ExactEntryOf(
+        value, tel == tels_.end() ? nullptr : &tel->value, tel != tels_.end() && IsUri(tel->property));
     if (!entry) return;
     if (tel != tels_.end()) {
-      if (SingleLine(tel->value) != DialledText(entry->number)) return;
+      if (TelAsDialled(tel->value, IsUri(tel->property)) != DialledText(entry->number)) return;
       tel->claimed = true;
     }
     contact_.exact.push_back(std::move(*entry));
@@ -318,7 +322,8 @@ class CardReader {
   // every semicolon ("Ann\;555 0100\;CELL"); the two that part the fields
   // are then the first pair that gives fields of the directory's widths and
   // the number of the entry's TEL (`tel`; none for an entry without one).
-  static std::optional<ExactEntry> ExactEntryOf(std::string_view value, const std::string* tel) {
+  static std::optional<ExactEntry> ExactEntryOf(std::string_view value, const std::string* tel,
+                                                bool uri) {
     std::vector<std::string> parts = SplitComponents(value);
     if (parts.size() > 1 || value.find("\\;") == std::string_view::npos) {
       parts.resize(3);
@@ -340,7 +345,7 @@ class CardReader {
         std::string number = text.substr(semicolons[a] + 1, semicolons[b] - semicolons[a] - 1);
         std::string notes = text.substr(semicolons[b] + 1);
         std::string dialled = DialledText(number);
-        bool sameNumber = tel ? SingleLine(*tel) == dialled : dialled.empty();
+        bool sameNumber = tel ? TelAsDialled(*tel, uri) == dialled : dialled.empty();
         if (sameNumber && fits(name, kNameWidth) && fits(number, kNumberWidth) &&
             fits(notes, kNotesWidth)) {
           return ExactEntry{name, number, notes};

@@ -43,6 +43,10 @@ std::string Hex16(std::uint64_t value) {
   return text;
 }
 
+bool IsUriTel(const CardLine& line) {
+  return AsciiUpper(line.head).find("VALUE=URI") != std::string::npos;
+}
+
 bool IsCardEnd(const CardLine& line) {
   return line.name == "END" && AsciiUpper(SingleLine(line.value)) == "VCARD";
 }
@@ -117,7 +121,8 @@ class CardRewrite {
       if (dialled.empty()) continue;
       for (std::size_t j = 0; j < lines_.size(); ++j) {
         // The value as the reader pairs a TEL with its exact entry.
-        if (claimed[j] || lines_[j].name != "TEL" || SingleLine(lines_[j].value) != dialled) {
+        if (claimed[j] || lines_[j].name != "TEL" ||
+            TelAsDialled(lines_[j].value, IsUriTel(lines_[j])) != dialled) {
           continue;
         }
         claimed[j] = true;
@@ -134,8 +139,7 @@ class CardRewrite {
       std::string dialled = DialledText(after_[i].number);
       if (telOf_[i] != kNone || dialled.empty()) continue;
       for (std::size_t j = 0; j < lines_.size(); ++j) {
-        if (claimed[j] || lines_[j].name != "TEL" ||
-            AsciiUpper(lines_[j].head).find("VALUE=URI") != std::string::npos) {
+        if (claimed[j] || lines_[j].name != "TEL" || IsUriTel(lines_[j])) {
           continue;
         }
         claimed[j] = true;

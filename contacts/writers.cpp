@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "codes/ascii_case.h"
+#include "contacts/text_conversion.h"
+
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -93,6 +96,12 @@ bool HasNoPrefixMark(std::string_view number) {
 
 std::string DialledText(std::string_view number) {
   return Trimmed(HasNoPrefixMark(number) ? number.substr(1) : number);
+}
+
+std::string TelAsDialled(std::string_view value, bool uri) {
+  std::string text = SingleLine(value);
+  if (uri && text.size() >= 4 && AsciiLower(text.substr(0, 4)) == "tel:") text.erase(0, 4);
+  return text;
 }
 
 std::vector<std::vector<ExportedEntry>> PersonCards(const std::vector<ExportedEntry>& entries) {

@@ -30,6 +30,10 @@ bool HasNoPrefixMark(std::string_view number);
 // without the no-prefix X and the blanks at either end.
 std::string DialledText(std::string_view number);
 
+// A TEL's value as an exact entry's number is matched with it: on one
+// line, and a tel: URI (`uri`, VALUE=uri) without its "tel:".
+std::string TelAsDialled(std::string_view value, bool uri);
+
 // The entries of each card: entries next to each other with the same name
 // are one person with several numbers. A blank entry goes with the card
 // before it (or the first card), since no program wants an empty contact.
