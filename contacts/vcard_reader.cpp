@@ -303,13 +303,13 @@ class CardReader {
   void TakeExactEntry(const std::string& group, const std::string& value) {
     auto tel = tels_.end();
     if (!group.empty()) {
-      tel = std::find_if(tels_.begin(), tels_.end(), [&](const Tel& t) {
-        return !t.claimed && t.property.group == group;
-      });
+      tel = std::find_if(tels_.begin(), tels_.end(),
+                         [&](const Tel& t) { return !t.claimed && t.property.group == group; });
       if (tel == tels_.end()) return;
     }
-    std::optional<ExactEntry> entry = ExactEntryOf(
-        value, tel == tels_.end() ? nullptr : &tel->value, tel != tels_.end() && IsUri(tel->property));
+    std::optional<ExactEntry> entry =
+        ExactEntryOf(value, tel == tels_.end() ? nullptr : &tel->value,
+                     tel != tels_.end() && IsUri(tel->property));
     if (!entry) return;
     if (tel != tels_.end()) {
       if (TelAsDialled(tel->value, IsUri(tel->property)) != DialledText(entry->number)) return;

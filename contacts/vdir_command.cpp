@@ -111,10 +111,11 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
         << " (the cards are written; the next export cannot tell its own)" << '\n';
     return kFailed;
   }
-  err << (options.dryRun ? "would export " : "exported ") << Counted(plan.entries, "entry", "entries")
-      << " to " << vdir << " as " << Counted(static_cast<int>(plan.cards.size()), "card", "cards")
-      << " (" << written << (options.dryRun ? " to write, " : " written, ")
-      << plan.removals.size() << (options.dryRun ? " to remove)" : " removed)") << '\n';
+  err << (options.dryRun ? "would export " : "exported ")
+      << Counted(plan.entries, "entry", "entries") << " to " << vdir << " as "
+      << Counted(static_cast<int>(plan.cards.size()), "card", "cards") << " (" << written
+      << (options.dryRun ? " to write, " : " written, ") << plan.removals.size()
+      << (options.dryRun ? " to remove)" : " removed)") << '\n';
   for (const std::string& remark : plan.remarks) err << "  " << remark << '\n';
   return kDone;
 }
@@ -148,7 +149,8 @@ std::string SyncSummary(const std::string& vdir, const SyncPlan& plan, bool dryR
                      std::to_string(c.vdirAdded) + " added, " + std::to_string(c.vdirChanged) +
                      " changed, " + std::to_string(c.vdirRemoved) + " removed";
   if (c.bothChanged > 0) {
-    text += " (" + Counted(c.bothChanged, "person", "persons") + " changed on both sides: both kept)";
+    text +=
+        " (" + Counted(c.bothChanged, "person", "persons") + " changed on both sides: both kept)";
   }
   if (!plan.leftOut.empty()) {
     text += " (" + Counted(static_cast<int>(plan.leftOut.size()), "card", "cards") +

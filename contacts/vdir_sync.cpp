@@ -126,7 +126,8 @@ class Planner {
     plan.record.cards.clear();
     std::vector<DirectoryEntry> entries;
     for (Resolution& r : resolutions) {
-      for (const Entries& block : r.blocks) entries.insert(entries.end(), block.begin(), block.end());
+      for (const Entries& block : r.blocks)
+        entries.insert(entries.end(), block.begin(), block.end());
       for (auto& write : r.writes) plan.writes.push_back(std::move(write));
       for (auto& removal : r.removals) plan.removals.push_back(std::move(removal));
       for (auto& record : r.records) plan.record.cards.push_back(std::move(record));
@@ -136,7 +137,8 @@ class Planner {
     plan.leftOut = std::move(leftOut_);
     Fill(*plan.table, entries);
     std::vector<DirectoryEntry> before;
-    for (const Entries& person : persons_) before.insert(before.end(), person.begin(), person.end());
+    for (const Entries& person : persons_)
+      before.insert(before.end(), person.begin(), person.end());
     plan.deskChanged = entries != before;
     return plan;
   }
@@ -169,7 +171,8 @@ class Planner {
     std::vector<Unit> byPerson(persons_.size());
     std::vector<Unit> rest;
     for (std::size_t r = 0; r < last_.cards.size(); ++r) {
-      Unit unit{&last_.cards[r], personOf[r], CardOf(last_.cards[r], cardTaken), last_.cards[r].uid};
+      Unit unit{&last_.cards[r], personOf[r], CardOf(last_.cards[r], cardTaken),
+                last_.cards[r].uid};
       if (unit.person >= 0) {
         byPerson[unit.person] = unit;
       } else {
@@ -215,9 +218,9 @@ class Planner {
       if (!cardTaken[c] && views_[c].card->uid == synced.uid) found = static_cast<int>(c);
     }
     for (std::size_t c = 0; c < views_.size() && found < 0; ++c) {
-      bool othersUid = std::any_of(last_.cards.begin(), last_.cards.end(), [&](const SyncedCard& s) {
-        return s.uid == views_[c].card->uid;
-      });
+      bool othersUid =
+          std::any_of(last_.cards.begin(), last_.cards.end(),
+                      [&](const SyncedCard& s) { return s.uid == views_[c].card->uid; });
       if (!cardTaken[c] && !othersUid && views_[c].card->file == synced.file) {
         found = static_cast<int>(c);
       }
@@ -256,7 +259,8 @@ class Planner {
   // The card with the desk's `entries` in place of what it gave the desk.
   void ChangeCard(Resolution& r, const std::string& uid, const CardView& view,
                   const Entries& entries) {
-    std::string bytes = CardWithEntries(view.card->bytes, Exported(view.entries), Exported(entries));
+    std::string bytes =
+        CardWithEntries(view.card->bytes, Exported(view.entries), Exported(entries));
     if (bytes != view.card->bytes) {
       r.writes.emplace_back(view.card->file, bytes);
       ++r.counts.vdirChanged;
@@ -281,8 +285,9 @@ class Planner {
     bool deskChanged = last ? (!desk || *desk != last->entries) : desk != nullptr;
     // A card changed only where the desk does not look (a photo, an
     // address) changed nothing for the desk.
-    bool cardChanged = last ? (!view || (view->hash != last->hash && view->entries != last->entries))
-                            : view != nullptr;
+    bool cardChanged = last
+                           ? (!view || (view->hash != last->hash && view->entries != last->entries))
+                           : view != nullptr;
     int had = desk ? static_cast<int>(desk->size()) : 0;
     if (!deskChanged && !cardChanged) {
       r.blocks.push_back(*desk);
@@ -346,7 +351,8 @@ class Planner {
       // One person still: its card holds both versions.
       r.blocks.back().insert(r.blocks.back().end(), extra.begin(), extra.end());
       ChangeCard(r, unit.uid, *view, r.blocks.back());
-      r.remarks.push_back(who + ": changed here and in the vdir: both kept, the vdir's version as " +
+      r.remarks.push_back(who +
+                          ": changed here and in the vdir: both kept, the vdir's version as " +
                           more + " after the desk's");
     } else {
       // Renamed there: the vdir's version is a person of its own.
@@ -354,7 +360,8 @@ class Planner {
       r.blocks.push_back(extra);
       NewCard(r, NewUid(extra), extra);
       r.remarks.push_back(who + ": changed here and in the vdir: both kept, the vdir's version (" +
-                          Cp437ToUtf8(PersonName(extra)) + ") as " + more + " of a card of its own");
+                          Cp437ToUtf8(PersonName(extra)) + ") as " + more +
+                          " of a card of its own");
     }
     ++r.counts.deskChanged;
   }
@@ -384,7 +391,8 @@ class Planner {
     ClearTable(table);
     if (entries.empty()) return;
     table.count = static_cast<int>(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) table.Entry(static_cast<int>(i) + 1) = entries[i];
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      table.Entry(static_cast<int>(i) + 1) = entries[i];
   }
 
   std::vector<Entries> persons_;
@@ -415,7 +423,8 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 bool ParseCount(const std::string& text, int& count) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 4 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   count = std::stoi(text);

@@ -42,8 +42,9 @@ std::string Card(const std::string& uid, std::initializer_list<std::string> line
   return bytes + "END:VCARD\n";
 }
 
-const std::string kAnn = Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100",
-                                      "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ", "ADR:;;1 Main St;;;;"});
+const std::string kAnn =
+    Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
+                 "ADR:;;1 Main St;;;;"});
 const std::string kBob =
     Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0201"});
 
@@ -53,7 +54,6 @@ struct Outcome {
 };
 
 class Vdir : public ::testing::Test {
-
  public:
   Vdir() {
     std::string templ = (fs::temp_directory_path() / "rdk14-vdir-XXXXXX").string();
@@ -69,7 +69,8 @@ class Vdir : public ::testing::Test {
     fs::remove_all(root, ec);
   }
 
-  Outcome Run(const std::string& command, const fs::path& folder, std::vector<std::string> more = {}) {
+  Outcome Run(const std::string& command, const fs::path& folder,
+              std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"--dir", folder.string(), command, "--vdir", vdir.string()};
     args.insert(args.end(), more.begin(), more.end());
     std::istringstream in;
@@ -166,7 +167,8 @@ TEST_F(Vdir, ExportWritesACardToAPersonWithTheSameUidEachTime) {
 
   // Nothing changed: every file as it was, none written again.
   Outcome again = Run("export", desk);
-  EXPECT_EQ(again.err, "exported 5 entries to " + vdir.string() + " as 4 cards (0 written, 0 removed)\n");
+  EXPECT_EQ(again.err,
+            "exported 5 entries to " + vdir.string() + " as 4 cards (0 written, 0 removed)\n");
   EXPECT_EQ(Cards(), first);
 
   // A person gone: its card goes, the foreign card stays, and a card of
@@ -204,7 +206,9 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
   const std::string bob2 = Record("Bob Ray", "555 0201", "CELL");
   const Case cases[] = {
       {"a number changed at the desk: the card keeps its types, photo and address",
-       [&](Vdir& t) { t.PutDesk({ann, bob1, Record("Bob Ray", "555 0277", "CELL")}); },
+       [&](Vdir& t) {
+         t.PutDesk({ann, bob1, Record("Bob Ray", "555 0277", "CELL")});
+       },
        {ann, bob1, Record("Bob Ray", "555 0277", "CELL")},
        {{"bob.vcf", "TEL;TYPE=CELL:555 0277"},
         {"bob.vcf", "TEL;TYPE=WORK:555 0200"},
@@ -212,16 +216,19 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
        {"555 0201"},
        "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed"},
       {"a note and a name changed at the desk",
-       [&](Vdir& t) { t.PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL after 5"), bob1, bob2}); },
+       [&](Vdir& t) {
+         t.PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL after 5"), bob1, bob2});
+       },
        {Record("Ann Lee-Ray", "555 0100", "CELL after 5"), bob1, bob2},
-       {{"ann.vcf", "\nFN:Ann Lee-Ray\r\n"}, {"ann.vcf", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"},
+       {{"ann.vcf", "\nFN:Ann Lee-Ray\r\n"},
+        {"ann.vcf", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"},
         {"ann.vcf", "X-RINGDECK-ENTRY:Ann Lee-Ray;555 0100;CELL after 5"}},
        {"FN:Ann Lee\n"},
        "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed"},
       {"a number changed in the vdir",
        [&](Vdir& t) {
-         t.PutCard("bob.vcf", Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0222",
-                                           "TEL;TYPE=CELL:555 0201"}));
+         t.PutCard("bob.vcf",
+                   Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0222", "TEL;TYPE=CELL:555 0201"}));
        },
        {ann, Record("Bob Ray", "555 0222", "WORK"), bob2},
        {},
@@ -229,9 +236,9 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
        "the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 0 changed, 0 removed"},
       {"a card changed only where the desk does not look",
        [&](Vdir& t) {
-         t.PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100",
-                                           "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
-                                           "ADR:;;2 Side St;;;;"}));
+         t.PutCard("ann.vcf",
+                   Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100",
+                                "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ", "ADR:;;2 Side St;;;;"}));
        },
        {ann, bob1, bob2},
        {{"ann.vcf", "2 Side St"}},
@@ -240,8 +247,8 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
       {"changed on both sides: both versions on both sides",
        [&](Vdir& t) {
          t.PutDesk({ann, bob1, Record("Bob Ray", "555 0277", "CELL")});
-         t.PutCard("bob.vcf", Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200",
-                                           "TEL;TYPE=CELL:555 0288"}));
+         t.PutCard("bob.vcf",
+                   Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0288"}));
        },
        {ann, bob1, Record("Bob Ray", "555 0277", "CELL"), Record("Bob Ray", "555 0288", "CELL")},
        {{"bob.vcf", "555 0277"}, {"bob.vcf", "555 0288"}},
@@ -260,7 +267,9 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
        "the directory 0 added, 1 changed, 0 removed; the vdir 1 added, 1 changed, 0 removed "
        "(1 person changed on both sides: both kept)"},
       {"removed at the desk: its card goes",
-       [&](Vdir& t) { t.PutDesk({bob1, bob2}); },
+       [&](Vdir& t) {
+         t.PutDesk({bob1, bob2});
+       },
        {bob1, bob2},
        {},
        {"Ann Lee"},
@@ -378,7 +387,9 @@ TEST_F(Vdir, SyncWritesNothingWhenItCannotGoOn) {
        vdir.string() + ": two cards hold the UID bob: bob.vcf and copy.vcf (remove one of them)",
        [&] { fs::remove(vdir / "copy.vcf"); }},
       {"a damaged record of the last sync",
-       [&] { std::ofstream(desk / "VDIRSYNC.DAT", std::ios::binary) << "RINGDECK VDIR SYNC 1\r\n"; },
+       [&] {
+         std::ofstream(desk / "VDIRSYNC.DAT", std::ios::binary) << "RINGDECK VDIR SYNC 1\r\n";
+       },
        "cannot read " + (desk / "VDIRSYNC.DAT").string() +
            ": line 2: no vdir line (remove it to sync as for the first time)",
        [&] { std::ofstream(desk / "VDIRSYNC.DAT", std::ios::binary) << record; }},
@@ -399,13 +410,15 @@ TEST_F(Vdir, SyncWritesNothingWhenItCannotGoOn) {
 // nor, at the next sync, taken for one removed at the desk.
 TEST_F(Vdir, SyncLeavesOutWhatTheFullDirectoryCannotHold) {
   std::vector<std::string> full;
-  for (int i = 0; i < kMaxEntries - 1; ++i) full.push_back(Record("P" + std::to_string(i), "1", ""));
+  for (int i = 0; i < kMaxEntries - 1; ++i)
+    full.push_back(Record("P" + std::to_string(i), "1", ""));
   PutDesk(full);
   PutCard("bob.vcf", kBob);
   for (int run = 0; run < 2; ++run) {
     Outcome result = Sync();
     EXPECT_EQ(result.code, 3);
-    EXPECT_NE(result.err.find("\n  left out: Bob Ray (bob.vcf)\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\n  left out: Bob Ray (bob.vcf)\n"), std::string::npos)
+        << result.err;
     EXPECT_EQ(GetDesk(), Phonelis(full));
     EXPECT_EQ(GetCard("bob.vcf"), kBob);
   }
@@ -422,7 +435,8 @@ TEST_F(Vdir, TwoDesksMeetThroughOneVdir) {
   fs::create_directory(other);
   ASSERT_EQ(Sync(other).code, 0);
   EXPECT_EQ(ReadBytes(other / "PHONELIS"), GetDesk());
-  PutDesk({Record("Ann Lee", "555 0100", "CELL, ask for Ann"), Record("Bob Ray", "555 0200", "WORK")});
+  PutDesk(
+      {Record("Ann Lee", "555 0100", "CELL, ask for Ann"), Record("Bob Ray", "555 0200", "WORK")});
   ASSERT_EQ(Sync().code, 0);
   ASSERT_EQ(Sync(other).code, 0);
   EXPECT_EQ(ReadBytes(other / "PHONELIS"), GetDesk());
