@@ -8,10 +8,13 @@
 #include <sstream>
 
 #include "contacts/command_line.h"
+#include "contacts/command_support.h"
 #include "contacts/csv_reader.h"
 #include "contacts/directory_import.h"
 #include "contacts/text_conversion.h"
 #include "contacts/vcard_reader.h"
+#include "contacts/vdir.h"
+#include "contacts/vdir_command.h"
 #include "contacts/writers.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -19,22 +22,7 @@
 
 namespace {
 
-constexpr const char* kProgram = "rdk14-contacts: ";
-constexpr const char* kNothingWritten = "; nothing written";
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadCommandLine = 2;
-constexpr int kDirectoryFull = 3;
-
 namespace fs = std::filesystem;
-
-std::string Counted(int n, const std::string& one, const std::string& many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string DirectoryPath(const ContactsOptions& options) {
-  return DirectoryFilePath(options.folder).string();
-}
 
 struct Source {
   std::string file;  // as given
@@ -75,6 +63,17 @@ ContactsRead ReadContacts(const std::string& bytes, ContactsFormat format,
                                           : ReadCsvContacts(text.utf8);
 }
 
+// The cards of a vdir as one file's contacts.
+ContactsRead CardsRead(std::vector<VdirCard>& cards) {
+  ContactsRead all;
+  for (VdirCard& card : cards) {
+    for (Contact& contact : card.read.contacts) all.contacts.push_back(std::move(contact));
+    all.withoutNumber += card.read.withoutNumber;
+    all.notNumbers += card.read.notNumbers;
+  }
+  return all;
+}
+
 bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<Source>& sources,
                  std::ostream& err) {
   for (const std::string& file : options.files) {
@@ -89,57 +88,16 @@ bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<S
     }
     sources.push_back({file, format, std::move(read)});
   }
+  if (options.vdir) {
+    std::vector<VdirCard> cards;
+    std::string error;
+    if (!ReadVdir(*options.vdir, options.charset, false, cards, error)) {
+      err << kProgram << error << kNothingWritten << '\n';
+      return false;
+    }
+    sources.push_back({*options.vdir, ContactsFormat::kVcard, CardsRead(cards)});
+  }
   return true;
-}
-
-// Reads PHONELIS for a change or an export. A damaged file (cut short, or
-// its count line no number) is refused as an unreadable one is: writing it
-// back would make the guess at its records final.
-bool ReadDirectory(const ContactsOptions& options, bool mustExist, DirectoryTable& table,
-                   std::ostream& err) {
-  DirectoryRead result = ReadDirectoryFile(options.folder, table);
-  std::string path = DirectoryPath(options);
-  switch (result) {
-    case DirectoryRead::kRead:
-      return true;
-    case DirectoryRead::kMissing:
-      if (!mustExist) return true;
-      err << kProgram << "there is no directory " << path << kNothingWritten << '\n';
-      return false;
-    case DirectoryRead::kUnreadable:
-      err << kProgram << "cannot read the directory " << path << kNothingWritten << '\n';
-      return false;
-    case DirectoryRead::kDamaged:
-      err << kProgram << "the directory " << path
-          << " is damaged (cut short, or its first line is no count); start rdk14 there to see"
-             " what it holds"
-          << kNothingWritten << '\n';
-      return false;
-  }
-  return false;
-}
-
-// Who holds the directory's lock, in the words of the refusal.
-std::string HolderText(const LockHolder& holder) {
-  if (holder.program == "rdk14") return "a running desk, " + holder.Text();
-  if (holder.program == "rdk14-contacts") return "another " + holder.Text();
-  return holder.Text();
-}
-
-bool LockFolder(const ContactsOptions& options, FolderLock& lock, std::ostream& err) {
-  switch (lock.Take(DirectoryFilePath(options.folder))) {
-    case FolderLock::Outcome::kHeld:
-      return true;
-    case FolderLock::Outcome::kInUse:
-      err << kProgram << "the directory in " << options.folder << " is in use by "
-          << HolderText(lock.Holder()) << "; end it first" << kNothingWritten << '\n';
-      return false;
-    case FolderLock::Outcome::kUnavailable:
-      err << kProgram << "cannot lock the directory in " << options.folder << ": " << lock.Reason()
-          << kNothingWritten << '\n';
-      return false;
-  }
-  return false;
 }
 
 // The summary line of one file, then a line for each remark and for each
@@ -274,7 +232,9 @@ int RunContacts(const std::vector<std::string>& args, std::istream& in, std::ost
     case ContactsOptions::Command::kImport:
       return Import(*options, in, err);
     case ContactsOptions::Command::kExport:
-      return Export(*options, out, err);
+      return options->vdir ? ExportVdir(*options, err) : Export(*options, out, err);
+    case ContactsOptions::Command::kSync:
+      return SyncVdir(*options, err);
   }
   return kBadCommandLine;
 }
