@@ -124,13 +124,19 @@ bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity
   if (!SpeedCodeOf(speed, code)) return false;
   const std::string path = DevicePath(port);
   if (path.empty()) return false;
+  const bool piped = PipedLine::IsCommand(path);
   // Non-blocking, so that a port waiting for carrier cannot hang the open.
-  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  fd_ = piped ? piped_.Start(path.substr(1))
+              : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return false;
-  // flock rather than TIOCEXCL: the latter does not keep out root.
-  if (!isatty(fd_) || flock(fd_, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd_, &saved_) != 0) {
+  // flock rather than TIOCEXCL: the latter does not keep out root. A
+  // command's line is the desk's own, and is not locked: the desk ends of
+  // all pseudo-terminals share one inode, so the lock would be on them all.
+  if (!isatty(fd_) || (!piped && flock(fd_, LOCK_EX | LOCK_NB) != 0) ||
+      tcgetattr(fd_, &saved_) != 0) {
     close(fd_);
     fd_ = -1;
+    piped_.End();
     return false;
   }
   haveSaved_ = true;
@@ -158,7 +164,10 @@ bool LinuxSerialPort::ConfigureLine(int dataBits, int parity, speed_t speed, int
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (flowControl == 1) t.c_cflag |= CRTSCTS;
   if (flowControl == 2) t.c_iflag |= IXON | IXOFF;
-  t.c_cc[VMIN] = 0;
+  // The desk's reads never wait (the port is non-blocking) whatever VMIN
+  // says; on a command's line these settings are the command's own, and its
+  // reads must wait for a byte rather than take the line for ended.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
@@ -250,6 +259,8 @@ int LinuxSerialPort::SerialReadByte() {
 
 bool LinuxSerialPort::SerialSetDtr(int on) {
   if (fd_ < 0) return false;
+  // A command's line has no DTR: its drop is the line's hang-up signal.
+  if (piped_.Running()) return on ? true : piped_.HangUp();
   if (hasControlLines_) {
     int line = TIOCM_DTR;
     if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
@@ -284,4 +295,5 @@ void LinuxSerialPort::SerialClose() {
   received_.clear();
   close(fd_);  // also releases the lock
   fd_ = -1;
+  piped_.End();
 }

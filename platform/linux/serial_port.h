@@ -1,5 +1,6 @@
 // COM1-COM4 on Linux: COMn is the device named by RINGDECK_COMn, else
-// /dev/ttyS0 to /dev/ttyS3. The port is opened without becoming the
+// /dev/ttyS0 to /dev/ttyS3, or with RINGDECK_COMn=|command a command that
+// is the modem (platform/linux/piped_line.h). The port is opened without becoming the
 // controlling terminal, non-blocking and exclusive; its line settings are
 // put back at close, and by RestoreAfterCrash when the program dies.
 #pragma once
@@ -12,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/piped_line.h"
 #include "platform/serial_port.h"
 
 class LinuxSerialPort : public SerialPort {
@@ -68,5 +70,6 @@ class LinuxSerialPort : public SerialPort {
   // A pseudo-terminal has no modem control lines; DTR is then dropped by
   // setting the speed to 0 and back.
   bool hasControlLines_ = true;
+  PipedLine piped_;
   std::deque<unsigned char> received_;
 };

@@ -348,17 +348,17 @@ TEST_F(Dialer, LoggingOffLeavesTheLogUntouchedButTimesTheCall) {
   EXPECT_FALSE(desk->logLinePending);
 }
 
-TEST_F(Dialer, F10DuringTheCallEndsItAndTheWindowStays) {
+TEST_F(Dialer, F10DuringTheCallEndsItAndHangsUp) {
   screen.Press(13);
   screen.PressExtended(scan::kF10);
-  screen.keys.push_back("");
-  screen.Type("x");
-  ReadyToDial(*desk);
+  EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_FALSE(desk->callActive);
   EXPECT_FALSE(desk->logLinePending);
   const std::string log = ReadFile("DIALLOG.LOG");
   EXPECT_EQ(log.substr(log.size() - 10), "00:00:00\r\n");
-  EXPECT_NE(serial.sent.find("AT\r\n"), std::string::npos);  // hung up after all
+  EXPECT_TRUE(screen.ShowedInRow(9, "Hanging Up Modem!"));
+  EXPECT_EQ(serial.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
+  EXPECT_TRUE(screen.keys.empty());
 }
 
 TEST_F(Dialer, FailuresOnThePortAndTheDisk) {
