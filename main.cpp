@@ -10,9 +10,6 @@
 #include <system_error>
 
 #include "desk/desk.h"
-#include "desk/driver.h"
-#include "desk/help_folders.h"
-#include "desk/switches.h"
 #include "platform/folder_lock.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_command_interpreter.h"
@@ -20,6 +17,9 @@
 #include "platform/linux/printer.h"
 #include "platform/linux/serial_port.h"
 #include "platform/linux/terminal_console.h"
+#include "program/driver.h"
+#include "program/help_folders.h"
+#include "program/switches.h"
 #include "toolkit/console_services.h"
 
 namespace {
@@ -125,8 +125,7 @@ int main(int argc, char** argv) {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
-    StartUp(desk);
-    RunDriver(desk, Next::DrawList());
+    RunDriver(desk, StartUp(desk));
   }
   console.Stop();
   return 0;

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "accessories/calculator_engine.h"
+#include "accessories/screens.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
 #include "toolkit/console_services.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "codes/scan_codes.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "accessories/hangman_puzzles.h"
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 constexpr WindowHandle kWindow = 1;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
+#include "desk/viewer.h"
 
 namespace {
 

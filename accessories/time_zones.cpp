@@ -3,12 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "accessories/screens.h"
 #include "accessories/time_zone_table.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "calendar/calendar_image.h"
-#include "calendar/date_arithmetic.h"
+#include "calendar/screens.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "desk/title_screen.h"
+#include "desk/viewer.h"
+#include "stored/date_arithmetic.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 constexpr WindowHandle kWindow = 1;

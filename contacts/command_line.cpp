@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] import FILE...\n"

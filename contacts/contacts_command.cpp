@@ -12,7 +12,7 @@
 #include "contacts/directory_import.h"
 #include "contacts/vcard_reader.h"
 #include "contacts/writers.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 

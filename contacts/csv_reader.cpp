@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "contacts/text_conversion.h"
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/writers.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 
 struct ImportCounts {
   int imported = 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
 
 namespace {
 

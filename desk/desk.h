@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "desk/flow.h"
-#include "desk/switches.h"
-#include "directory/directory.h"
+#include "desk/options.h"
 #include "platform/clock.h"
 #include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "platform/random.h"
 #include "platform/serial_port.h"
-#include "settings/settings.h"
+#include "stored/directory.h"
+#include "stored/settings.h"
 #include "toolkit/console_services.h"
 #include "toolkit/window_manager.h"
 
@@ -72,10 +72,6 @@ class Desk : public KeySource {
   bool directoryUnreadable = false;
 
   // Main screen and pop-ups.
-  bool modemSetupPending = false;
-  bool modemNoticeShowing = false;
-  bool editPending = false;
-  AfterDrawAction afterDrawAction = AfterDrawAction::kNone;
   PopupPlacement popup;
   MovableBounds movableBounds;
   bool helpRequest = false;

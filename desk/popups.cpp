@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "codes/scan_codes.h"
+#include "desk/call_log.h"
+#include "desk/clock_tick.h"
 #include "desk/desk.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
 
 void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, int columns,
                int frameColour, int textColour) {
@@ -55,6 +56,20 @@ void PrintStoredAt(Desk& desk, WindowHandle handle, int row, int column, int for
 void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> texts) {
   for (const ColouredText& t : texts)
     PrintAt(desk, handle, t.row, t.column, t.foreground, 0, t.text);
+}
+
+void SlideIn(Desk& desk, WindowHandle window, int row, int column) {
+  for (int r = 27; r >= row; --r) {
+    desk.wm.WMove(window, r, column);
+    desk.wm.WRefresh();
+    desk.Pause(10);
+  }
+}
+
+void PlaceWindow(Desk& desk, WindowHandle window, int textColour, int row, int column) {
+  desk.wm.WColor(window, textColour, 0);
+  desk.wm.WMove(window, row, column);
+  desk.wm.WShadow(window, "\xFF", 8, 0);
 }
 
 Next ReturnToMain(Desk& desk) {

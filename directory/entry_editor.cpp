@@ -3,13 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "directory/field_character_set.h"
 #include "directory/main_list.h"
+#include "directory/screens.h"
 #include "toolkit/field_editor.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 
@@ -179,8 +181,7 @@ Next InsertEntry(Desk& desk) {
   for (int i = table.count; i > table.current; --i) table.Entry(i) = table.Entry(i - 1);
   table.Current() = DirectoryEntry{};
   desk.wm.WRefresh();
-  desk.afterDrawAction = AfterDrawAction::kEdit;
-  return Next::DrawList();
+  return Next::DrawListAndEdit();
 }
 
 Next DeleteEntry(Desk& desk) {
@@ -202,7 +203,6 @@ Next DeleteEntry(Desk& desk) {
     if (key == "Y" || key == "y") break;
   }
   RemoveCurrentEntry(desk.table);
-  desk.afterDrawAction = AfterDrawAction::kSave;
   ClosePopups(desk);
-  return Next::DrawList();
+  return Next::DrawListAndSave();
 }

@@ -5,12 +5,14 @@
 #include <string>
 #include <utility>
 
+#include "codes/ascii_case.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "directory/main_list.h"
-#include "toolkit/ascii_case.h"
-#include "toolkit/scan_codes.h"
+#include "directory/screens.h"
 
 namespace {
 

@@ -3,10 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 constexpr int kPageRows = 14;
@@ -34,7 +33,6 @@ constexpr LegendPair kLegend[24] = {
 };
 
 constexpr const char* kTitle = " Ringdeck V1.4 ";
-constexpr const char* kPleaseWait = " Please Wait While I Update The Entries.";
 
 // A frame row: the left edge, three column runs with their separators, the
 // right edge.
@@ -60,7 +58,8 @@ void DrawEntryRow(Desk& desk, int row, const DirectoryEntry& entry) {
   PrintStored(desk, row, 42, entry.Notes());
 }
 
-// Steps 1 and 2: the page the current entry is on, without the bar.
+}  // namespace
+
 void DrawListRows(Desk& desk) {
   DirectoryTable& t = desk.table;
   const ColourScheme& c = desk.settings.colours;
@@ -72,6 +71,7 @@ void DrawListRows(Desk& desk) {
   }
 }
 
+namespace {
 // Steps 4 and 5: the highlight bar and the entry number.
 void DrawHighlight(Desk& desk) {
   DirectoryTable& t = desk.table;
@@ -83,9 +83,6 @@ void DrawHighlight(Desk& desk) {
   PrintAt(desk, 2, 4, std::to_string(t.current) + "   ");
 }
 
-}  // namespace
-
-namespace {
 // The normal text colour without its bright bit, as the bar's background
 // (a background above 7 would blink).
 int DarkNormalForeground(const ColourScheme& colours) {
@@ -149,26 +146,9 @@ void DrawListPage(Desk& desk) {
 }
 
 Next DrawList(Desk& desk) {
-  DrawListRows(desk);
-  if (desk.editPending) {
-    desk.editPending = false;
-    return EditEntry(desk);
-  }
-  DrawHighlight(desk);
-  AfterDrawAction action = desk.afterDrawAction;
-  desk.afterDrawAction = AfterDrawAction::kNone;
-  switch (action) {
-    case AfterDrawAction::kEdit:
-      desk.editPending = true;
-      return Next::DrawList();
-    case AfterDrawAction::kSave:
-      return SaveDirectory(desk);
-    default:
-      // The setup and find screens draw the page themselves and go on
-      // with their own loops, so only "none" is left here.
-      desk.wm.WRefresh();
-      return Next::CommandLoop();
-  }
+  DrawListPage(desk);
+  desk.wm.WRefresh();
+  return Next::CommandLoop();
 }
 
 int NavigateTo(int scanCode, int current, int count) {
@@ -188,32 +168,4 @@ int NavigateTo(int scanCode, int current, int count) {
     default:
       return 0;
   }
-}
-
-bool LoadDirectory(Desk& desk) {
-  switch (ReadDirectoryFile(desk.folder, desk.table)) {
-    case DirectoryRead::kRead:
-      return true;
-    case DirectoryRead::kMissing:
-      return SaveDirectoryFile(desk.folder, desk.table);
-    case DirectoryRead::kUnreadable:
-      desk.directoryUnreadable = true;
-      return false;
-    case DirectoryRead::kDamaged:
-      return false;
-  }
-  return false;
-}
-
-Next SaveDirectory(Desk& desk) {
-  ClosePopups(desk);
-  OpenPopup(desk, 1, 8, 20, 1, 41, 7, 15);
-  desk.wm.WPrint(1, kPleaseWait);
-  desk.wm.WRefresh();
-  // An empty table must never replace a file that was there but could not be read.
-  if (desk.directoryUnreadable || !SaveDirectoryFile(desk.folder, desk.table)) {
-    return Next::Notice(kDiskErrorNotice);
-  }
-  ClosePopups(desk);
-  return Next::DrawList();
 }

@@ -1,4 +1,4 @@
-// The main list in window 0, and loading and saving the directory it shows.
+// The main list in window 0.
 #pragma once
 
 #include "desk/flow.h"
@@ -18,17 +18,13 @@ BarColours SelectionBar(const ColourScheme& colours);
 bool SwappedPairIsReadable(const ColourScheme& colours);
 
 void DrawMainFrame(Desk& desk);
+// Steps 1 and 2 of drawing the list: the page the current entry is on,
+// without the highlight bar (the entry editor's fields go over it).
+void DrawListRows(Desk& desk);
 // Steps 1-5 of drawing the list: the page, the highlight bar and the entry
 // number. Screens that continue their own loop afterwards call this.
 void DrawListPage(Desk& desk);
-// The whole DrawList: the page, then editPending and afterDrawAction.
+// The list page shown, then the command loop.
 Next DrawList(Desk& desk);
 // The entry number after a navigation key, or 0 for a key that does not move.
 int NavigateTo(int scanCode, int current, int count);
-
-// Reads PHONELIS into desk.table, creating it when missing. False on a file
-// error (the caller shows the disk-error notice).
-bool LoadDirectory(Desk& desk);
-// Writes the whole table to PHONELIS (the wait pop-up, then the list is
-// redrawn). A failure shows the disk-error notice and keeps the table.
-Next SaveDirectory(Desk& desk);

@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "directory/directory.h"
-#include "toolkit/scan_codes.h"
+#include "desk/viewer.h"
+#include "directory/screens.h"
+#include "stored/directory.h"
 
 namespace {
 

@@ -1,24 +1,20 @@
 // The DIALER window (ready to dial, then the call), the dial command and
-// the call log DIALLOG.LOG.
+// the call's line in the call log.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
+#include "desk/call_log.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "modem/elapsed_time.h"
+#include "desk/viewer.h"
 #include "modem/modem_control.h"
-#include "platform/files.h"
-#include "toolkit/scan_codes.h"
+#include "modem/screens.h"
+#include "stored/elapsed_time.h"
 
 namespace {
-constexpr const char* kLogName = "DIALLOG.LOG";
-constexpr const char* kLogHeader =
-    "        NAME                 NUMBER             DATE         TIME      ELAPSED";
 constexpr int kLogNumberWidth = 17;
 constexpr int kReplyWidth = 26;
 constexpr const char* kHelpTopic = "\xB3Using the";
@@ -91,47 +87,12 @@ void DrawReadyToDial(Desk& desk) {
   desk.wm.WRefresh();
 }
 
-void CloseLog(Desk& desk) {
-  if (desk.callLog) std::fclose(desk.callLog);
-  desk.callLog = nullptr;
-}
-
-bool WriteLog(Desk& desk, const std::string& text) {
-  return std::fputs(text.c_str(), desk.callLog) >= 0 && std::fflush(desk.callLog) == 0;
-}
-
 // Columns 1-71 of the call's line; the elapsed time follows at F10.
 std::string LogLineStart(Desk& desk, const std::string& number) {
   std::string who = IsManualDial(desk) ? "Manual Dial" + std::string(13, ' ') + "#"
                                        : desk.table.Current().Name() + "   #";
   return who + PadCut(number, kLogNumberWidth) + "   " + desk.clock.DateText() + "    " +
          desk.clock.TimeText() + "    ";
-}
-
-// What goes before the new line: the header in a new log; in an old one
-// the end of a line left unfinished (the program was killed during a
-// call), so that this call starts a line of its own.
-std::string LogLead(const AppendingFile& log) {
-  if (log.created) return std::string(kLogHeader) + "\r\n" + std::string(79, '-') + "\r\n";
-  if (log.lastByte < 0 || log.lastByte == '\n') return {};
-  return log.lastByte == '\r' ? "\n" : "\r\n";
-}
-
-// False on a file error; the log is then closed and no line is pending.
-bool BeginLogLine(Desk& desk, const std::string& number) {
-  CloseLog(desk);
-  const AppendingFile log = OpenForAppending(ResolveFileName(desk.folder, kLogName));
-  desk.callLog = log.stream;
-  bool ok = desk.callLog != nullptr;
-  const std::string lead = ok ? LogLead(log) : std::string();
-  if (ok && !lead.empty()) ok = WriteLog(desk, lead);
-  desk.logLinePending = ok;
-  if (ok) ok = WriteLog(desk, LogLineStart(desk, number));
-  if (!ok) {
-    CloseLog(desk);
-    desk.logLinePending = false;
-  }
-  return ok;
 }
 
 void DrawCallScreen(Desk& desk) {
@@ -213,7 +174,7 @@ Next CallScreen(Desk& desk) {
                                     desk.table.Current().Number(), desk.manualNumber);
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
   desk.dialStart = desk.clock.SecondsSinceMidnight();
-  if (desk.settings.logCalls == 1 && !BeginLogLine(desk, plan.number)) {
+  if (desk.settings.logCalls == 1 && !BeginCallLogLine(desk, LogLineStart(desk, plan.number))) {
     // The modem is dialling: it is hung up before the notice, not left off-hook.
     HangUpModem(desk);
     return Next::Notice(kDiskErrorNotice);
@@ -294,14 +255,4 @@ Next ReadyToDial(Desk& desk) {
     if (key[0] == key::kEnter) return CallScreen(desk);
     if (key[0] == key::kEsc) return ReturnToMain(desk);
   }
-}
-
-void FinishCallLog(Desk& desk) {
-  if (!desk.logLinePending) return;
-  if (desk.callLog) {
-    const std::string end = ElapsedTime(desk.callStartTime, desk.clock.TimeText()) + "\r\n";
-    std::fputs(end.c_str(), desk.callLog);
-  }
-  CloseLog(desk);
-  desk.logLinePending = false;
 }

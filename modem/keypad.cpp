@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
+#include "desk/viewer.h"
+#include "modem/screens.h"
 
 namespace {
 constexpr int kMaxDigits = 29;
@@ -104,12 +105,12 @@ Next ManualDial(Desk& desk) {
     if (key[0] == key::kEnter && haveNumber) {
       desk.dialMode = 1;
       ClosePopups(desk);
-      return ReadyToDial(desk);
+      return Next::ReadyToDial();
     }
     if (key[0] == key::kTab && haveNumber) {
       desk.dialMode = 2;
       ClosePopups(desk);
-      return ReadyToDial(desk);
+      return Next::ReadyToDial();
     }
     if (key[0] == key::kEsc) return ReturnToMain(desk);
     const int scanCode = ScanCodeOf(key);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "settings/settings.h"
-#include "settings/setup_screen.h"
+#include "modem/screens.h"
+#include "stored/settings.h"
 
 namespace {
 constexpr const char* kNotRespondingNotice =
@@ -54,8 +54,11 @@ bool RunSetup(Desk& desk, bool hangUpOnly) {
 
 Next AfterSetupDone(Desk& desk, AfterSetup after) {
   if (after == AfterSetup::kSave) return SaveSettings(desk);
-  // kFirstPass and kCommandLoop both go on with the command loop; the first
-  // pass then hides the start-up notice itself.
+  if (after == AfterSetup::kFirstPass) {
+    // The start-up's notice, in window 1, goes once the modem is set up.
+    desk.wm.WHide(1, 1);
+    desk.wm.WRefresh();
+  }
   return Next::CommandLoop();
 }
 }  // namespace

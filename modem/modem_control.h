@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "settings/settings.h"
+#include "stored/settings.h"
 
 class Desk;
 
@@ -17,6 +17,11 @@ std::string SpeakerCommand(int speakerVolume);
 // the DIALER window) and closes the port. False when the port failed on the
 // way; the port is closed in every case.
 bool HangUpModem(Desk& desk);
+
+// The port is open only while the modem is being set up or dialling, so
+// the modem may be off-hook: drops DTR for the hang-up's time (at most a
+// second), then closes the port, putting its settings back.
+void HangUpBeforeExit(Desk& desk);
 
 // What is dialled for the current dialMode: the command sent to the modem
 // (without CR LF) and its number part, as the call log records it.

@@ -1,19 +1,18 @@
 // The setup screen: every field of the settings, changed with single keys.
 // Changes take effect in memory at once; Escape puts back the settings the
 // screen opened with.
-#include "settings/setup_screen.h"
-
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "directory/field_character_set.h"
 #include "directory/main_list.h"
+#include "settings/screens.h"
 #include "toolkit/field_editor.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 constexpr MovableBounds kSetupBounds{2, 28, 2, 5};
@@ -265,7 +264,6 @@ Next SetupScreen(Desk& desk) {
       ClosePopups(desk);
       DrawMainFrame(desk);
       desk.wm.WRefresh();
-      desk.afterDrawAction = AfterDrawAction::kNone;
       return Next::DrawList();
     }
     if (k == 'S') {
@@ -273,11 +271,11 @@ Next SetupScreen(Desk& desk) {
       desk.wm.WRefresh();
       PrintAt(desk, 1, 8, 17, 31, 0, "Saving CONFDAT.DAT");
       desk.wm.WRefresh();
-      return ModemSetup(desk, false, AfterSetup::kSave);
+      return Next::ModemSetup(false, AfterSetup::kSave);
     }
     if (k == 'U') {
       ClosePopups(desk);
-      return ModemSetup(desk, false, AfterSetup::kCommandLoop);
+      return Next::ModemSetup(false, AfterSetup::kCommandLoop);
     }
     if (k != '\0' && ChangeValue(desk, k)) {
       ShowValues(desk);
@@ -294,14 +292,4 @@ Next SetupScreen(Desk& desk) {
       ShowValues(desk);
     }
   }
-}
-
-void LoadSettings(Desk& desk) {
-  desk.settings = LoadSettingsFile(desk.folder, desk.options.speedGiven, desk.options.modemSpeed);
-  desk.modemSetupPending = true;
-}
-
-Next SaveSettings(Desk& desk) {
-  if (!SaveSettingsFile(desk.folder, desk.settings)) return Next::Notice(kDiskErrorNotice);
-  return ReturnToMain(desk);
 }

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "accessories/hangman_puzzles.h"
-#include "desk/screens.h"
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 TEST(HangmanPuzzlesTest, EveryEntryKeepsTheListsRules) {
   std::set<std::string> seen;

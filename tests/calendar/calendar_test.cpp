@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "calendar/calendar_image.h"
-#include "desk/screens.h"
+#include "calendar/screens.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 namespace chr = std::chrono;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "platform/folder_lock.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,7 @@
 // Help and the call log through the outside viewer: which program runs with
 // which arguments, and the notices when the viewer or a file is missing.
+#include "desk/viewer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "desk/help_folders.h"
-#include "desk/screens.h"
 #include "fakes/desk_fixture.h"
+#include "modem/screens.h"
+#include "program/help_folders.h"
 
 namespace {
 

@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "codes/scan_codes.h"
+#include "desk/call_log.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
 #include "modem/modem_control.h"
 #include "modem/modem_desk.h"
+#include "modem/screens.h"
 #include "platform/child_process.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "desk/driver.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
 #include "modem/modem_desk.h"
+#include "modem/screens.h"
 #include "platform/linux/serial_port.h"
+#include "program/driver.h"
+#include "settings/screens.h"
 #include "tests/platform/serial_pty.h"
 
 namespace {
@@ -200,9 +201,9 @@ TEST_F(ModemControl, ShutdownDuringASetUpOrACallHangsUpBeforeTheClose) {
     AddEntry("Ann", "555-1234", "");
     desk->table.current = 1;
     desk->settings.commandDelay = static_cast<std::int16_t>(c.commandDelay);
-    desk->modemSetupPending = !c.call;
     if (c.call) screen.Type("\r\r");  // Enter on the entry, Enter to dial
-    RunDriver(*desk, Next::CommandLoop());
+    RunDriver(*desk,
+              c.call ? Next::CommandLoop() : Next::ModemSetup(false, AfterSetup::kFirstPass));
     Desk::quitRequested = 0;
 
     ASSERT_EQ(port.events.size(), 4u) << c.what;

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "desk/screens.h"
+#include "codes/scan_codes.h"
 #include "directory/main_list.h"
 #include "modem/modem_desk.h"
-#include "toolkit/scan_codes.h"
+#include "settings/screens.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ class SetupScreenTest : public ModemDesk {
   Next Run(const std::string& keys, int leave = 27) {
     screen.Type(keys);
     screen.Press(leave);
-    return SetupScreen(*desk);
+    const Next next = SetupScreen(*desk);
+    // S and U go on with the modem's set-up, as the driver runs it.
+    return next.Is(Next::Kind::kModemSetup) ? Follow(next) : next;
   }
   // The setup window's row `row` as the last frame with it open showed it.
   std::string WindowRow(int row) const {
