@@ -35,6 +35,14 @@ bool SendLine(Desk& desk, const std::string& line) {
   return desk.serial.SerialSend(line + kLineEnd);
 }
 
+// DTR down, which hangs the modem up; where the port cannot drop it, the
+// modem is told so in words as well.
+bool DropDtr(Desk& desk) {
+  bool ok = desk.serial.SerialSetDtr(0);
+  if (!desk.serial.SerialDropsDtr()) ok = SendLine(desk, "ATH") && ok;
+  return ok;
+}
+
 // Steps 3-8 of the set-up; false at the first failure of the port.
 bool RunSetup(Desk& desk, bool hangUpOnly) {
   if (!OpenModemPort(desk)) return false;
@@ -47,7 +55,7 @@ bool RunSetup(Desk& desk, bool hangUpOnly) {
   }
   if (!SendLine(desk, "AT")) return false;
   PauseTimes(desk, 30);
-  if (!desk.serial.SerialSetDtr(0)) return false;
+  if (!DropDtr(desk)) return false;
   desk.serial.SerialClose();
   return true;
 }
@@ -100,7 +108,7 @@ bool HangUpModem(Desk& desk) {
   // chance to go on-hook.
   bool ok = SendLine(desk, "AT");
   PauseTimes(desk, 30);
-  ok = desk.serial.SerialSetDtr(0) && ok;
+  ok = DropDtr(desk) && ok;
   PauseTimes(desk, 45);
   ok = desk.serial.SerialSetDtr(0) && ok;
   desk.serial.SerialClose();
@@ -110,7 +118,7 @@ bool HangUpModem(Desk& desk) {
 void HangUpBeforeExit(Desk& desk) {
   // DTR down for the hang-up's time, timed with Delay: Pause would give
   // way at once to the shutdown request that brought us here.
-  desk.serial.SerialSetDtr(0);
+  DropDtr(desk);
   Delay(desk.clock, std::min(kExitHangUpMaxMs, std::max(0, 45 * desk.settings.commandDelay)));
   desk.serial.SerialClose();
 }

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +67,15 @@ void SleepMs(std::int64_t ms) {
   timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
   // A signal ends the nap early; the caller looks at the time again.
   nanosleep(&pause, nullptr);
+}
+
+// The serial ports of Bluetooth links (/dev/rfcommN) have a major number
+// of their own.
+constexpr unsigned kRfcommMajor = 216;
+
+bool IsBluetoothPort(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kRfcommMajor;
 }
 
 // A device without modem control lines answers the TIOCM calls so.
@@ -142,6 +153,7 @@ bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity
   haveSaved_ = true;
   PublishForCrash(fd_, saved_);
   hasControlLines_ = true;
+  bluetooth_ = IsBluetoothPort(fd_);
   speed_ = code;
   bitsPerSecond_ = speed;
   if (!ConfigureLine(dataBits, parity, code, flowControl) || !RaiseControlLines()) {
@@ -269,6 +281,12 @@ bool LinuxSerialPort::SerialSetDtr(int on) {
   }
   // Without control lines, speed 0 is the hang-up signal; raising is a no-op.
   return on ? true : DropDtrBySpeed();
+}
+
+bool LinuxSerialPort::SerialDropsDtr() const {
+  // A command's line hears the drop as SIGHUP; speed 0 is only a sign that
+  // a program on a pseudo-terminal may or may not watch for.
+  return piped_.Running() || (hasControlLines_ && !bluetooth_);
 }
 
 bool LinuxSerialPort::DropDtrBySpeed() {

@@ -44,6 +44,7 @@ class LinuxSerialPort : public SerialPort {
   bool SerialDataWaiting() override;
   int SerialReadByte() override;
   bool SerialSetDtr(int on) override;
+  bool SerialDropsDtr() const override;
   void SerialClose() override;
   bool SerialIsOpen() const override { return fd_ >= 0; }
   int WaitDescriptor() const override { return fd_; }
@@ -70,6 +71,8 @@ class LinuxSerialPort : public SerialPort {
   // A pseudo-terminal has no modem control lines; DTR is then dropped by
   // setting the speed to 0 and back.
   bool hasControlLines_ = true;
+  // An RFCOMM port passes DTR on as a signal that phones ignore.
+  bool bluetooth_ = false;
   PipedLine piped_;
   std::deque<unsigned char> received_;
 };

@@ -126,6 +126,7 @@ class FakeSerialPort : public SerialPort {
     log.push_back("dtr " + std::to_string(on));
     return true;
   }
+  bool SerialDropsDtr() const override { return dropsDtr; }
   void SerialClose() override {
     open = false;
     log.push_back("close");
@@ -134,6 +135,7 @@ class FakeSerialPort : public SerialPort {
   int WaitDescriptor() const override { return open ? waitDescriptor : -1; }
 
   bool failOpen = false, failSend = false;
+  bool dropsDtr = true;  // false: a port where DTR means nothing to the modem
   int waitDescriptor = -1;  // what the port would hand the console to wait on
   bool open = false;
   int openedPort = 0, openedIrq = -1;

@@ -73,6 +73,7 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
     int toneDial;
     std::string field;
     std::string command, number;
+    const char* suffix = "";
   };
   const std::string x = Pad("X  555-1234", 30);
   const std::string plain = Pad("  555-1234", 30);
@@ -87,12 +88,19 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
       {"keypad Enter skips the prefix", 1, false, "ATDT9,", 1, "", "ATDT5551", "5551"},
       {"keypad Tab without a prefix", 2, false, "", 2, "", "ATDP5551", "5551"},
       {"keypad Tab with a prefix", 2, false, "ATDT9,", 1, "", "ATDT9,5551", "5551"},
+      // A suffix ends the number at once; the log's number keeps its blanks.
+      {"suffix after the field", 0, false, "", 1, plain, "ATDT  555-1234;", plain, ";"},
+      {"suffix after an X entry", 0, true, "ATDT9,", 1, x, "ATDT  555-1234;", x.substr(1), ";"},
+      {"suffix after a prefix", 0, false, "ATDT9,", 1, plain, "ATDT9,555-1234;",
+       plain.substr(2), ";"},
+      {"suffix after the keypad's number", 1, false, "", 1, "", "ATDT5551;", "5551", ";"},
+      {"a suffix of several characters", 2, false, "", 1, "", "ATDT5551;H0", "5551", ";H0"},
   };
   for (const Case& c : cases) {
     Settings s;
     s.dialPrefix = c.prefix;
     s.toneDial = static_cast<std::int16_t>(c.toneDial);
-    DialPlan plan = DialCommand(s, c.dialMode, c.ignorePrefix, c.field, "5551");
+    DialPlan plan = DialCommand(s, c.dialMode, c.ignorePrefix, c.field, "5551", c.suffix);
     EXPECT_EQ(plan.command, c.command) << c.what;
     EXPECT_EQ(plan.number, c.number) << c.what;
   }
@@ -347,6 +355,15 @@ TEST_F(Dialer, LoggingOffLeavesTheLogUntouchedButTimesTheCall) {
   EXPECT_FALSE(FileExists("DIALLOG.LOG"));
   EXPECT_TRUE(desk->callActive);
   EXPECT_FALSE(desk->logLinePending);
+}
+
+TEST_F(Dialer, TheDialSuffixSettingEndsEveryDialCommand) {
+  interpreter.settings["RINGDECK_DIAL_SUFFIX"] = ";";
+  EXPECT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(serial.sent, "ATDT555-1234;\r\nAT\r\n");
+  const std::string log = ReadFile("DIALLOG.LOG");
+  ASSERT_GE(log.size(), kHeader.size() + 42);
+  EXPECT_EQ(log.substr(kHeader.size() + 25, 17), Pad("555-1234", 17));
 }
 
 TEST_F(Dialer, F10DuringTheCallEndsItAndHangsUp) {

@@ -63,10 +63,11 @@ TEST_F(ModemControl, CommandBytesReachTheModemThroughARealPort) {
     bool hangUpOnly;
     std::string expected;
   };
+  // A pseudo-terminal has no DTR to drop: ATH follows the last AT.
   const Case cases[] = {
-      {2, "", false, "ATM1L2\r\n\r\nAT\r\n"},
-      {0, "ATX4&C1", false, "ATM0\r\nATX4&C1\r\nAT\r\n"},
-      {3, "ATX4", true, "AT\r\n"},
+      {2, "", false, "ATM1L2\r\n\r\nAT\r\nATH\r\n"},
+      {0, "ATX4&C1", false, "ATM0\r\nATX4&C1\r\nAT\r\nATH\r\n"},
+      {3, "ATX4", true, "AT\r\nATH\r\n"},
   };
   for (const Case& c : cases) {
     PtyPair pty(3);
@@ -181,6 +182,39 @@ TEST_F(ModemControl, HangUpShowsItsMessageAndDropsDtrTwice) {
   failing.failSend = true;
   EXPECT_FALSE(HangUpModem(*desk));
   EXPECT_FALSE(failing.SerialIsOpen());
+}
+
+TEST_F(ModemControl, WhereDtrCannotBeDroppedEachHangUpSaysATHAsWell) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> tail;  // the port's last operations
+  };
+  const Case cases[] = {
+      {"set-up", {"send AT\r\n", "dtr 0", "send ATH\r\n", "close"}},
+      {"hang-up command", {"send AT\r\n", "dtr 0", "send ATH\r\n", "close"}},
+      {"call's hang-up", {"send AT\r\n", "dtr 0", "send ATH\r\n", "dtr 0", "close"}},
+      {"shutdown", {"dtr 0", "send ATH\r\n", "close"}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    FakeSerialPort port;
+    port.dropsDtr = false;
+    UsePort(port);
+    if (what == "set-up" || what == "hang-up command") {
+      EXPECT_TRUE(ModemSetup(*desk, what != "set-up", AfterSetup::kCommandLoop)
+                      .Is(Next::Kind::kCommandLoop));
+    } else {
+      OpenPopup(*desk, 1, 2, 40, 16, 39, 14, 14);
+      ASSERT_TRUE(port.SerialOpen(2, 0, 8, 0, 300, 0));
+      if (what == "shutdown")
+        HangUpBeforeExit(*desk);
+      else
+        EXPECT_TRUE(HangUpModem(*desk));
+    }
+    ASSERT_GE(port.log.size(), c.tail.size()) << c.what;
+    EXPECT_EQ(std::vector<std::string>(port.log.end() - c.tail.size(), port.log.end()), c.tail)
+        << c.what;
+  }
 }
 
 TEST_F(ModemControl, ShutdownDuringASetUpOrACallHangsUpBeforeTheClose) {

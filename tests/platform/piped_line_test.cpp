@@ -99,6 +99,7 @@ TEST(PipedLineTest, DtrDropIsTheCommandsHangUpAndTheCloseEndsIt) {
   LinuxSerialPort port;
   ASSERT_TRUE(OpenCommand(port, "trap 'echo hung-up; trap - HUP' HUP; echo up; while :; do sleep 0.05; done"));
   ASSERT_EQ(ReadUntil(port, "up\n"), "up\n");
+  EXPECT_TRUE(port.SerialDropsDtr());
   EXPECT_TRUE(port.SerialSetDtr(1));
   EXPECT_TRUE(port.SerialSetDtr(0));
   EXPECT_NE(ReadUntil(port, "hung-up\n").find("hung-up\n"), std::string::npos);

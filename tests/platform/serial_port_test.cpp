@@ -134,6 +134,8 @@ TEST(SerialPortTest, DtrWithoutControlLinesIsNotAFailure) {
   ASSERT_TRUE(port.SerialOpen(2, 0, 8, 0, 1200, 0));
   EXPECT_TRUE(port.SerialSetDtr(0));
   EXPECT_TRUE(port.SerialSetDtr(1));
+  // Speed 0 is no DTR the modem must heed: its hang-ups say ATH as well.
+  EXPECT_FALSE(port.SerialDropsDtr());
   termios t{};
   ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
