@@ -25,6 +25,17 @@ bool WaitGone(e2e::Terminal& t, const std::string& text, double seconds = 5) {
   return false;
 }
 
+// The call's line in DIALLOG.LOG, finished with an elapsed time of some
+// seconds (the call screen was seen timing it).
+void ExpectFinishedLogLine(e2e::Terminal& t, const std::string& name, const std::string& number) {
+  const std::string log = t.File("DIALLOG.LOG");
+  ASSERT_EQ(log.size(), kLogHead + 81) << log;
+  EXPECT_EQ(log.substr(kLogHead, 42), name + std::string(24 - name.size(), ' ') + "#" + number +
+                                          std::string(17 - number.size(), ' '));
+  EXPECT_EQ(log.substr(kLogHead + 71, 7), "00:00:0");
+  EXPECT_NE(log.substr(kLogHead + 71, 8), "00:00:00");
+}
+
 TEST(PhonesE2E, SoftmodemDialsAnEntryAndF10EndsTheCall) {
   const std::string dir = e2e::MakeTempDir();
   recorder::Install(dir);
@@ -54,12 +65,7 @@ TEST(PhonesE2E, SoftmodemDialsAnEntryAndF10EndsTheCall) {
   t.Keys({"F10"});
   EXPECT_EQ(recorder::Recorded(dir, "hungup"), "5551234\n");
   EXPECT_TRUE(WaitGone(t, "DIALER")) << t.Screen();
-  const std::string log = t.File("DIALLOG.LOG");
-  ASSERT_EQ(log.size(), kLogHead + 81) << log;
-  EXPECT_EQ(log.substr(kLogHead, 42), "Ann Smith" + std::string(15, ' ') + "#555-1234" +
-                                          std::string(9, ' '));
-  EXPECT_EQ(log.substr(kLogHead + 71, 7), "00:00:0");
-  EXPECT_NE(log.substr(kLogHead + 71, 8), "00:00:00");
+  ExpectFinishedLogLine(t, "Ann Smith", "555-1234");
 
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));
@@ -102,11 +108,7 @@ TEST(PhonesE2E, AGsmModemPlacesTheCallWithTheDialSuffix) {
   EXPECT_TRUE(modem.WaitForReceived("ATH\r\n", setUp.size())) << modem.Received();
   EXPECT_EQ(modem.Received().substr(setUp.size()), "ATDT555-9876;\r\nAT\r\nATH\r\n");
   EXPECT_TRUE(WaitGone(t, "Hanging Up Modem!")) << t.Screen();
-  const std::string log = t.File("DIALLOG.LOG");
-  ASSERT_EQ(log.size(), kLogHead + 81) << log;
-  EXPECT_EQ(log.substr(kLogHead, 42), "Bob Jones" + std::string(15, ' ') + "#555-9876" +
-                                          std::string(9, ' '));
-  EXPECT_EQ(log.substr(kLogHead + 71, 7), "00:00:0");
+  ExpectFinishedLogLine(t, "Bob Jones", "555-9876");
 
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));
