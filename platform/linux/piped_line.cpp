@@ -76,17 +76,24 @@ bool PipedLine::HangUp() {
 
 void PipedLine::End() {
   if (pid_ <= 0) return;
-  const pid_t pid = pid_;
+  const pid_t group = pid_;
   pid_ = -1;
+  // The shell may run the command as a child of its own and end first at
+  // the hang-up: the command has ended when its whole process group has.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
-  int status = 0;
+  bool shellEnded = false;
   for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) return;
+    if (!shellEnded) {
+      const pid_t done = waitpid(group, nullptr, WNOHANG);
+      shellEnded = done == group || (done < 0 && errno == ECHILD);
+    }
+    if (shellEnded && kill(-group, 0) != 0 && errno == ESRCH) return;
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  kill(-pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  kill(-group, SIGKILL);
+  if (!shellEnded) {
+    while (waitpid(group, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
 }

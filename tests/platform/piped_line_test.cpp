@@ -46,8 +46,16 @@ pid_t PidIn(const fs::path& file) {
   return pid;
 }
 
+// Whether `pid` has ended within a moment (a signal takes one to land): it
+// is no more, or only waits for its parent (init, for an orphan) to collect it.
 bool Gone(pid_t pid) {
-  return kill(pid, 0) != 0 && errno == ESRCH;
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, name, state;
+    if (!(stat >> id >> name >> state) || state == "Z") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 TEST(PipedLineTest, TheCommandHasTheLineAsItsTerminalAndHearsTheDesk) {
@@ -76,16 +84,24 @@ TEST(PipedLineTest, DtrDropIsTheCommandsHangUpAndTheCloseEndsIt) {
     std::string command;
     int closeWithinMs;
   };
+  // Each command writes the process id to be gone to PIDFILE.
   const Case cases[] = {
-      {"a command that ends at the hang-up", "exec cat", 500},
+      {"a command that ends at the hang-up", "echo $$ > PIDFILE; exec cat", 500},
       // One that will not end is stopped after its moment.
-      {"a command that ignores the hang-up", "trap '' HUP TERM; while :; do sleep 0.05; done",
+      {"a command that ignores the hang-up",
+       "echo $$ > PIDFILE; trap '' HUP TERM; while :; do sleep 0.05; done",
+       PipedLine::kEndWaitMs + 500},
+      // The shell ends at the hang-up, the program it runs need not.
+      {"a child of the shell that ignores the hang-up",
+       "sh -c 'trap \"\" HUP TERM; echo $$ > PIDFILE; while :; do sleep 0.05; done'; true",
        PipedLine::kEndWaitMs + 500},
   };
   for (const Case& c : cases) {
     std::ofstream(pidFile).close();
     LinuxSerialPort port;
-    ASSERT_TRUE(OpenCommand(port, "echo $$ > " + pidFile.string() + "; " + c.command)) << c.what;
+    std::string command = c.command;
+    command.replace(command.find("PIDFILE"), 7, pidFile.string());
+    ASSERT_TRUE(OpenCommand(port, command)) << c.what;
     const pid_t pid = PidIn(pidFile);
     ASSERT_GT(pid, 0) << c.what;
     const auto start = Clock::now();
@@ -97,7 +113,8 @@ TEST(PipedLineTest, DtrDropIsTheCommandsHangUpAndTheCloseEndsIt) {
 
   // DTR down reaches the command as SIGHUP, and the line stays open.
   LinuxSerialPort port;
-  ASSERT_TRUE(OpenCommand(port, "trap 'echo hung-up; trap - HUP' HUP; echo up; while :; do sleep 0.05; done"));
+  ASSERT_TRUE(
+      OpenCommand(port, "trap 'echo hung-up; trap - HUP' HUP; echo up; while :; do sleep 0.05; done"));
   ASSERT_EQ(ReadUntil(port, "up\n"), "up\n");
   EXPECT_TRUE(port.SerialDropsDtr());
   EXPECT_TRUE(port.SerialSetDtr(1));
