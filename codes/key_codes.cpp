@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "codes/ascii_case.h"
+
 namespace {
 
 // The scan code of the US keyboard key that types each code 0-127; control
@@ -63,6 +65,11 @@ KeyCode ExtendedKey(int scanCode) {
 int ScanCodeOf(const KeyCode& key) {
   if (key.size() != 2 || key[0] != '\0') return -1;
   return static_cast<unsigned char>(key[1]);
+}
+
+KeyCode CapitalKey(KeyCode key) {
+  if (key.size() == 1) key[0] = AsciiUpper(key[0]);
+  return key;
 }
 
 int UsScanCode(std::uint8_t code) {

@@ -15,6 +15,10 @@ KeyCode ExtendedKey(int scanCode);
 // The scan code of an extended key, else -1.
 int ScanCodeOf(const KeyCode& key);
 
+// An ordinary key's small letter as its capital (ASCII letters only); every
+// other key as it is, an extended key's scan code untouched.
+KeyCode CapitalKey(KeyCode key);
+
 // The scan code of the US keyboard key that types `code`.
 int UsScanCode(std::uint8_t code);
 // The scan code the PC gives the key that types `code` when Alt is held

@@ -24,8 +24,8 @@ bool LoadDirectory(Desk& desk) {
 
 Next SaveDirectory(Desk& desk) {
   ClosePopups(desk);
-  OpenPopup(desk, 1, 8, 20, 1, 41, 7, 15);
-  desk.wm.WPrint(1, kPleaseWait);
+  OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
+  desk.wm.WPrint(kPopup, kPleaseWait);
   desk.wm.WRefresh();
   // An empty table must never replace a file that was there but could not be read.
   if (desk.directoryUnreadable || !SaveDirectoryFile(desk.folder, desk.table)) {

@@ -34,9 +34,9 @@ struct Next {
     kShutdown,            // leave the program
   };
   Kind kind = Kind::kCommandLoop;
-  std::string text;            // the notice
-  Screen screen = nullptr;     // kScreen
-  bool hangUpOnly = false;     // kModemSetup
+  std::string text;                                  // the notice
+  Screen screen = nullptr;                           // kScreen
+  bool hangUpOnly = false;                           // kModemSetup
   AfterSetup afterSetup = AfterSetup::kCommandLoop;  // kModemSetup
 
   static Next CommandLoop() { return Of(Kind::kCommandLoop); }

@@ -2,9 +2,22 @@
 #pragma once
 
 #include "desk/flow.h"
+#include "stored/directory.h"
 
 class Desk;
 struct ColourScheme;
+
+// Where the list stands in window 0: a page of 14 entries from row 4, each
+// field in its column. The number shows its first 17 characters.
+inline constexpr int kListRows = 14;
+inline constexpr int kFirstListRow = 4;
+struct ListColumn {
+  int column;
+  int width;
+};
+inline constexpr ListColumn kNameColumn{2, kNameWidth};
+inline constexpr ListColumn kNumberColumn{24, 17};
+inline constexpr ListColumn kNotesColumn{42, kNotesWidth};
 
 // The selection bar's colours: the normal pair swapped, the background
 // without its bright bit (a background above 7 would blink).

@@ -3,9 +3,8 @@
 
 #include <string>
 
+#include "desk/desk.h"
 #include "stored/settings.h"
-
-class Desk;
 
 // The modem's command lines, each sent with CR LF.
 inline constexpr const char* kLineEnd = "\r\n";
@@ -23,18 +22,18 @@ bool HangUpModem(Desk& desk);
 // second), then closes the port, putting its settings back.
 void HangUpBeforeExit(Desk& desk);
 
-// What is dialled for the current dialMode: the command sent to the modem
-// (without CR LF) and its number part, as the call log records it.
+// What is dialled for a call mode: the command sent to the modem (without
+// CR LF) and its number part, as the call log records it.
 struct DialPlan {
   std::string command;
   std::string number;
 };
 
-// `numberField` is the entry's 30-character number field (dialMode 0);
-// `manualNumber` the keypad's number (dialMode 1 and 2). A `suffix`
+// `numberField` is the entry's 30-character number field (CallMode::kEntry);
+// `manualNumber` the keypad's number (the two manual modes). A `suffix`
 // (RINGDECK_DIAL_SUFFIX) follows the number, whose trailing blanks are
 // then left out; the number part is unchanged by it.
-DialPlan DialCommand(const Settings& settings, int dialMode, bool ignorePrefix,
+DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
                      const std::string& numberField, const std::string& manualNumber,
                      const std::string& suffix = "");
 

@@ -40,8 +40,7 @@ std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
     return std::nullopt;
   }
   if (key.size() != 1) return std::nullopt;
-  char k = key[0];
-  if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
+  const char k = CapitalKey(key)[0];
   switch (k) {
     case key::kEsc:
       return Next::Shutdown();
@@ -66,7 +65,7 @@ std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
 
 Next CommandLoop(Desk& desk) {
   for (;;) {
-    desk.dialMode = 0;
+    desk.dialMode = CallMode::kEntry;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     if (desk.helpRequest) {

@@ -20,8 +20,8 @@ constexpr const char* kModemNotice = " Ringdeck Is Setting Up The Modem. ";
 // Window 1 until the first set-up is done (AfterSetup::kFirstPass).
 void ShowModemNotice(Desk& desk) {
   const std::string notice = kModemNotice;
-  OpenPopup(desk, 1, 8, 18, 1, static_cast<int>(notice.size()), 14, 15);
-  desk.wm.WPrint(1, notice);
+  OpenPopup(desk, kPopup, 8, 18, 1, static_cast<int>(notice.size()), 14, 15);
+  desk.wm.WPrint(kPopup, notice);
   desk.wm.WRefresh();
 }
 
@@ -31,7 +31,7 @@ void OpenSharedWindows(Desk& desk) {
   wm.WMonochrome(desk.options.monochrome ? 1 : 0);
   wm.WSnowCheck(desk.options.snowCheck ? 1 : 0);
   WindowHandle handle = 0;
-  for (int i = 0; i < 3; ++i) wm.WOpenReserved(25, 80, 1, 1, 24, 79, handle);
+  for (int h = kPopup; h <= kThirdPopup; ++h) wm.WOpenReserved(25, 80, 1, 1, 24, 79, handle);
 }
 }  // namespace
 
@@ -50,8 +50,8 @@ Next StartUp(Desk& desk) {
     DrawListPage(desk);
     desk.wm.WRefresh();
   } catch (const ShutdownRequested&) {
-    // A signal during the title or a notice, or the terminal gone: nothing
-    // is sent to the modem, the desk ends.
+    // A signal during the title or a notice: the desk ends without setting
+    // up the modem.
     return Next::Shutdown();
   }
   return Next::ModemSetup(false, AfterSetup::kFirstPass);
@@ -100,8 +100,8 @@ void Shutdown(Desk& desk) {
   desk.clockEnabled = false;
   FinishCallLog(desk);
   if (desk.serial.SerialIsOpen()) HangUpBeforeExit(desk);
-  desk.wm.WHide(1, 1);
-  desk.wm.WColor(0, 15, 0);
-  desk.wm.WClear(0);
+  desk.wm.WHide(kPopup, 1);
+  desk.wm.WColor(kMainWindow, 15, 0);
+  desk.wm.WClear(kMainWindow);
   desk.wm.WShutdown();
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 // For the program at `executable` (its real path): share/ringdeck beside the
-// prefix it was installed into, the data folder it was configured for, and,
-// for a program still in the build folder it was built in, the source
-// folder's own copy.
+// prefix it was installed into, the program's own folder (where a build that
+// was never installed keeps its copy), and the data folder it was configured
+// for.
 std::vector<std::filesystem::path> HelpFolders(const std::filesystem::path& executable);

@@ -2,20 +2,24 @@
 
 #include <cctype>
 #include <string>
+#include <system_error>
 
+#include "codes/ascii_case.h"
 const char* const kUsageLines[3] = {
     "Type RDK14 /C for color, RDK14 /M for monochrome, or RDK14 /N for no modem.",
     "Type RDK14 /S to disable snow on CGA's, RDK14 /Ix (x is an IRQ# to force.)",
     "Set modem speed with /300, /1200, /2400, /9600.  Default is /300 for 300BPS.",
 };
 
+const char* const kHelpLines[2] = {
+    "Type RDK14 FOLDER to keep PHONELIS, CONFDAT.DAT and DIALLOG.LOG in FOLDER.",
+    "Type RDK14 --version for the version; man rdk14 tells the rest.",
+};
+
 namespace {
 std::string PrepareTail(std::string_view tail) {
   std::size_t first = tail.find_first_not_of(' ');
-  std::string t(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
+  return AsciiUpper(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
 }
 
 // The two characters after /I read as a decimal number; blanks are skipped
@@ -73,4 +77,41 @@ StartupOptions ScanSwitches(std::string_view tail, bool detectedMonochrome) {
 
 bool WantsUsage(std::string_view tail, const StartupOptions& options) {
   return !PrepareTail(tail).empty() && !options.switchGiven && !options.speedGiven;
+}
+
+namespace {
+bool IsFolder(const std::string& arg) {
+  std::error_code ec;
+  return !arg.empty() && std::filesystem::is_directory(arg, ec);
+}
+}  // namespace
+
+CommandLine ReadCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  bool folderGiven = false;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      line.action = CommandLine::Action::kHelp;
+      return line;
+    }
+    if (arg == "--version") {
+      line.action = CommandLine::Action::kVersion;
+      return line;
+    }
+    if (!IsFolder(arg)) {
+      line.tail += (line.tail.empty() ? "" : " ") + arg;
+    } else if (folderGiven) {
+      line.action = CommandLine::Action::kMistake;
+      line.mistake = "one folder at a time: \"" + line.folder.string() + "\" and \"" + arg + "\"";
+      return line;
+    } else {
+      line.folder = arg;
+      folderGiven = true;
+    }
+  }
+  if (WantsUsage(line.tail, ScanSwitches(line.tail, false))) {
+    line.action = CommandLine::Action::kMistake;
+    line.mistake = "no switch or folder in \"" + line.tail + "\"";
+  }
+  return line;
 }

@@ -43,73 +43,73 @@ std::string Repeat3(const std::string& box) {
 
 void DrawBanner(Desk& desk) {
   WindowManager& wm = desk.wm;
-  wm.WHide(1, 0);
-  wm.WColor(1, 15, 1);
-  wm.WClear(1);
+  wm.WHide(kPopup, 0);
+  wm.WColor(kPopup, 15, 1);
+  wm.WClear(kPopup);
   for (int row = 1; row <= 11; ++row) {
-    wm.WLocate(1, row, 2);
-    wm.WPrint(1, kBanner[row - 1]);
+    wm.WLocate(kPopup, row, 2);
+    wm.WPrint(kPopup, kBanner[row - 1]);
   }
-  wm.WColor(1, 11, 1);
-  wm.WLocate(1, 12, 48);
-  wm.WPrint(1, "Version 1.4");
-  wm.WFrame(1, 2, 15, 1);
-  wm.WShadow(1, "\xFF", 8, 0);
-  SlideIn(desk, 1, 2, 17);
+  wm.WColor(kPopup, 11, 1);
+  wm.WLocate(kPopup, 12, 48);
+  wm.WPrint(kPopup, "Version 1.4");
+  wm.WFrame(kPopup, 2, 15, 1);
+  wm.WShadow(kPopup, "\xFF", 8, 0);
+  SlideIn(desk, kPopup, 2, 17);
 }
 
 void DrawKeypad(Desk& desk) {
   WindowManager& wm = desk.wm;
-  PlaceWindow(desk, 2, 7, 27, 2);
-  wm.WHide(2, 0);
-  wm.WFrame(2, 2, 15, 0);
+  PlaceWindow(desk, kSecondPopup, 7, 27, 2);
+  wm.WHide(kSecondPopup, 0);
+  wm.WFrame(kSecondPopup, 2, 15, 0);
   const std::string top = Repeat3("\xDA" + std::string(5, '\xC4') + "\xBF");
   const std::string side = Repeat3("\xB3" + std::string(5, ' ') + "\xB3");
   const std::string bottom = Repeat3("\xC0" + std::string(5, '\xC4') + "\xD9");
   for (int boxRow : {1, 5, 9, 13}) {
     const std::string* lines[4] = {&top, &side, &side, &bottom};
     for (int i = 0; i < 4; ++i) {
-      wm.WLocate(2, boxRow + i, 2);
-      wm.WPrint(2, *lines[i]);
+      wm.WLocate(kSecondPopup, boxRow + i, 2);
+      wm.WPrint(kSecondPopup, *lines[i]);
     }
   }
-  wm.WColor(2, 15, 0);
+  wm.WColor(kSecondPopup, 15, 0);
   for (const Legend& legend : kKeypadLegends) {
-    wm.WLocate(2, legend.row, legend.column);
-    wm.WPrint(2, legend.text);
+    wm.WLocate(kSecondPopup, legend.row, legend.column);
+    wm.WPrint(kSecondPopup, legend.text);
   }
-  SlideIn(desk, 2, 8, 3);
+  SlideIn(desk, kSecondPopup, 8, 3);
 }
 
 void DrawSwitchReminder(Desk& desk) {
   WindowManager& wm = desk.wm;
-  PlaceWindow(desk, 3, 11, 27, 32);
-  wm.WHide(3, 0);
-  wm.WFrame(3, 2, 14, 0);
-  wm.WColor(3, 15, 0);
-  wm.WLocate(3, 1, 1);
-  wm.WPrintLine(3, "Load Toggles: /M(Mono) /C(Color) /N(No Modem)");
-  wm.WPrint(3, "/S(Snow) /Ix(x=IRQ) /300 /1200 /2400 /9600 BPS");
-  SlideIn(desk, 3, 15, 32);
+  PlaceWindow(desk, kThirdPopup, 11, 27, 32);
+  wm.WHide(kThirdPopup, 0);
+  wm.WFrame(kThirdPopup, 2, 14, 0);
+  wm.WColor(kThirdPopup, 15, 0);
+  wm.WLocate(kThirdPopup, 1, 1);
+  wm.WPrintLine(kThirdPopup, "Load Toggles: /M(Mono) /C(Color) /N(No Modem)");
+  wm.WPrint(kThirdPopup, "/S(Snow) /Ix(x=IRQ) /300 /1200 /2400 /9600 BPS");
+  SlideIn(desk, kThirdPopup, 15, 32);
 }
 }  // namespace
 
 void PlayTitleScreen(Desk& desk) {
   WindowManager& wm = desk.wm;
   // The windows keep these sizes only for the title; every screen resizes them.
-  wm.WResize(1, 12, 59);
-  wm.WResize(2, 16, 26);
-  wm.WResize(3, 2, 46);
-  for (WindowHandle h = 1; h <= 3; ++h) wm.WHide(h, 1);
+  wm.WResize(kPopup, 12, 59);
+  wm.WResize(kSecondPopup, 16, 26);
+  wm.WResize(kThirdPopup, 2, 46);
+  for (WindowHandle h = kPopup; h <= kThirdPopup; ++h) wm.WHide(h, 1);
 
-  wm.WColor(0, 11, 0);
-  wm.WLocate(0, 1, 1);
-  wm.WPrint(0, std::string(2000, '\xB1'));
+  wm.WColor(kMainWindow, 11, 0);
+  wm.WLocate(kMainWindow, 1, 1);
+  wm.WPrint(kMainWindow, std::string(2000, '\xB1'));
   DrawBanner(desk);
   DrawKeypad(desk);
   DrawSwitchReminder(desk);
 
-  for (WindowHandle h : {3, 2, 1}) {
+  for (WindowHandle h : {kThirdPopup, kSecondPopup, kPopup}) {
     wm.WClear(h);
     wm.WHide(h, 1);
     wm.WRefresh();

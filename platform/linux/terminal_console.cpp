@@ -173,8 +173,3 @@ void TerminalConsole::RememberTerminalState() {
 void TerminalConsole::RestoreAfterCrash() {
   terminal_restore::RestoreNow();
 }
-
-void TerminalConsole::ClearPlainTerminal() {
-  const std::string clear = terminal_restore::ClearSequenceForStandardOutput();
-  std::fputs(clear.c_str(), stdout);
-}

@@ -23,8 +23,4 @@ void StopAtExit(void* owner, void (*stop)(void* owner));
 // The console has stopped: nothing to do at exit.
 void Release(void* owner);
 
-// The terminal's clear-screen text for standard output, empty when it is
-// no terminal or its type is unknown.
-std::string ClearSequenceForStandardOutput();
-
 }  // namespace terminal_restore

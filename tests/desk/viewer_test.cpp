@@ -127,14 +127,10 @@ TEST_F(ViewerTest, DocumentIsFoundInAnyCaseHereThenInTheProgramsFolders) {
   EXPECT_EQ(interpreter.runs.back().back(), InFolder("readme.doc"));
 }
 
-TEST(HelpFolders, BesideThePrefixThenConfiguredThenTheSourceOfABuild) {
-  const std::vector<std::filesystem::path> installed = HelpFolders("/opt/rd/bin/rdk14");
-  ASSERT_EQ(installed.size(), 2u);
-  EXPECT_EQ(installed[0], "/opt/rd/share/ringdeck");
-  EXPECT_EQ(installed[1], RINGDECK_DATA_DIR);
-  const std::vector<std::filesystem::path> built = HelpFolders(RDK14_PATH);
-  ASSERT_EQ(built.size(), 3u);
-  EXPECT_EQ(built[2], SOURCE_DIR);
+TEST(HelpFolders, BesideThePrefixThenBesideTheProgramThenConfigured) {
+  EXPECT_EQ(HelpFolders("/opt/rd/bin/rdk14"),
+            (std::vector<std::filesystem::path>{"/opt/rd/share/ringdeck", "/opt/rd/bin",
+                                                RINGDECK_DATA_DIR}));
   EXPECT_EQ(HelpFolders({}), std::vector<std::filesystem::path>{RINGDECK_DATA_DIR});
 }
 

@@ -152,19 +152,35 @@ TEST(ModemE2E, SigtermDuringASlowSetUpEndsWithinTwoSeconds) {
   ExpectSameLine(modem.Settings(), before, "after the set-up");
 }
 
-TEST(ModemE2E, MissingPortShowsTheNoticeThenTheSetupScreen) {
+// No device there, or a device with nothing on it: the notice, then the
+// setup screen naming the device that was tried.
+TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {
+  // A pseudo-terminal whose far end is held open and never answers, as a
+  // port with no modem on it.
+  AnsweringModem silent([](const std::string&) { return std::string(); });
   const std::string dir = e2e::MakeTempDir();
-  e2e::Terminal t(OnComPort(dir, dir + "/no-such-port"));
-  ASSERT_TRUE(
-      t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.", 20))
-      << t.Screen();
-  ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
-  EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
-  t.Keys({"Escape"});
-  EXPECT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
-  EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);
-  t.Keys({"Escape"});
-  EXPECT_TRUE(t.WaitExit(10));
+  // A short path shows with the setting that names it; a long one without.
+  const struct {
+    std::string device, shown;
+  } cases[] = {
+      {dir + "/no-such-port", "Device " + dir + "/no-such-port "},
+      {silent.name, "Device " + silent.name + " \\(RINGDECK_COM2\\)"},
+  };
+  for (const auto& [device, shown] : cases) {
+    SCOPED_TRACE(device);
+    e2e::Terminal t(OnComPort(dir, device));
+    ASSERT_TRUE(
+        t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.", 20))
+        << t.Screen();
+    ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
+    EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
+    EXPECT_TRUE(t.WaitFor(shown, 5)) << t.Screen();
+    t.Keys({"Escape"});
+    EXPECT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
+    EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);
+    t.Keys({"Escape"});
+    EXPECT_TRUE(t.WaitExit(10));
+  }
 }
 
 }  // namespace

@@ -71,6 +71,26 @@ TEST(PhonesE2E, SoftmodemDialsAnEntryAndF10EndsTheCall) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
+TEST(PhonesE2E, AWrongSoftmodemCommandLineIsShownOnTheCallScreen) {
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Ann Smith", "555-1234")}));
+  e2e::Options options = e2e::InFolder(dir, {});
+  options.env["RINGDECK_COM2"] =
+      std::string("|") + SOFTMODEM_PATH + " --dial " + recorder::ShellQuoted("xdg-open tel:");
+  e2e::Terminal t(options);
+  // Its ERROR answers the set-up: the modem is there, and says what is wrong.
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  ASSERT_TRUE(t.WaitFor("Ann Smith", 10)) << t.Screen();
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Ready to Dial: Ann Smith", 5)) << t.Screen();
+  t.Keys({"Enter"});
+  EXPECT_TRUE(t.WaitFor("Modem Says: ERROR --dial: no \\{number\\}", 5)) << t.Screen();
+  t.Keys({"x"});
+  EXPECT_TRUE(WaitGone(t, "Now Dialing")) << t.Screen();
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
 // A GSM/LTE modem: no speaker to set (ERROR to ATM), and a call only when
 // the dial string ends in ";" (a voice call); a data call finds no carrier.
 std::string GsmAnswer(const std::string& line) {

@@ -93,7 +93,7 @@ TEST_F(Keypad, TypedKeysBecomeTheNumber) {
     screen.Press(27);  // leaves the DIALER window
     EXPECT_TRUE(Follow(ManualDial(*desk)).Is(Next::Kind::kCommandLoop)) << c.keys;
     EXPECT_EQ(desk->manualNumber, c.number) << c.keys;
-    EXPECT_EQ(desk->dialMode, 1) << c.keys;
+    EXPECT_EQ(desk->dialMode, CallMode::kManual) << c.keys;
     // Shown right-aligned, its last character at column 34, in light green.
     const std::string n = c.number;
     EXPECT_TRUE(screen.Showed(kTop + 1, kLeft + 34 - static_cast<int>(n.size()), n + " \xBA"))
@@ -111,7 +111,7 @@ TEST_F(Keypad, TabDialsWithPrefixEnterOnEmptyDoesNothing) {
   screen.Press(9);
   screen.Press(27);
   Follow(ManualDial(*desk));
-  EXPECT_EQ(desk->dialMode, 2);
+  EXPECT_EQ(desk->dialMode, CallMode::kManualWithPrefix);
   EXPECT_TRUE(screen.ShowedInRow(5, "Ready to Dial: Manual Dial"));
 }
 

@@ -1,6 +1,11 @@
 #include "program/switches.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 TEST(Switches, Table) {
   struct Case {
@@ -47,4 +52,57 @@ TEST(Switches, SpeedGivenOnlyBySpeedSwitch) {
   EXPECT_TRUE(ScanSwitches("/1200", false).speedGiven);
   EXPECT_FALSE(ScanSwitches("/N", false).speedGiven);
   EXPECT_TRUE(ScanSwitches("/N", false).switchGiven);
+}
+
+// The command line as the shell hands it over, with a folder "numbers"
+// whose path would read as the switch /N.
+TEST(Switches, CommandLineWithAFolderHelpAndVersion) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("rdk14-switches-" + std::to_string(getpid()));
+  const std::string numbers = (base / "numbers").string();
+  const std::string other = (base / "other").string();
+  fs::create_directories(numbers);
+  fs::create_directories(other);
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string tail, folder, mistake;
+  };
+  const Case cases[] = {
+      {{}, Action::kRun, "", ".", ""},
+      {{"", " "}, Action::kRun, " ", ".", ""},
+      {{"/N", "/c"}, Action::kRun, "/N /c", ".", ""},
+      {{numbers}, Action::kRun, "", numbers, ""},
+      {{"/M", numbers, "/N"}, Action::kRun, "/M /N", numbers, ""},
+      // Not a folder: read for switches as before.
+      {{numbers + "-gone"}, Action::kRun, numbers + "-gone", ".", ""},
+      {{"--help"}, Action::kHelp, "", ".", ""},
+      {{"/N", "-h", "/X"}, Action::kHelp, "", ".", ""},
+      {{"--version", "--help"}, Action::kVersion, "", ".", ""},
+      {{"/X"}, Action::kMistake, "", "", "no switch or folder in \"/X\""},
+      {{numbers, "help"}, Action::kMistake, "", "", "no switch or folder in \"help\""},
+      {{"--helpme"}, Action::kMistake, "", "", "no switch or folder in \"--helpme\""},
+      {{numbers, other},
+       Action::kMistake,
+       "",
+       "",
+       "one folder at a time: \"" + numbers + "\" and \"" + other + "\""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ReadCommandLine(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::kMistake) {
+      EXPECT_EQ(line.mistake, c.mistake);
+    } else if (c.action == Action::kRun) {
+      EXPECT_EQ(line.tail, c.tail);
+      EXPECT_EQ(line.folder, c.folder);
+    }
+  }
+  // The folder's name sets no switch.
+  const StartupOptions options = ScanSwitches(ReadCommandLine({numbers}).tail, false);
+  EXPECT_FALSE(options.noModem);
+  EXPECT_TRUE(ScanSwitches(ReadCommandLine({numbers + "-gone"}).tail, false).noModem);
+  fs::remove_all(base);
 }

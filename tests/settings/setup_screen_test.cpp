@@ -64,6 +64,33 @@ TEST_F(SetupScreenTest, OpeningLayoutWithTheDefaults) {
   EXPECT_TRUE(screen.ShowedInRow(kTop - 1, title));
 }
 
+TEST_F(SetupScreenTest, TheDeviceOfThePortShowsAboveIt) {
+  FakeSerialPort port;
+  const std::string longPath = "/dev/serial/by-id/usb-Example_56K_USB_Modem_0123456789-if00";
+  port.devices = {{"/dev/ttyS0", "RINGDECK_COM1"},
+                  {"/dev/ttyS1", "RINGDECK_COM2"},
+                  {"/dev/ttyACM0", "RINGDECK_COM3"},
+                  {longPath, "RINGDECK_COM4"}};
+  UsePort(port);
+  screen.patience = 5;  // looked at while the screen waits for keys
+  EXPECT_THROW(SetupScreen(*desk), std::runtime_error);
+  EXPECT_EQ(WindowRow(9), " Device /dev/ttyS1 (RINGDECK_COM2)                 ");
+  EXPECT_EQ(screen.AttrAt(kTop + 8, kLeft + 1), ColourAttr(11, 0));   // "Device"
+  EXPECT_EQ(screen.AttrAt(kTop + 8, kLeft + 8), ColourAttr(15, 0));   // the path
+  EXPECT_EQ(screen.AttrAt(kTop + 8, kLeft + 19), ColourAttr(11, 0));  // the setting
+  screen.patience = 2'000'000;
+  UsePort(port);
+  // It follows the port; a path too long for the row keeps its end.
+  Run("3");
+  EXPECT_EQ(WindowRow(9), " Device /dev/ttyACM0 (RINGDECK_COM3)               ");
+  Run("4");
+  EXPECT_EQ(WindowRow(9), " Device ..." + longPath.substr(longPath.size() - 39) + " ");
+  // A port outside 1-4, from an edited CONFDAT.DAT, has no device.
+  desk->settings.comPort = 7;
+  Run("");
+  EXPECT_EQ(WindowRow(9), std::string(51, ' '));
+}
+
 TEST_F(SetupScreenTest, ControlBytesInTheTextsShowAsGlyphs) {
   // An edited CONFDAT.DAT: a form feed, a bell and a tab in the dial prefix.
   desk->settings.dialPrefix = "AT\fX\aY\tZ";
