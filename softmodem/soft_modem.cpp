@@ -157,36 +157,36 @@ SoftModemConfig ParseSoftModemArguments(const std::vector<std::string>& args) {
 int SoftModem::Run(int in, int out) {
   out_ = out;
   if (!CatchSignals()) return 1;
-  for (;;) {
-    pollfd fds[2] = {{in, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents & POLLIN) {
-      unsigned char signals[64];
-      const ssize_t n = read(wakeFds[0], signals, sizeof signals);
-      for (ssize_t i = 0; i < n; ++i) {
-        if (signals[i] == SIGCHLD) {
-          ReapChildren();
-        } else if (signals[i] == SIGHUP) {
-          EndCall();  // the line's hang-up: the modem goes on-hook
-        } else {
-          EndCall();
-          return config_.error.empty() ? 0 : 2;
-        }
-      }
-    }
-    if (fds[0].revents) {
-      char bytes[256];
-      const ssize_t n = read(in, bytes, sizeof bytes);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;  // the line has closed
-      for (ssize_t i = 0; i < n; ++i) TakeByte(bytes[i]);
-    }
+  while (Serve(in)) {
   }
   EndCall();
   return config_.error.empty() ? 0 : 2;
+}
+
+bool SoftModem::Serve(int in) {
+  pollfd fds[2] = {{in, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
+  if (poll(fds, 2, -1) < 0) return errno == EINTR;
+  if ((fds[1].revents & POLLIN) && !TakeSignals()) return false;
+  if (!fds[0].revents) return true;
+  char bytes[256];
+  const ssize_t n = read(in, bytes, sizeof bytes);
+  if (n < 0) return errno == EINTR || errno == EAGAIN;
+  for (ssize_t i = 0; i < n; ++i) TakeByte(bytes[i]);
+  return n > 0;  // nothing to read: the line has closed
+}
+
+bool SoftModem::TakeSignals() {
+  unsigned char signals[64];
+  const ssize_t n = read(wakeFds[0], signals, sizeof signals);
+  for (ssize_t i = 0; i < n; ++i) {
+    if (signals[i] == SIGCHLD)
+      ReapChildren();
+    else if (signals[i] == SIGHUP)
+      EndCall();  // the line's hang-up: the modem goes on-hook
+    else
+      return false;  // SIGTERM or SIGINT
+  }
+  return true;
 }
 
 void SoftModem::TakeByte(char c) {

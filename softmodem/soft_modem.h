@@ -33,6 +33,10 @@ class SoftModem {
   int Run(int in, int out);
 
  private:
+  // One wait for the line or a signal; false once the line has closed or
+  // the modem is told to end.
+  bool Serve(int in);
+  bool TakeSignals();
   void TakeByte(char c);
   void RunLine(const std::string& line);
   void Dial(const std::string& dialString);

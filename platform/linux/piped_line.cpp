@@ -10,6 +10,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/linux/child_signals.h"
@@ -29,6 +33,26 @@ constexpr const char* kShell = "/bin/sh";
   close_range(STDERR_FILENO + 1, ~0U, 0);
   execl(kShell, "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
   _exit(127);
+}
+
+// Whether some process of `group` still runs. An orphan that has ended
+// stays in its group until init collects it, which may take a while, so
+// those are looked past.
+bool GroupRuns(pid_t group) {
+  if (kill(-group, 0) != 0 && errno == ESRCH) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    // After the name in parentheses: the state, the parent, the group.
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0, processGroup = 0;
+    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z')
+      return true;
+  }
+  return false;
 }
 
 // A new pseudo-terminal: the desk's end, and the far end already raw, so
@@ -87,7 +111,7 @@ void PipedLine::End() {
       const pid_t done = waitpid(group, nullptr, WNOHANG);
       shellEnded = done == group || (done < 0 && errno == ECHILD);
     }
-    if (shellEnded && kill(-group, 0) != 0 && errno == ESRCH) return;
+    if (shellEnded && !GroupRuns(group)) return;
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

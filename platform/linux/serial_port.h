@@ -1,8 +1,8 @@
 // COM1-COM4 on Linux: COMn is the device named by RINGDECK_COMn, else
-// /dev/ttyS0 to /dev/ttyS3, or with RINGDECK_COMn=|command a command that
-// is the modem (platform/linux/piped_line.h). The port is opened without becoming the
-// controlling terminal, non-blocking and exclusive; its line settings are
-// put back at close, and by RestoreAfterCrash when the program dies.
+// /dev/ttyS0 to /dev/ttyS3; RINGDECK_COMn=|command makes a command the
+// modem (platform/linux/piped_line.h). The port is opened without becoming
+// the controlling terminal, non-blocking and exclusive; its line settings
+// are put back at close, and by RestoreAfterCrash when the program dies.
 #pragma once
 
 #include <termios.h>

@@ -91,7 +91,10 @@ TEST(PipedLineTest, DtrDropIsTheCommandsHangUpAndTheCloseEndsIt) {
       {"a command that ignores the hang-up",
        "echo $$ > PIDFILE; trap '' HUP TERM; while :; do sleep 0.05; done",
        PipedLine::kEndWaitMs + 500},
-      // The shell ends at the hang-up, the program it runs need not.
+      // The shell ends at the hang-up, and the program it runs may do so
+      // after it, or not at all.
+      {"a child of the shell that ends at the hang-up",
+       "sh -c 'echo $$ > PIDFILE; exec cat'; true", 500},
       {"a child of the shell that ignores the hang-up",
        "sh -c 'trap \"\" HUP TERM; echo $$ > PIDFILE; while :; do sleep 0.05; done'; true",
        PipedLine::kEndWaitMs + 500},
