@@ -71,7 +71,7 @@ std::string AgentFolder(int port, const std::string& account) {
 // The answering agent, its output kept in a file.
 class Agent {
  public:
-  Agent(const std::string& dir) : log(dir + "/log") {
+  explicit Agent(const std::string& dir) : log(dir + "/log") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
