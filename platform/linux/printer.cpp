@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/linux/child_signals.h"
 #include "platform/linux/linux_command_interpreter.h"
 
 namespace {
@@ -30,17 +31,6 @@ int MsLeft(SteadyClock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// In the child, before exec: the desk ignores SIGPIPE (and SIGINT while a
-// child runs), and a command must not inherit that.
-void ResetChildSignals() {
-  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) {
-    std::signal(s, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // Runs in the forked child: the pipe becomes standard input, and the

@@ -76,6 +76,7 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
     int toneDial;
     std::string field;
     std::string command, number;
+    const char* suffix = "";
   };
   const std::string x = Pad("X  555-1234", 30);
   const std::string plain = Pad("  555-1234", 30);
@@ -94,12 +95,23 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
        "5551"},
       {"keypad Tab with a prefix", CallMode::kManualWithPrefix, false, "ATDT9,", 1, "",
        "ATDT9,5551", "5551"},
+      // A suffix ends the number at once; the log's number keeps its blanks.
+      {"suffix after the field", CallMode::kEntry, false, "", 1, plain, "ATDT  555-1234;", plain,
+       ";"},
+      {"suffix after an X entry", CallMode::kEntry, true, "ATDT9,", 1, x, "ATDT  555-1234;",
+       x.substr(1), ";"},
+      {"suffix after a prefix", CallMode::kEntry, false, "ATDT9,", 1, plain, "ATDT9,555-1234;",
+       plain.substr(2), ";"},
+      {"suffix after the keypad's number", CallMode::kManual, false, "", 1, "", "ATDT5551;",
+       "5551", ";"},
+      {"a suffix of several characters", CallMode::kManualWithPrefix, false, "", 1, "",
+       "ATDT5551;H0", "5551", ";H0"},
   };
   for (const Case& c : cases) {
     Settings s;
     s.dialPrefix = c.prefix;
     s.toneDial = static_cast<std::int16_t>(c.toneDial);
-    DialPlan plan = DialCommand(s, c.dialMode, c.ignorePrefix, c.field, "5551");
+    DialPlan plan = DialCommand(s, c.dialMode, c.ignorePrefix, c.field, "5551", c.suffix);
     EXPECT_EQ(plan.command, c.command) << c.what;
     EXPECT_EQ(plan.number, c.number) << c.what;
   }
@@ -414,17 +426,26 @@ TEST_F(Dialer, LoggingOffLeavesTheLogUntouchedButTimesTheCall) {
   EXPECT_FALSE(desk->logLinePending);
 }
 
-TEST_F(Dialer, F10DuringTheCallEndsItAndTheWindowStays) {
+TEST_F(Dialer, TheDialSuffixSettingEndsEveryDialCommand) {
+  interpreter.settings["RINGDECK_DIAL_SUFFIX"] = ";";
+  EXPECT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(serial.sent, "ATDT555-1234;\r\nAT\r\n");
+  const std::string log = ReadFile("DIALLOG.LOG");
+  ASSERT_GE(log.size(), kHeader.size() + 42);
+  EXPECT_EQ(log.substr(kHeader.size() + 25, 17), Pad("555-1234", 17));
+}
+
+TEST_F(Dialer, F10DuringTheCallEndsItAndHangsUp) {
   screen.Press(13);
   screen.PressExtended(scan::kF10);
-  screen.keys.push_back("");
-  screen.Type("x");
-  ReadyToDial(*desk);
+  EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_FALSE(desk->callActive);
   EXPECT_FALSE(desk->logLinePending);
   const std::string log = ReadFile("DIALLOG.LOG");
   EXPECT_EQ(log.substr(log.size() - 10), "00:00:00\r\n");
-  EXPECT_NE(serial.sent.find("AT\r\n"), std::string::npos);  // hung up after all
+  EXPECT_TRUE(screen.ShowedInRow(9, "Hanging Up Modem!"));
+  EXPECT_EQ(serial.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
+  EXPECT_TRUE(screen.keys.empty());
 }
 
 TEST_F(Dialer, FailuresOnThePortAndTheDisk) {

@@ -59,6 +59,10 @@ TEST(ModemReplies, WhatShowsAModemListening) {
       {"OK", true},    {"ok", true},     {" OK ", true},      {"0", true},
       {"AT", true},    {"ATM1L3", true}, {"at&f", true},      {"NO CARRIER", false},
       {"OKAY", false}, {"3", false},     {"\xFF\xFE", false}, {"A", false},
+      // A modem that lacks a command says so, and is there all the same.
+      {"ERROR", true}, {"4", true},     {"error", true},     {"+CME ERROR: 3", true},
+      {"ERROR --dial: no {number}", true},                   {"RING", false},
+      {"+CME", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsModemReply(c.line), c.reply) << c.line;
 }
