@@ -208,10 +208,6 @@ Next CallScreen(Desk& desk) {
           return *notice;
         }
       }
-      // F10 has ended the logged call inside PollKey; as its legend says it
-      // ends the call, the modem is hung up with it, as after any other key.
-      // (A program or a phone as the modem holds the call until then.)
-      if (scanCode == scan::kF10) return HangUpAndLeave(desk);
       MovePopup(desk, scanCode);
       continue;
     }

@@ -36,15 +36,15 @@ void ExpectFinishedLogLine(e2e::Terminal& t, const std::string& name, const std:
   EXPECT_NE(log.substr(kLogHead + 71, 8), "00:00:00");
 }
 
-TEST(PhonesE2E, SoftmodemDialsAnEntryAndF10EndsTheCall) {
+TEST(PhonesE2E, SoftmodemDialsAnEntryF10LogsItAKeyHangsUp) {
   const std::string dir = e2e::MakeTempDir();
   recorder::Install(dir);
   e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Ann Smith", "555-1234")}));
   e2e::Options options = e2e::InFolder(dir, {});
-  options.env["RINGDECK_COM2"] =
-      std::string("|") + SOFTMODEM_PATH + " --dial " +
-      recorder::ShellQuoted(dir + "/record dialled {number}") + " --hangup " +
-      recorder::ShellQuoted(dir + "/record hungup {number}");
+  options.env["RINGDECK_COM2"] = std::string("|") + SOFTMODEM_PATH + " --dial " +
+                                 recorder::ShellQuoted(dir + "/record dialled {number}") +
+                                 " --hangup " +
+                                 recorder::ShellQuoted(dir + "/record hungup {number}");
   e2e::Terminal t(options);
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   ASSERT_TRUE(t.WaitFor("Ann Smith", 10)) << t.Screen();
@@ -62,10 +62,16 @@ TEST(PhonesE2E, SoftmodemDialsAnEntryAndF10EndsTheCall) {
   EXPECT_EQ(t.File("DIALLOG.LOG").size(), kLogHead + 71);
   EXPECT_EQ(recorder::Recorded(dir, "hungup", 0), std::nullopt);
 
+  // F10 ends the logged call and the DIALER window stays; the first
+  // ordinary key then hangs the modem up, and the softmodem runs --hangup.
   t.Keys({"F10"});
+  t.Settle();
+  ExpectFinishedLogLine(t, "Ann Smith", "555-1234");
+  EXPECT_NE(t.Screen().find("DIALER"), std::string::npos) << t.Screen();
+  EXPECT_EQ(recorder::Recorded(dir, "hungup", 0), std::nullopt);
+  t.Keys({"Space"});
   EXPECT_EQ(recorder::Recorded(dir, "hungup"), "5551234\n");
   EXPECT_TRUE(WaitGone(t, "DIALER")) << t.Screen();
-  ExpectFinishedLogLine(t, "Ann Smith", "555-1234");
 
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));
@@ -122,13 +128,15 @@ TEST(PhonesE2E, AGsmModemPlacesTheCallWithTheDialSuffix) {
   EXPECT_EQ(modem.Received().substr(setUp.size()), "ATDT555-9876;\r\n");
   EXPECT_TRUE(t.WaitFor("Elapsed: 00:00:0[1-9]", 5)) << t.Screen();
 
-  // F10 ends the call: its log line is written and the modem hung up, with
-  // ATH as well, as the port has no DTR to drop.
+  // F10 writes the call's log line; the first ordinary key hangs the modem
+  // up, with ATH as well, as the port has no DTR to drop.
   t.Keys({"F10"});
+  t.Settle();
+  ExpectFinishedLogLine(t, "Bob Jones", "555-9876");
+  t.Keys({"Space"});
   EXPECT_TRUE(modem.WaitForReceived("ATH\r\n", setUp.size())) << modem.Received();
   EXPECT_EQ(modem.Received().substr(setUp.size()), "ATDT555-9876;\r\nAT\r\nATH\r\n");
   EXPECT_TRUE(WaitGone(t, "Hanging Up Modem!")) << t.Screen();
-  ExpectFinishedLogLine(t, "Bob Jones", "555-9876");
 
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));

@@ -1,7 +1,8 @@
 // A real SIP call on 127.0.0.1: the desk dials through rdk14-softmodem,
 // whose dial command is a baresip agent; a second agent answers by itself.
-// F10 on the call screen hangs up: the softmodem ends the calling agent,
-// which says goodbye to the other. Skipped where baresip is not installed.
+// F10 writes the call's log line, and the key that hangs the modem up makes
+// the softmodem end the calling agent, which says goodbye to the other. Skipped where baresip is
+// not installed.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -57,13 +58,13 @@ int FreeSipPort(int from) {
 // loudspeaker), Opus, which that tone needs, and one account.
 std::string AgentFolder(int port, const std::string& account) {
   const std::string dir = e2e::MakeTempDir();
-  e2e::WriteFile(dir + "/config", "poll_method epoll\nsip_listen 127.0.0.1:" +
-                                      std::to_string(port) +
-                                      "\n"
-                                      "audio_source ausine,440\n"
-                                      "module_path /usr/lib/baresip/modules\n"
-                                      "module opus.so\nmodule ausine.so\n"
-                                      "module_tmp account.so\nmodule_app menu.so\n");
+  e2e::WriteFile(dir + "/config",
+                 "poll_method epoll\nsip_listen 127.0.0.1:" + std::to_string(port) +
+                     "\n"
+                     "audio_source ausine,440\n"
+                     "module_path /usr/lib/baresip/modules\n"
+                     "module opus.so\nmodule ausine.so\n"
+                     "module_tmp account.so\nmodule_app menu.so\n");
   e2e::WriteFile(dir + "/accounts", account + "\n");
   return dir;
 }
@@ -103,8 +104,9 @@ class Agent {
   pid_t pid_ = -1;
 };
 
-TEST(SoftphoneE2E, ARealSipCallDialledFromTheDeskAndHungUpWithF10) {
-  if (!OnPath("baresip")) GTEST_SKIP() << "baresip is not installed (Debian: apt-get install baresip)";
+TEST(SoftphoneE2E, ARealSipCallDialledFromTheDeskLoggedWithF10AndHungUp) {
+  if (!OnPath("baresip"))
+    GTEST_SKIP() << "baresip is not installed (Debian: apt-get install baresip)";
   const int calleePort = FreeSipPort(20000 + getpid() % 20000);
   const int callerPort = FreeSipPort(calleePort + 2);
   // The callee's account is the number the desk dials, and answers at once.
@@ -117,8 +119,9 @@ TEST(SoftphoneE2E, ARealSipCallDialledFromTheDeskAndHungUpWithF10) {
   const std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("SIP Friend", "555-1234")}));
   e2e::Options options = e2e::InFolder(dir, {});
-  const std::string dial = "baresip -f " + caller + " -e \"/dial sip:{number}@127.0.0.1:" +
-                           std::to_string(calleePort) + "\"";
+  const std::string dial = "baresip -f " + caller +
+                           " -e \"/dial sip:{number}@127.0.0.1:" + std::to_string(calleePort) +
+                           "\"";
   options.env["RINGDECK_COM2"] =
       std::string("|") + SOFTMODEM_PATH + " --dial " + recorder::ShellQuoted(dial);
   e2e::Terminal t(options);
@@ -133,15 +136,21 @@ TEST(SoftphoneE2E, ARealSipCallDialledFromTheDeskAndHungUpWithF10) {
   ASSERT_TRUE(callee.WaitFor("Call established: sip:desk@127.0.0.1", 8))
       << e2e::ReadFile(callee.log);
 
-  // The call holds while the call screen times it, until F10 ends it.
+  // The call holds while the call screen times it, F10 included, until the
+  // modem is hung up.
   EXPECT_TRUE(t.WaitFor("Elapsed: 00:00:0[2-9]", 5)) << t.Screen();
-  const std::string closed = "sip:desk@127.0.0.1:" + std::to_string(callerPort) + ": session closed";
-  EXPECT_EQ(e2e::ReadFile(callee.log).find(closed), std::string::npos) << e2e::ReadFile(callee.log);
+  const std::string closed =
+      "sip:desk@127.0.0.1:" + std::to_string(callerPort) + ": session closed";
   t.Keys({"F10"});
-  EXPECT_TRUE(callee.WaitFor(closed, 5)) << e2e::ReadFile(callee.log);
+  // The call screen's clock changes every second, so the screen never
+  // settles: give the key a moment instead.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string log = t.File("DIALLOG.LOG");
   ASSERT_EQ(log.size(), 161u + 81u) << log;
   EXPECT_EQ(log.substr(161, 10), "SIP Friend");
+  EXPECT_EQ(e2e::ReadFile(callee.log).find(closed), std::string::npos) << e2e::ReadFile(callee.log);
+  t.Keys({"Space"});
+  EXPECT_TRUE(callee.WaitFor(closed, 5)) << e2e::ReadFile(callee.log);
 
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));

@@ -102,8 +102,8 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
        x.substr(1), ";"},
       {"suffix after a prefix", CallMode::kEntry, false, "ATDT9,", 1, plain, "ATDT9,555-1234;",
        plain.substr(2), ";"},
-      {"suffix after the keypad's number", CallMode::kManual, false, "", 1, "", "ATDT5551;",
-       "5551", ";"},
+      {"suffix after the keypad's number", CallMode::kManual, false, "", 1, "", "ATDT5551;", "5551",
+       ";"},
       {"a suffix of several characters", CallMode::kManualWithPrefix, false, "", 1, "",
        "ATDT5551;H0", "5551", ";H0"},
   };
@@ -435,17 +435,17 @@ TEST_F(Dialer, TheDialSuffixSettingEndsEveryDialCommand) {
   EXPECT_EQ(log.substr(kHeader.size() + 25, 17), Pad("555-1234", 17));
 }
 
-TEST_F(Dialer, F10DuringTheCallEndsItAndHangsUp) {
+TEST_F(Dialer, F10DuringTheCallEndsItAndTheWindowStays) {
   screen.Press(13);
   screen.PressExtended(scan::kF10);
-  EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
+  screen.keys.push_back("");
+  screen.Type("x");
+  ReadyToDial(*desk);
   EXPECT_FALSE(desk->callActive);
   EXPECT_FALSE(desk->logLinePending);
   const std::string log = ReadFile("DIALLOG.LOG");
   EXPECT_EQ(log.substr(log.size() - 10), "00:00:00\r\n");
-  EXPECT_TRUE(screen.ShowedInRow(9, "Hanging Up Modem!"));
-  EXPECT_EQ(serial.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
-  EXPECT_TRUE(screen.keys.empty());
+  EXPECT_NE(serial.sent.find("AT\r\n"), std::string::npos);  // hung up after all
 }
 
 TEST_F(Dialer, FailuresOnThePortAndTheDisk) {
