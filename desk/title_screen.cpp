@@ -93,11 +93,26 @@ void DrawSwitchReminder(Desk& desk) {
 }
 }  // namespace
 
+namespace {
+// A key pressed during the title finishes it: true from then on. The key
+// itself waits in the keyboard queue for the main screen.
+bool TitleCutShort(Desk& desk) {
+  if (!desk.keyboard.Queue().empty()) return true;
+  const KeyCode key = desk.console.ReadKey();
+  if (key.empty()) return false;
+  desk.keyboard.StuffKeys(key);
+  return true;
+}
+}  // namespace
+
 void SlideIn(Desk& desk, WindowHandle window, int row, int column) {
   for (int r = 27; r >= row; --r) {
+    // Cut short, the window jumps to its place.
+    const bool cutShort = TitleCutShort(desk);
+    if (cutShort) r = row;
     desk.wm.WMove(window, r, column);
     desk.wm.WRefresh();
-    desk.Pause(10);
+    if (!cutShort) desk.Pause(10);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "platform/linux/terminal_capabilities.h"
 #include "platform/linux/terminal_resize.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminal_type.h"
@@ -42,7 +44,7 @@ void StopConsole(void* console) {
 TerminalConsole::TerminalConsole() : TerminalConsole(stdin, stdout) {}
 
 TerminalConsole::TerminalConsole(std::FILE* in, std::FILE* out)
-    : in_(in), out_(out), screen_(out), input_(in) {}
+    : in_(in), out_(out), screen_(fileno(out)), input_(in) {}
 
 TerminalConsole::~TerminalConsole() {
   Stop();
@@ -84,47 +86,87 @@ bool TerminalConsole::Start(std::string& error) {
   if (!CheckTerminal(error)) return false;
   std::setlocale(LC_ALL, "");
   const bool utf8 = IsUtf8Locale();
-  session_ = newterm(nullptr, out_, in_);
+  sigaction(SIGTSTP, nullptr, &stopsBefore_);
+  sigaction(SIGWINCH, nullptr, &windowChangesBefore_);
+  if (!TakeTerminal(error)) return false;
+  input_.Begin(utf8);
+  const bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
+  // ncurses knows the size also where the terminal tells none (its settings or description).
+  screen_.Begin(TerminalCapabilities::FromDescription(), utf8, colour, LINES, COLS);
+  started_ = true;
+  suspended_ = resized_ = false;
+  terminal_resize::WatchWindowChanges();
+  terminal_resize::WatchStops(stopsBefore_);
+  Hold();
+  terminal_restore::StopAtExit(this, StopConsole);
+  return true;
+}
+
+bool TerminalConsole::TakeTerminal(std::string& error) {
+  const int in = fileno(in_);
+  tcgetattr(in, &foundModes_);
+  sessionOut_ = fdopen(dup(fileno(out_)), "w");
+  if (sessionOut_ != nullptr) session_ = newterm(nullptr, sessionOut_, in_);
   if (session_ == nullptr) {
+    if (sessionOut_ != nullptr) std::fclose(sessionOut_);
+    sessionOut_ = nullptr;
     const char* term = std::getenv("TERM");
     error = std::string("rdk14: cannot use the terminal type \"") + (term ? term : "") + "\"";
     return false;
   }
   set_term(session_);
   error = SizeError(LINES, COLS);
-  if (!error.empty()) {
-    endwin();
-    delscreen(session_);
-    session_ = nullptr;
+  // ncurses reads keys only in its raw mode; it sets it while it can still
+  // reach the terminal, then writes nowhere.
+  if (error.empty()) {
+    raw();
+    noecho();
+    nonl();
+  }
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere >= 0) {
+    dup2(nowhere, fileno(sessionOut_));
+    close(nowhere);
+  }
+  if (!error.empty() || nowhere < 0) {
+    if (error.empty()) error = "rdk14: cannot open /dev/null";
+    LetGoOfSession();
+    tcsetattr(in, TCSADRAIN, &foundModes_);
     return false;
   }
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  input_.Begin(utf8);
-  screen_.Begin(utf8);
-  started_ = true;
-  suspended_ = resized_ = false;
-  terminal_resize::WatchWindowChanges(savedWinch_);
-  terminal_restore::SetLeaveSequence(screen_.LeaveSequence(), fileno(out_));
-  terminal_restore::StopAtExit(this, StopConsole);
+  deskModes_ = foundModes_;
+  deskModes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  deskModes_.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  deskModes_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  deskModes_.c_cc[VMIN] = 1;
+  deskModes_.c_cc[VTIME] = 0;
+  tcsetattr(in, TCSADRAIN, &deskModes_);
   return true;
+}
+
+void TerminalConsole::LetGoOfSession() {
+  endwin();
+  delscreen(session_);
+  session_ = nullptr;
+  std::fclose(sessionOut_);
+  sessionOut_ = nullptr;
+}
+
+void TerminalConsole::Hold() {
+  terminal_restore::Hold(fileno(in_), fileno(out_), foundModes_, deskModes_,
+                         screen_.LeaveSequence());
 }
 
 void TerminalConsole::Stop() {
   if (!started_) return;
-  if (suspended_) sigaction(SIGTSTP, &savedStop_, nullptr);
-  if (!suspended_) screen_.End();
-  endwin();
-  delscreen(session_);
-  session_ = nullptr;
-  terminal_resize::StopWatching(savedWinch_);
-  terminal_restore::SetLeaveSequence({}, -1);
+  terminal_restore::Release();
+  screen_.End();
+  if (!suspended_) tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
+  terminal_resize::ForgetSignals(stopsBefore_, windowChangesBefore_);
+  input_.End();
+  LetGoOfSession();
   started_ = suspended_ = false;
-  terminal_restore::Release(this);
+  terminal_restore::NoStopAtExit(this);
 }
 
 void TerminalConsole::ShowScreen(const Cell* cells, int rows, int cols, bool) {
@@ -150,6 +192,7 @@ void TerminalConsole::Bell() {
 
 KeyCode TerminalConsole::ReadKey() {
   if (!started_ || suspended_) return {};
+  screen_.Flush();
   // Painted for the new size first, so that reading never shows the old picture.
   if (!input_.Ended()) AnswerResize();
   // Keys typed at a desk the user cannot see are not acted on.
@@ -158,6 +201,7 @@ KeyCode TerminalConsole::ReadKey() {
 
 void TerminalConsole::WaitForKey(int ms, int alsoDescriptor) {
   if (!started_ || suspended_) return;
+  screen_.Flush();
   input_.Wait(ms, alsoDescriptor, [this] { return AnswerResize(); });
 }
 
