@@ -70,7 +70,10 @@ bool TerminalSize(int fd, int& rows, int& cols) {
 void WatchStops(const struct sigaction& before) {
   stopHandling = {};
   sigemptyset(&stopHandling.sa_mask);
-  stopHandling.sa_handler = before.sa_handler == SIG_IGN ? SIG_IGN : OnStop;
+  // A session leader's group has no shell to continue it: the system would
+  // not stop it, so the terminal is not given back either.
+  const bool orphaned = getpgrp() == getsid(0);
+  stopHandling.sa_handler = before.sa_handler == SIG_IGN || orphaned ? SIG_IGN : OnStop;
   sigaction(SIGTSTP, &stopHandling, nullptr);
   continued = 0;
 }
