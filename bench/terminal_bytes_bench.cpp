@@ -13,6 +13,7 @@
 // same terminals and the same 1000 entries when it is installed, and the
 // ratios are printed. With strace installed it also counts the writes of
 // one typed character, one move in a field, opening the editor and a Down.
+// It ends with 1 when a target is missed.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -287,7 +288,7 @@ void WriteAddressBook(const std::filesystem::path& folder, int count) {
 }
 
 struct Figures {
-  std::size_t startUp = 0, down = 0, typed = 0, editorOpen = 0, tick = 0, burst = 0;
+  std::size_t startUp = 0, down = 0, typed = 0, editorOpen = 0, tick = 0, fieldTick = 0, burst = 0;
   double startUpSeconds = 0;
   std::optional<double> titleSkipMs;  // rdk14 only
   bool measured = false;
@@ -324,8 +325,8 @@ Figures MeasureDesk(const std::string& program, const std::string& term) {
     const auto start = Clock::now();
     // The title plays in small steps; the main screen is up once its clock ticks.
     if (!s.Out().WaitFor(CallerName(14), 10s)) return f;
+    f.startUpSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     f.startUp = s.Out().Take();
-    f.startUpSeconds = std::chrono::duration<double>(Clock::now() - start - kQuiet).count();
     // The first tick writes the clock's label too; the ones after it, the time.
     s.Out().NextOutput();
     std::vector<std::size_t> ticks;
@@ -335,6 +336,7 @@ Figures MeasureDesk(const std::string& program, const std::string& term) {
     for (int i = 0; i < kDowns; ++i) downs.push_back(AfterTick(s, kDown));
     f.down = Median(downs);
     f.editorOpen = AfterTick(s, "e");
+    f.fieldTick = s.Out().NextOutput();
     f.typed = AfterTick(s, "x");
     // Esc keeps each field as it was; after the notes the editor saves.
     for (int field = 0; field < 3; ++field) s.Answer("\x1b");
@@ -368,8 +370,8 @@ Figures MeasureAddressBook(const std::string& term) {
     Session s(argv, term, folder.Path());
     const auto start = Clock::now();
     if (!s.Out().WaitFor(CallerName(14), 10s)) return f;
+    f.startUpSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     f.startUp = s.Out().Take();
-    f.startUpSeconds = std::chrono::duration<double>(Clock::now() - start - kQuiet).count();
     std::vector<std::size_t> downs;
     for (int i = 0; i < kDowns; ++i) downs.push_back(s.Answer(kDown));
     f.down = Median(downs);
@@ -425,10 +427,32 @@ void PrintTable(const std::string& term, const Figures& d, const Figures& b) {
   std::printf("\n");
   PrintRow("opening the editor", d.editorOpen, b, 0);
   PrintRow("a clock tick", d.tick, b, 0);
+  PrintRow("a clock tick beside a field", d.fieldTick, b, 0);
   if (d.titleSkipMs)
     std::printf("  %-34s %9.1f ms\n", "a key during the title to the main", *d.titleSkipMs);
   else
     std::printf("  %-34s %12s\n", "a key during the title to the main", "never");
+}
+
+// What the desk aims at on each terminal type: at or under the address
+// book's Down, a typed character and a clock tick in a few bytes, the
+// played title no dearer than before, and the main screen soon after a key
+// pressed during the title.
+struct Targets {
+  std::size_t down, typed = 12, tick = 26, startUp = 44'036;
+  double titleSkipMs = 100;
+};
+
+bool MeetsTargets(const std::string& term, const Figures& d) {
+  const Targets t{term == "tmux-256color" ? std::size_t{223} : std::size_t{215}};
+  const bool met = d.down <= t.down && d.typed <= t.typed &&
+                   std::max(d.tick, d.fieldTick) <= t.tick && d.startUp <= t.startUp &&
+                   d.titleSkipMs && *d.titleSkipMs <= t.titleSkipMs;
+  std::printf(
+      "  targets (Down <= %zu, typed <= %zu, tick <= %zu, start-up <= %zu B, "
+      "title key <= %.0f ms): %s\n",
+      t.down, t.typed, t.tick, t.startUp, t.titleSkipMs, met ? "met" : "MISSED");
+  return met;
 }
 
 // ---- Writes per key, through strace ----
@@ -485,6 +509,7 @@ int main(int argc, char** argv) {
   const std::string program = std::filesystem::absolute(argv[1]);
   const bool haveAddressBook = OnPath("abook");
   if (!haveAddressBook) std::printf("abook is not installed: rdk14 alone\n");
+  bool met = true;
   for (const std::string& term : terms) {
     const Figures desk = MeasureDesk(program, term);
     if (!desk.measured) {
@@ -493,7 +518,8 @@ int main(int argc, char** argv) {
     }
     const Figures book = haveAddressBook ? MeasureAddressBook(term) : Figures{};
     PrintTable(term, desk, book);
+    met = MeetsTargets(term, desk) && met;
   }
   MeasureWrites(program);
-  return 0;
+  return met ? 0 : 1;
 }

@@ -36,6 +36,17 @@ int PositiveSetting(const char* name) {
   return (end != value && *end == '\0' && n > 0 && n < 10000) ? static_cast<int>(n) : 0;
 }
 
+// Raw, no echo, no translation of CR and NL: keys come as typed, Ctrl-C,
+// Ctrl-S and Ctrl-V among them, and a line feed only moves the cursor down.
+termios DeskModes(termios modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
 void StopConsole(void* console) {
   static_cast<TerminalConsole*>(console)->Stop();
 }
@@ -105,6 +116,17 @@ bool TerminalConsole::Start(std::string& error) {
 bool TerminalConsole::TakeTerminal(std::string& error) {
   const int in = fileno(in_);
   tcgetattr(in, &foundModes_);
+  if (!OpenSession(error)) {
+    // Whatever ncurses changed, the terminal is as it was found.
+    tcsetattr(in, TCSADRAIN, &foundModes_);
+    return false;
+  }
+  deskModes_ = DeskModes(foundModes_);
+  tcsetattr(in, TCSADRAIN, &deskModes_);
+  return true;
+}
+
+bool TerminalConsole::OpenSession(std::string& error) {
   sessionOut_ = fdopen(dup(fileno(out_)), "w");
   if (sessionOut_ != nullptr) session_ = newterm(nullptr, sessionOut_, in_);
   if (session_ == nullptr) {
@@ -116,8 +138,8 @@ bool TerminalConsole::TakeTerminal(std::string& error) {
   }
   set_term(session_);
   error = SizeError(LINES, COLS);
-  // ncurses reads keys only in its raw mode; it sets it while it can still
-  // reach the terminal, then writes nowhere.
+  // ncurses reads keys only in its raw mode, which it sets while it still
+  // reaches the terminal; from then on it writes nowhere.
   if (error.empty()) {
     raw();
     noecho();
@@ -127,21 +149,12 @@ bool TerminalConsole::TakeTerminal(std::string& error) {
   if (nowhere >= 0) {
     dup2(nowhere, fileno(sessionOut_));
     close(nowhere);
+  } else if (error.empty()) {
+    error = "rdk14: cannot open /dev/null";
   }
-  if (!error.empty() || nowhere < 0) {
-    if (error.empty()) error = "rdk14: cannot open /dev/null";
-    LetGoOfSession();
-    tcsetattr(in, TCSADRAIN, &foundModes_);
-    return false;
-  }
-  deskModes_ = foundModes_;
-  deskModes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
-  deskModes_.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
-  deskModes_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
-  deskModes_.c_cc[VMIN] = 1;
-  deskModes_.c_cc[VTIME] = 0;
-  tcsetattr(in, TCSADRAIN, &deskModes_);
-  return true;
+  if (error.empty()) return true;
+  LetGoOfSession();
+  return false;
 }
 
 void TerminalConsole::LetGoOfSession() {

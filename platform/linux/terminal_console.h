@@ -76,7 +76,9 @@ class TerminalConsole : public Console {
 
  private:
   bool CheckTerminal(std::string& error);
+  // The desk's modes on the terminal, and ncurses on it to read the keys.
   bool TakeTerminal(std::string& error);
+  bool OpenSession(std::string& error);
   void LetGoOfSession();
   // The restore on every way out knows this terminal while the desk has it.
   void Hold();

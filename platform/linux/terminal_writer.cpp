@@ -440,46 +440,46 @@ std::string ScreenWriter::LookChange(State& st, int look) const {
   return MergedSgr(pieces);
 }
 
+std::vector<std::string> ScreenWriter::VerticalMoves(int from, int to) const {
+  const int down = to - from;
+  if (down == 0) return {std::string()};
+  std::vector<std::string> ways;
+  const std::string& one = down > 0 ? caps_.cud1 : caps_.cuu1;
+  const std::string& many = down > 0 ? caps_.cud : caps_.cuu;
+  if (!one.empty() && std::abs(down) <= kMostSteps) ways.push_back(Repeated(one, std::abs(down)));
+  if (!many.empty()) ways.push_back(terminfo::WithParameters(many, std::abs(down)));
+  if (!caps_.vpa.empty()) ways.push_back(terminfo::WithParameters(caps_.vpa, to));
+  return ways;
+}
+
+std::vector<std::string> ScreenWriter::HorizontalMoves(int from, int to) const {
+  const int right = to - from;
+  if (right == 0) return {std::string()};
+  std::vector<std::string> ways;
+  const std::string& one = right > 0 ? caps_.cuf1 : caps_.cub1;
+  const std::string& many = right > 0 ? caps_.cuf : caps_.cub;
+  if (!one.empty() && std::abs(right) <= kMostSteps) ways.push_back(Repeated(one, std::abs(right)));
+  if (!many.empty()) ways.push_back(terminfo::WithParameters(many, std::abs(right)));
+  if (!caps_.hpa.empty()) ways.push_back(terminfo::WithParameters(caps_.hpa, to));
+  return ways;
+}
+
 std::string ScreenWriter::Move(const State& st, int row, int col,
                                const std::vector<Shown>& want) const {
   if (st.cursorKnown && st.row == row && st.col == col) return {};
   std::string best = terminfo::WithParameters(caps_.cup, row, col);
   if (row == 0 && col == 0 && !caps_.home.empty()) KeepShorter(best, caps_.home);
   if (!st.cursorKnown) return best;
-
-  const int down = row - st.row;
-  std::vector<std::string> vertical;
-  if (down == 0) vertical.emplace_back();
-  const std::string& step = down > 0 ? caps_.cud1 : caps_.cuu1;
-  const std::string& steps = down > 0 ? caps_.cud : caps_.cuu;
-  if (down != 0 && !step.empty() && std::abs(down) <= kMostSteps)
-    vertical.push_back(Repeated(step, std::abs(down)));
-  if (down != 0 && !steps.empty())
-    vertical.push_back(terminfo::WithParameters(steps, std::abs(down)));
-  if (down != 0 && !caps_.vpa.empty()) vertical.push_back(terminfo::WithParameters(caps_.vpa, row));
-
-  auto horizontal = [&](int from) {
-    std::vector<std::string> ways;
-    const int right = col - from;
-    if (right == 0) ways.emplace_back();
-    const std::string& one = right > 0 ? caps_.cuf1 : caps_.cub1;
-    const std::string& many = right > 0 ? caps_.cuf : caps_.cub;
-    if (right != 0 && !one.empty() && std::abs(right) <= kMostSteps)
-      ways.push_back(Repeated(one, std::abs(right)));
-    if (right != 0 && !many.empty())
-      ways.push_back(terminfo::WithParameters(many, std::abs(right)));
-    if (right != 0 && !caps_.hpa.empty()) ways.push_back(terminfo::WithParameters(caps_.hpa, col));
-    return ways;
-  };
-  const std::vector<std::string> fromHere = horizontal(st.col);
-  const std::vector<std::string> fromLeft = horizontal(0);
-  for (const std::string& v : vertical) {
-    if (v.empty() && down != 0) continue;
+  // Down or up, then along the row, from where the cursor is or from the
+  // row's start after a carriage return.
+  const std::vector<std::string> fromHere = HorizontalMoves(st.col, col);
+  const std::vector<std::string> fromLeft = HorizontalMoves(0, col);
+  for (const std::string& v : VerticalMoves(st.row, row)) {
     for (const std::string& h : fromHere) KeepShorter(best, v + h);
     if (!caps_.cr.empty())
       for (const std::string& h : fromLeft) KeepShorter(best, caps_.cr + v + h);
   }
-  if (down == 0) {
+  if (row == st.row) {
     if (std::optional<std::string> again = Rewrite(st, row, col, want)) KeepShorter(best, *again);
   }
   return best;

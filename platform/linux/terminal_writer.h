@@ -105,6 +105,9 @@ class ScreenWriter {
   std::string DrawBottomRight(int row, const std::vector<Shown>& want, State& st) const;
   std::string Glyph(Shown cell, State& st) const;
   std::string LookChange(State& st, int look) const;
+  // The ways from one row (column) to another the terminal has.
+  std::vector<std::string> VerticalMoves(int from, int to) const;
+  std::vector<std::string> HorizontalMoves(int from, int to) const;
   // The cheapest way from where the cursor is to row, col.
   std::string Move(const State& st, int row, int col, const std::vector<Shown>& want) const;
   std::optional<std::string> Rewrite(const State& st, int row, int col,
