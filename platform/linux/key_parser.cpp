@@ -10,9 +10,9 @@
 #include <system_error>
 #include <utility>
 
-#include "toolkit/console_services.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
+#include "codes/cp437.h"
+#include "codes/key_codes.h"
+#include "codes/scan_codes.h"
 
 namespace {
 

@@ -3,30 +3,21 @@
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 #include <fcntl.h>
-#include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <clocale>
 #include <cstdlib>
 
 #include "platform/linux/terminal_capabilities.h"
+#include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_resize.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminal_type.h"
 #include "platform/linux/terminfo.h"
 
 namespace {
-
-bool IsUtf8Locale() {
-  std::string codeset;
-  for (const char* c = nl_langinfo(CODESET); *c != '\0'; ++c)
-    if (*c != '-' && *c != '_') codeset += static_cast<char>(std::tolower(*c));
-  return codeset == "utf8";
-}
 
 int PositiveSetting(const char* name) {
   const char* value = std::getenv(name);
@@ -46,6 +37,10 @@ termios DeskModes(termios modes) {
   modes.c_cc[VTIME] = 0;
   return modes;
 }
+
+// How long a terminal asked to grow gets to do it: a window manager takes
+// a few frames.
+constexpr int kGrowWaitMs = 500;
 
 void StopConsole(void* console) {
   static_cast<TerminalConsole*>(console)->Stop();
@@ -81,7 +76,11 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
   }
   winsize size{};
   int rows = 0, columns = 0;
-  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
+  const bool told = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
+  if (told) rows = size.ws_row, columns = size.ws_col;
+  // The usual emulator starts at 24 rows: asked to grow, it may.
+  if (told && !SizeError(rows, columns).empty())
+    terminal_resize::AskToGrow(fileno(out_), rows, columns, kGrowWaitMs);
   // Serial lines and some emulators report no size: then the settings tell.
   if (rows == 0 || columns == 0)
     rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
@@ -95,8 +94,8 @@ bool TerminalConsole::Start(std::string& error) {
   if (started_) return true;
   error.clear();
   if (!CheckTerminal(error)) return false;
-  std::setlocale(LC_ALL, "");
-  const bool utf8 = IsUtf8Locale();
+  terminal_locale::SetFromSettings();
+  const bool utf8 = terminal_locale::Utf8();
   sigaction(SIGTSTP, nullptr, &stopsBefore_);
   sigaction(SIGWINCH, nullptr, &windowChangesBefore_);
   if (!TakeTerminal(error)) return false;
@@ -132,8 +131,7 @@ bool TerminalConsole::OpenSession(std::string& error) {
   if (session_ == nullptr) {
     if (sessionOut_ != nullptr) std::fclose(sessionOut_);
     sessionOut_ = nullptr;
-    const char* term = std::getenv("TERM");
-    error = std::string("rdk14: cannot use the terminal type \"") + (term ? term : "") + "\"";
+    error = UnknownTerminalTypeError();
     return false;
   }
   set_term(session_);
@@ -229,9 +227,4 @@ void TerminalConsole::RememberTerminalState() {
 
 void TerminalConsole::RestoreAfterCrash() {
   terminal_restore::RestoreNow();
-}
-
-void TerminalConsole::ClearPlainTerminal() {
-  const std::string clear = terminal_restore::ClearSequenceForStandardOutput();
-  std::fputs(clear.c_str(), stdout);
 }

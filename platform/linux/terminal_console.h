@@ -69,10 +69,6 @@ class TerminalConsole : public Console {
   // modes, colours, cursor and the normal screen. Uses only calls that are
   // safe inside a signal handler, for the crash handlers.
   static void RestoreAfterCrash();
-  // Clears standard output when it is a terminal (before the usage text,
-  // as on the console the program was made for); a redirected output stays
-  // plain lines.
-  static void ClearPlainTerminal();
 
  private:
   bool CheckTerminal(std::string& error);

@@ -3,8 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/linux/terminal_console.h"
 #include "platform/linux/terminal_restore.h"
@@ -12,6 +16,21 @@
 namespace terminal_resize {
 
 namespace {
+// Emulators that take the window-size sequence (CSI 8 ; rows ; columns t),
+// by the start of TERM; others (the Linux console, tmux, a real vt100)
+// would ignore it at best.
+constexpr std::string_view kGrowingTerminals[] = {"xterm", "vte", "rxvt", "gnome", "konsole"};
+constexpr int kSizePollMs = 20;
+
+bool MayGrow() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return false;
+  const std::string_view name = term;
+  for (std::string_view known : kGrowingTerminals)
+    if (name.substr(0, known.size()) == known) return true;
+  return false;
+}
+
 volatile std::sig_atomic_t windowChanged = 0;
 void OnWindowChange(int) {
   windowChanged = 1;
@@ -94,6 +113,22 @@ bool TakeContinue() {
   if (!continued) return false;
   continued = 0;
   return true;
+}
+
+bool AskToGrow(int fd, int& rows, int& columns, int waitMs) {
+  if (!MayGrow()) return false;
+  const int wantRows = std::max(rows, TerminalConsole::kRows);
+  const int wantColumns = std::max(columns, TerminalConsole::kColumns);
+  const std::string request =
+      "\x1b[8;" + std::to_string(wantRows) + ";" + std::to_string(wantColumns) + "t";
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return false;
+  for (int waited = 0; waited <= waitMs; waited += kSizePollMs) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
+    if (rows >= TerminalConsole::kRows && columns >= TerminalConsole::kColumns) return true;
+    usleep(kSizePollMs * 1000);
+  }
+  return false;
 }
 
 }  // namespace terminal_resize

@@ -31,4 +31,11 @@ void ForgetSignals(const struct sigaction& stops, const struct sigaction& window
 // True once after the program was stopped and continued.
 bool TakeContinue();
 
+// Asks a terminal that may understand it (an emulator of the xterm kind,
+// TERM naming one) to grow to at least `rows` x `columns` with the
+// window-size control sequence, and waits up to `waitMs` for the kernel to
+// tell a size that fits. `rows` and `columns` come back as the size then;
+// true when it fits.
+bool AskToGrow(int fd, int& rows, int& columns, int waitMs);
+
 }  // namespace terminal_resize

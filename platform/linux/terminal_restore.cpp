@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/terminfo.h"
-
 namespace terminal_restore {
 
 namespace {
@@ -71,12 +69,6 @@ void StopAtExit(void* owner, void (*stop)(void*)) {
 
 void NoStopAtExit(void* owner) {
   if (exitOwner == owner) exitOwner = nullptr;
-}
-
-std::string ClearSequenceForStandardOutput() {
-  if (!isatty(STDOUT_FILENO)) return {};
-  const terminfo::DescriptionFor description(STDOUT_FILENO);
-  return terminfo::String("clear");
 }
 
 }  // namespace terminal_restore

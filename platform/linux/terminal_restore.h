@@ -29,8 +29,4 @@ void TakeBackNow();
 void StopAtExit(void* owner, void (*stop)(void* owner));
 void NoStopAtExit(void* owner);
 
-// The terminal's clear-screen text for standard output, empty when it is
-// no terminal or its type is unknown.
-std::string ClearSequenceForStandardOutput();
-
 }  // namespace terminal_restore

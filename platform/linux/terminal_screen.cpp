@@ -10,6 +10,12 @@
 namespace {
 // What lies outside the desk: light grey on black, as the PC prints.
 constexpr Cell kPlainBlank{' ', 7};
+
+// The cursor some screens draw themselves (Find): a blinking full block.
+constexpr std::uint8_t kFullBlock = 219, kBlinkBit = 0x80;
+bool IsDrawnCursor(const Cell& cell) {
+  return cell.ch == kFullBlock && (cell.attr & kBlinkBit) != 0;
+}
 }  // namespace
 
 TerminalScreen::~TerminalScreen() {
@@ -18,6 +24,7 @@ TerminalScreen::~TerminalScreen() {
 
 void TerminalScreen::Begin(TerminalCapabilities caps, bool utf8, bool colour, int rows, int cols) {
   Lock lock(mutex_);
+  canHide_ = !caps.civis.empty();
   writer_ = std::make_unique<ScreenWriter>(std::move(caps), utf8, colour);
   desk_.assign(desk_.size(), kPlainBlank);
   writer_->Reset(rows, cols);
@@ -184,8 +191,19 @@ void TerminalScreen::SendFrame(Lock&) {
                 desk_.begin() + r * kColumns + std::min(cols, kColumns),
                 terminal_.begin() + r * cols);
     cursor = CursorWish{cursorVisible_, cursorSize_ >= 3, cursorRow_, cursorCol_};
+    if (!cursorVisible_ && !canHide_) cursor = Parked();
   }
   Write(writer_->Frame(terminal_, cursor));
+}
+
+CursorWish TerminalScreen::Parked() const {
+  // A terminal that cannot hide the cursor would show it wherever the last
+  // change was (the clock's row, beside a cursor the desk draws itself):
+  // parked on the desk's own drawn cursor, or else in the bottom right corner.
+  const auto drawn = std::find_if(desk_.begin(), desk_.end(), IsDrawnCursor);
+  const int at =
+      drawn != desk_.end() ? static_cast<int>(drawn - desk_.begin()) : kRows * kColumns - 1;
+  return CursorWish{true, false, at / kColumns, at % kColumns};
 }
 
 void TerminalScreen::Write(const std::string& bytes) const {

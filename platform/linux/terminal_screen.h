@@ -74,6 +74,7 @@ class TerminalScreen {
   void Due(Lock& lock);
   void SendFrame(Lock& lock);
   void SendAgain(Lock& lock, int rows, int cols, std::string_view tooSmallLine);
+  CursorWish Parked() const;
   void Write(const std::string& bytes) const;
   void Pace();
   void StopPacing();
@@ -96,4 +97,5 @@ class TerminalScreen {
   int cursorRow_ = 0, cursorCol_ = 0;
   int cursorSize_ = 2;
   bool cursorVisible_ = true;
+  bool canHide_ = true;  // the terminal can hide its cursor
 };

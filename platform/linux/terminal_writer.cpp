@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <optional>
 #include <utility>
 
+#include "codes/cp437.h"
+#include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminfo.h"
-#include "toolkit/cp437.h"
 
 namespace {
 
@@ -102,17 +104,26 @@ void ScreenWriter::SetUpGlyphs(bool utf8) {
   for (int code = 0; code < 256; ++code) {
     const auto u = static_cast<std::uint8_t>(code);
     glyph_[code] = std::string(1, Cp437AsciiFallback(u));
-    // A glyph the locale takes as wide or unprintable would shift the row.
-    if (utf8 && wcwidth(static_cast<wchar_t>(kCp437ToUnicode[code])) == 1) {
+    const char32_t wide = kCp437ToUnicode[code];
+    // A glyph the locale takes as wide or unprintable would shift the row;
+    // an 8-bit charset shows the glyphs it has (Latin-1 the accented
+    // letters, KOI8-R the lines) as themselves.
+    if (utf8 && wcwidth(static_cast<wchar_t>(wide)) == 1) {
       glyph_[code].clear();
-      AppendUtf8(glyph_[code], kCp437ToUnicode[code]);
+      AppendUtf8(glyph_[code], wide);
+    } else if (!utf8 && ShownNatively(u)) {
+      glyph_[code] = std::string(1, static_cast<char>(std::wctob(static_cast<wint_t>(wide))));
     }
   }
   if (!utf8 && !caps_.smacs.empty() && !caps_.rmacs.empty()) {
     for (const CodeLine& entry : kLineDrawing) {
-      const char shown = caps_.lineDrawing[static_cast<unsigned char>(entry.line)];
-      if (shown == 0) continue;  // the terminal lacks it: keep the look-alike
-      glyph_[entry.code] = std::string(1, shown);
+      const auto shown =
+          static_cast<unsigned char>(caps_.lineDrawing[static_cast<unsigned char>(entry.line)]);
+      // The terminal lacks it: the look-alike. A line-drawing set sent as
+      // bytes above 127 is a PC font's (TERM=ansi): a terminal of today
+      // reads those bytes in its own charset and garbles the line.
+      if (ShownNatively(entry.code) || shown == 0 || shown > 127) continue;
+      glyph_[entry.code] = std::string(1, static_cast<char>(shown));
       glyphInLineDrawing_[entry.code] = true;
       lineDrawingUsed_ = true;
     }
@@ -123,6 +134,11 @@ void ScreenWriter::SetUpGlyphs(bool utf8) {
       ++same;
     sameGlyph_[code] = static_cast<std::uint8_t>(same);
   }
+}
+
+bool ScreenWriter::ShownNatively(std::uint8_t code) {
+  // Codes 32-126 are ASCII in every charset the desk runs in.
+  return (code < 32 || code > 126) && terminal_locale::HasCharacter(kCp437ToUnicode[code]);
 }
 
 void ScreenWriter::SetUpLooks(bool colour) {

@@ -77,6 +77,8 @@ class ScreenWriter {
   };
 
   void SetUpGlyphs(bool utf8);
+  // Whether the 8-bit charset of the locale has the code's glyph itself.
+  static bool ShownNatively(std::uint8_t code);
   void SetUpLooks(bool colour);
   Shown Wanted(Cell cell) const;
   std::string ColourOf(bool foreground, int colour) const;

@@ -78,6 +78,7 @@ bool FakeSerialPort::SerialSend(std::string_view text) {
   log.push_back("send " + std::string(text));
   if (failSend) return false;
   sent += text;
+  if (text == "AT\r\n") incoming.insert(incoming.end(), answerToAt.begin(), answerToAt.end());
   return true;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/scan_codes.h"
+#include "codes/scan_codes.h"
 
 namespace {
 

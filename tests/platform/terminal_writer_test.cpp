@@ -16,7 +16,7 @@
 #include "platform/linux/terminfo.h"
 #include "platform/mini_terminal.h"
 #include "platform/scoped_setting.h"
-#include "toolkit/cp437.h"
+#include "codes/cp437.h"
 
 namespace {
 
