@@ -36,6 +36,9 @@ class TerminalConsole : public Console {
   // Gives the terminal back as it was. Safe to call again, and at exit.
   void Stop();
 
+  // The picture and the cursor go out together, as one write of what
+  // changed, when the desk next waits for a key or has drawn nothing for a
+  // few milliseconds (TerminalScreen::kHoldMs).
   void ShowScreen(const Cell* cells, int rows, int cols, bool snow) override;
   void SetCursorPosition(int row, int col) override;
   void SetCursorShape(int first, int last) override;
