@@ -34,9 +34,12 @@ void TerminalScreen::Begin(TerminalCapabilities caps, bool utf8, bool colour, in
   tooSmallLine_.clear();
   if (pacer_.joinable()) return;
   // Signals are the desk's thread's to answer: the pacer is started with
-  // all of them held off.
+  // them held off, but for the faults it could cause itself, whose handler
+  // must still put the terminal back.
   sigset_t all, before;
   sigfillset(&all);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP})
+    sigdelset(&all, fault);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   stopping_ = false;
   pacer_ = std::thread([this] { Pace(); });
