@@ -13,9 +13,9 @@
 #include "contacts/text_conversion.h"
 #include "contacts/vcard_reader.h"
 #include "contacts/writers.h"
-#include "stored/directory.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "stored/directory.h"
 
 namespace {
 
@@ -119,16 +119,24 @@ bool ReadDirectory(const ContactsOptions& options, bool mustExist, DirectoryTabl
   return false;
 }
 
+// Who holds the directory's lock, in the words of the refusal.
+std::string HolderText(const LockHolder& holder) {
+  if (holder.program == "rdk14") return "a running desk, " + holder.Text();
+  if (holder.program == "rdk14-contacts") return "another " + holder.Text();
+  return holder.Text();
+}
+
 bool LockFolder(const ContactsOptions& options, FolderLock& lock, std::ostream& err) {
-  switch (lock.Take(options.folder)) {
+  switch (lock.Take(DirectoryFilePath(options.folder))) {
     case FolderLock::Outcome::kHeld:
       return true;
     case FolderLock::Outcome::kInUse:
-      err << kProgram << "the directory in " << options.folder
-          << " is open in a running desk (rdk14); end it first" << kNothingWritten << '\n';
+      err << kProgram << "the directory in " << options.folder << " is in use by "
+          << HolderText(lock.Holder()) << "; end it first" << kNothingWritten << '\n';
       return false;
     case FolderLock::Outcome::kUnavailable:
-      err << kProgram << "cannot open the folder " << options.folder << kNothingWritten << '\n';
+      err << kProgram << "cannot lock the directory in " << options.folder << ": " << lock.Reason()
+          << kNothingWritten << '\n';
       return false;
   }
   return false;
@@ -183,6 +191,7 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
   // the folder and save over the new entries meanwhile.
   FolderLock lock;
   if (!LockFolder(options, lock, err)) return kFailed;
+  if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, false, *table, err)) return kFailed;
   std::vector<std::string> summaries;
@@ -194,10 +203,12 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
     full = full || !counts.leftOut.empty();
     summaries.push_back(ImportSummary(source, counts, options.dryRun));
   }
-  if (imported > 0 && !options.dryRun && !SaveDirectoryFile(options.folder, *table)) {
-    err << kProgram << "cannot write the directory " << DirectoryPath(options)
-        << " (the old file is left whole)" << kNothingWritten << '\n';
-    return kFailed;
+  if (imported > 0 && !options.dryRun) {
+    if (FileResult saved = SaveDirectoryFile(options.folder, *table); !saved) {
+      err << kProgram << "cannot write the directory " << saved.file.string() << ": " << saved.error
+          << " (the old file is left whole)" << kNothingWritten << '\n';
+      return kFailed;
+    }
   }
   for (const std::string& summary : summaries) err << summary;
   return full ? kDirectoryFull : kDone;
@@ -210,9 +221,11 @@ bool IsDirectoryFile(const ContactsOptions& options, const std::string& file) {
   return fs::equivalent(file, DirectoryPath(options), ec);
 }
 
-bool WriteOut(std::ostream& out, const std::string& bytes) {
+FileResult WriteOut(std::ostream& out, const std::string& bytes) {
+  errno = 0;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  if (out.flush()) return {};
+  return {false, "-", std::strerror(errno != 0 ? errno : EIO)};
 }
 
 int Export(const ContactsOptions& options, std::ostream& out, std::ostream& err) {
@@ -227,9 +240,11 @@ int Export(const ContactsOptions& options, std::ostream& out, std::ostream& err)
     return kFailed;
   }
   if (!options.dryRun) {
-    bool written = file == "-" ? WriteOut(out, bytes) : WriteFileAtomically(file, bytes);
+    FileResult written =
+        file == "-" ? WriteOut(out, bytes) : WriteFileAtomically(file, bytes, NewFileMode::kUmask);
     if (!written) {
-      err << kProgram << "cannot write " << Shown(file, false) << kNothingWritten << '\n';
+      err << kProgram << "cannot write " << Shown(file, false) << ": " << written.error
+          << kNothingWritten << '\n';
       return kFailed;
     }
   }

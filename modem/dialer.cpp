@@ -165,7 +165,11 @@ Next HangUpAndLeave(Desk& desk) {
 
 Next CallScreen(Desk& desk) {
   DrawCallScreen(desk);
-  FinishCallLog(desk);
+  // The last call's line could not be finished: the disk is not taking the
+  // log, so no new call is dialled to be logged there.
+  if (FileResult finished = FinishCallLog(desk); !finished) {
+    return Next::DiskError(finished.Reason());
+  }
   desk.callStartTime = desk.clock.TimeText();
   desk.wm.WPrint(kPopup, desk.callStartTime);
   PrintAt(desk, kPopup, 10, 19, 15, 0, "00:00:00");
@@ -175,10 +179,12 @@ Next CallScreen(Desk& desk) {
                                     desk.table.Current().Number(), desk.manualNumber);
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
   desk.dialStart = desk.clock.SecondsSinceMidnight();
-  if (desk.settings.logCalls == 1 && !BeginCallLogLine(desk, LogLineStart(desk, plan.number))) {
-    // The modem is dialling: it is hung up before the notice, not left off-hook.
-    HangUpModem(desk);
-    return Next::Notice(kDiskErrorNotice);
+  if (desk.settings.logCalls == 1) {
+    if (FileResult begun = BeginCallLogLine(desk, LogLineStart(desk, plan.number)); !begun) {
+      // The modem is dialling: it is hung up before the notice, not left off-hook.
+      HangUpModem(desk);
+      return Next::DiskError(begun.Reason());
+    }
   }
   desk.callActive = true;
 

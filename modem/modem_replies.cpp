@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "codes/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
-#include "codes/ascii_case.h"
 
 std::optional<std::string> ModemLineReader::ReadLine(std::int64_t deadlineMs) {
   std::string line;

@@ -15,6 +15,9 @@
 #include "modem/modem_desk.h"
 #include "modem/screens.h"
 #include "platform/child_process.h"
+#include "platform/file_size_limit.h"
+#include "program/command_loop.h"
+#include "program/driver.h"
 
 namespace {
 
@@ -264,6 +267,63 @@ TEST_F(Dialer, CallLogFirstCallSecondCallAndF10) {
   screen.PressExtended(scan::kF10);
   PollKey(*desk);
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), log);
+}
+
+TEST_F(Dialer, TheLogLineTakesEveryByteOfTheName) {
+  // Old fixed-record files pad their names with NUL bytes.
+  const std::string name("Ann\0Smith\0\0", 12);
+  desk->table.Entry(1).SetName(name);
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  clock.Advance(3'000);
+  screen.PressExtended(scan::kF10);
+  PollKey(*desk);
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"),
+            kHeader + LineStart(Pad(name, 21) + "   #", "555-1234", "12:00:00") + "00:00:03\r\n");
+}
+
+// The disk fills up after a call's line was begun: the end of the line
+// cannot be written. What the line holds stays, and the user is told.
+TEST_F(Dialer, ALogThatCannotBeFinishedIsADiskErrorWithItsReason) {
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  const std::string begun = ReadFile("DIALLOG.LOG");
+  {
+    FileSizeLimit full(begun.size());
+    // F10 on whatever screen: the notice follows on the main screen.
+    screen.PressExtended(scan::kF10);
+    PollKey(*desk);
+    EXPECT_FALSE(desk->logLinePending);
+    EXPECT_EQ(desk->callLog, nullptr);
+    EXPECT_EQ(desk->pendingDiskError, "DIALLOG.LOG: File too large");
+    Next next = CommandLoop(*desk);
+    ASSERT_TRUE(next.Is(Next::Kind::kNotice));
+    EXPECT_EQ(next.text, kDiskErrorNotice);
+    EXPECT_EQ(next.detail, "DIALLOG.LOG: File too large");
+    Dispatch(*desk, next);
+    EXPECT_TRUE(screen.Showed(8, 22, kDiskErrorNotice));
+    EXPECT_TRUE(screen.Showed(9, 23, "DIALLOG.LOG: File too large"));
+    EXPECT_EQ(ReadFile("DIALLOG.LOG"), begun);
+  }
+
+  // Room again for a call; then the disk fills before the next one, which
+  // is not dialled to be logged where nothing can be written.
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  {
+    const std::string sent = serial.sent;
+    FileSizeLimit full(ReadFile("DIALLOG.LOG").size());
+    Next next = Call();
+    ASSERT_TRUE(next.Is(Next::Kind::kNotice));
+    EXPECT_EQ(next.detail, "DIALLOG.LOG: File too large");
+    EXPECT_EQ(serial.sent, sent);
+  }
+
+  // And on the way out the user hears of it once the terminal is back.
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  const std::size_t size = ReadFile("DIALLOG.LOG").size();
+  FileSizeLimit fuller(size);
+  Shutdown(*desk);
+  ASSERT_EQ(desk->shutdownProblems.size(), 1u);
+  EXPECT_EQ(desk->shutdownProblems[0], "the last call's elapsed time is not in the call log: " +
+                                           (dir / "DIALLOG.LOG").string() + ": File too large");
 }
 
 TEST_F(Dialer, ManualDialLogLineAndAnExistingLogInOtherCase) {
