@@ -244,3 +244,46 @@ TEST(TerminalE2E, AStoppedViewerIsLeftAloneUntilItEnds) {
   ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
 }
 }  // namespace
+
+namespace {
+TEST(TerminalE2E, AStopSignalGivesTheTerminalBackUntilTheDeskContinues) {
+  // A shell with job control runs the desk, as a user's terminal does.
+  Options o = e2e::WithArgs({});
+  o.env = {{"PS1", "job-shell$ "}};
+  o.command = {"bash", "--norc", "--noprofile", "-i"};
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
+  t.Type("'" + e2e::ProgramPath() + "' /N");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  const std::string desk = e2e::AboveClock(t);
+  const int pid = ChildOf(t.Pid());
+  ASSERT_GT(pid, 0);
+  // Sent from outside: in the desk's raw mode Ctrl-Z is a key.
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(t.WaitFor("Stopped")) << t.Screen();
+  EXPECT_EQ(t.Screen().find("Current Time"), std::string::npos) << t.Screen();
+  t.Type("fg");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Current Time", 5)) << t.Screen();
+  t.Settle();
+  EXPECT_EQ(e2e::AboveClock(t), desk);
+  // Raw again: Esc reaches the desk, and the shell has its terminal back.
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
+}
+
+TEST(TerminalE2E, AKeyDuringTheTitleIsKeptForTheMainScreen) {
+  Options o = e2e::WithArgs({"/N"});
+  o.dir = e2e::MakeTempDir();
+  e2e::WriteFile(o.dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Ann", "555-0101"),
+                                                          e2e::Record("Bob", "555-0102")}));
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("Load Toggles|Version 1\\.4", 5)) << t.Screen();
+  t.Keys({"Down"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
+  EXPECT_NE(t.Row(2).find("# 2 "), std::string::npos) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+}
+}  // namespace

@@ -54,6 +54,22 @@ TEST_F(StartUpTest, TitleThenMainScreenWithTheModemNotice) {
   EXPECT_FALSE(desk->wm.IsOpen(1));  // the manager is shut down
 }
 
+TEST_F(StartUpTest, AKeyDuringTheTitleFinishesItAndWaitsForTheMainScreen) {
+  desk->options.noModem = true;
+  StartUp(*desk);
+  const std::vector<Cell> played = console.display;
+  const int playedMs = clock.sleptMs;
+
+  RebuildDesk(Services{console, clock, serial, printer, interpreter, random}, desk->options);
+  clock.sleptMs = 0;
+  console.PressExtended(scan::kDown);
+  StartUp(*desk);
+  // The windows jumped to their places: the same screen, without the slides' pauses.
+  EXPECT_EQ(console.display, played);
+  EXPECT_LT(clock.sleptMs, playedMs - (26 + 20 + 13) * 11 + 11);
+  EXPECT_EQ(desk->keyboard.ReadKey(), ExtendedKey(scan::kDown));
+}
+
 TEST_F(StartUpTest, DamagedDirectoryShowsTheDiskErrorAndGoesOn) {
   WriteFile("PHONELIS", "3\r\n" + std::string(89, 'a') + "\r\n");
   StartUp(*desk);
