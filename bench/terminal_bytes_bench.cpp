@@ -1,15 +1,23 @@
-// How many bytes reach the terminal: the first paint of a main-screen-like
-// image against the repaint after the highlight bar moves down one row
-// (what one Down key on a full page costs). With the path of rdk14 as the
-// argument it also measures the real program: twenty Down keys on a full
-// page, a full repaint and one idle second of the clock.
+// How many bytes reach the terminal, and in how many writes.
 //
 //   terminal_bytes_bench [path/to/rdk14]
 //
-// Everything runs on pseudo-terminals of 80 x 25 with TERM=xterm-256color.
+// Without an argument: the console alone, a main-screen-like image painted
+// and its highlight bar moved down one row. With the path of rdk14 it runs
+// the real program on a pseudo-terminal of 80 x 25, for xterm-256color and
+// for tmux-256color, and counts the bytes from a key to 250 ms of quiet:
+// start-up to the main screen (the title played), one Down on a full page,
+// one character typed into a field, opening the editor, a clock tick, 1000
+// Downs in one burst, and the time from a key pressed during the title to
+// the main screen. abook, a terminal address book, runs beside it on the
+// same terminals and the same 1000 entries when it is installed, and the
+// ratios are printed. With strace installed it also counts the writes of
+// one typed character, one move in a field, opening the editor and a Down.
+// It ends with 1 when a target is missed.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,12 +25,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,53 +42,144 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kDownBudget = 300;
+constexpr auto kQuiet = 250ms;
+constexpr int kEntries = 1000;
+constexpr int kDowns = 12;  // within the first page: no page turns among them
+constexpr int kBurst = 1000;
+constexpr std::string_view kDown = "\x1bOB";  // both terminal types' Down in keypad mode
+constexpr std::string_view kHome = "\x1bOH";
+constexpr std::string_view kLeft = "\x1bOD";
 
-// Counts what arrives on the terminal's master side.
-class ByteCounter {
+// What arrives on the terminal's master side, kept whole.
+class Recorder {
  public:
-  explicit ByteCounter(int master) : master_(master), thread_([this] { Run(); }) {}
-  ~ByteCounter() {
+  explicit Recorder(int master) : master_(master), thread_([this] { Run(); }) {}
+  ~Recorder() {
     stop_ = true;
     thread_.join();
   }
   // Bytes since the last call, once nothing has come for `quiet`.
-  std::size_t Take(std::chrono::milliseconds quiet = 150ms) {
+  std::size_t Take(std::chrono::milliseconds quiet = kQuiet) {
     std::size_t last = 0;
     do {
-      last = total_;
+      last = Size();
       std::this_thread::sleep_for(quiet);
-    } while (total_ != last);
-    const std::size_t fresh = total_ - taken_;
-    taken_ = total_.load();
+    } while (Size() != last);
+    const std::size_t fresh = last - taken_;
+    taken_ = last;
     return fresh;
   }
-  // Waits (at most two seconds) for the next output and lets it end; its bytes.
-  std::size_t WaitForOutput() {
-    Take(10ms);
-    const std::size_t before = total_;
-    for (int i = 0; i < 200 && total_ == before; ++i) std::this_thread::sleep_for(10ms);
-    return Take(50ms);
+  // Waits (at most two seconds) for output to begin, lets it end; its bytes.
+  std::size_t NextOutput() {
+    Take(20ms);
+    const std::size_t before = Size();
+    for (int i = 0; i < 400 && Size() == before; ++i) std::this_thread::sleep_for(5ms);
+    return Take();
+  }
+  // Waits for `text` to appear after everything taken so far; false after `limit`.
+  bool WaitFor(std::string_view text, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      {
+        std::lock_guard lock(mutex_);
+        if (bytes_.find(text, taken_) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
   }
 
  private:
+  std::size_t Size() {
+    std::lock_guard lock(mutex_);
+    return bytes_.size();
+  }
   void Run() {
-    char buffer[8192];
+    char buffer[16384];
     while (!stop_) {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
-      total_ += static_cast<std::size_t>(n);
+      std::lock_guard lock(mutex_);
+      bytes_.append(buffer, static_cast<std::size_t>(n));
     }
   }
   int master_;
   std::atomic<bool> stop_ = false;
-  std::atomic<std::size_t> total_ = 0;
+  std::mutex mutex_;
+  std::string bytes_;
   std::size_t taken_ = 0;
   std::thread thread_;
 };
+
+int OpenTerminal(int& slave) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
+  return master;
+}
+
+// A program on a pseudo-terminal of its own, in `folder`, with TERM set.
+class Session {
+ public:
+  Session(const std::vector<std::string>& argv, const std::string& term,
+          const std::filesystem::path& folder) {
+    int slave = -1;
+    master_ = OpenTerminal(slave);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0), dup2(slave, 1), dup2(slave, 2);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      setenv("TERM", term.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(slave);
+    recorder_.emplace(master_);
+  }
+  ~Session() {
+    // The whole group: under strace the desk is strace's child.
+    kill(-pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    recorder_.reset();
+    close(master_);
+  }
+  void Send(std::string_view keys) {
+    while (!keys.empty()) {
+      const ssize_t n = write(master_, keys.data(), keys.size());
+      if (n <= 0) return;
+      keys.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  // The bytes one key (or burst) brings, up to `quiet`.
+  std::size_t Answer(std::string_view keys) {
+    Send(keys);
+    return recorder_->Take();
+  }
+  Recorder& Out() { return *recorder_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<Recorder> recorder_;
+};
+
+std::size_t Median(std::vector<std::size_t> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+}
+
+// ---- The console alone ----
 
 // Rows 1-25 as the main screen lays them out: a double frame in yellow on
 // black, fourteen list rows in white on blue, the help lines below.
@@ -124,47 +224,42 @@ std::vector<Cell> MainScreenImage(int highlightRow) {
   return cells;
 }
 
-int OpenTerminal(int& slave) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
-  return master;
-}
-
-bool MeasureConsole() {
+void MeasureConsole(const std::string& term) {
+  setenv("TERM", term.c_str(), 1);
   int slave = -1;
   const int master = OpenTerminal(slave);
-  if (master < 0) return false;
+  if (master < 0) return;
   std::FILE* in = fdopen(dup(slave), "r");
   std::FILE* out = fdopen(dup(slave), "w");
-  bool fits = false;
   {
-    ByteCounter counter(master);
+    Recorder recorder(master);
     TerminalConsole console(in, out);
     std::string error;
     if (!console.Start(error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
-      return false;
+      return;
     }
     console.ShowScreen(MainScreenImage(4).data(), 50, 80, false);
     console.HideCursor();
-    const std::size_t full = counter.Take();
+    const std::size_t full = recorder.Take(100ms);
     console.ShowScreen(MainScreenImage(5).data(), 50, 80, false);
     console.HideCursor();
-    const std::size_t down = counter.Take();
+    const std::size_t down = recorder.Take(100ms);
     console.Stop();
-    counter.Take();
-    std::printf("console: first full paint %zu bytes, highlight down one row %zu bytes\n", full,
-                down);
-    fits = down <= kDownBudget;
+    recorder.Take(100ms);
+    std::printf("console, %s: first full paint %zu bytes, highlight down one row %zu bytes\n",
+                term.c_str(), full, down);
   }
   std::fclose(in);
   std::fclose(out);
   close(slave);
   close(master);
-  return fits;
+}
+
+// ---- The programs ----
+
+std::string CallerName(int i) {
+  return "Caller number " + std::to_string(i);
 }
 
 // A PHONELIS of `count` entries: the count line, then 89-character records.
@@ -172,7 +267,7 @@ void WriteDirectory(const std::filesystem::path& folder, int count) {
   std::ofstream file(folder / "PHONELIS", std::ios::binary);
   file << count << "\r\n";
   for (int i = 1; i <= count; ++i) {
-    std::string name = "Caller number " + std::to_string(i);
+    std::string name = CallerName(i);
     std::string number = "555-01" + std::to_string(10 + i);
     std::string notes = "notes about call " + std::to_string(i);
     name.resize(21, ' ');
@@ -182,108 +277,249 @@ void WriteDirectory(const std::filesystem::path& folder, int count) {
   }
 }
 
-// What the desk is measured against: its own Down key (medians with this
-// benchmark's directory) before the clock became a layer of the window
-// manager and before a hidden cursor stayed where it was, between ticks and
-// right after one, when the refresh wiped the clock; and a terminal address
-// book's Down key, with less colour.
-constexpr std::size_t kDownBefore = 290, kDownAfterTickBefore = 385, kAddressBookDown = 219;
-constexpr int kDowns = 20;
-constexpr int kPageRows = 14;
-
-void Send(int master, std::string_view keys) {
-  if (write(master, keys.data(), keys.size()) < 0) std::perror("write");
+// The same entries as an abook address book, and an empty configuration.
+void WriteAddressBook(const std::filesystem::path& folder, int count) {
+  std::ofstream book(folder / "addressbook");
+  book << "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n";
+  for (int i = 1; i <= count; ++i)
+    book << "\n[" << i - 1 << "]\nname=" << CallerName(i) << "\nphone=555-01" << 10 + i
+         << "\nnick=notes about call " << i << "\n";
+  std::ofstream(folder / "abookrc");
 }
 
-void SetSize(int master, int rows, int cols) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(cols);
-  ioctl(master, TIOCSWINSZ, &size);
-}
-
-struct ProgramFigures {
-  std::size_t startUp = 0, idleTick = 0, pageTurn = 0, fullRepaint = 0;
-  std::vector<std::size_t> downs;  // each right after a clock tick, within a page
+struct Figures {
+  std::size_t startUp = 0, down = 0, typed = 0, editorOpen = 0, tick = 0, fieldTick = 0, burst = 0;
+  double startUpSeconds = 0;
+  std::optional<double> titleSkipMs;  // rdk14 only
+  bool measured = false;
 };
 
-// Twenty Downs from entry 1 of 40, each sent right after a clock tick (the
-// case that used to wipe the clock); the one that turns the page (14 to 15)
-// repaints the whole list and is counted apart.
-ProgramFigures DriveProgram(int master) {
-  ProgramFigures f;
-  ByteCounter counter(master);
-  std::this_thread::sleep_for(3s);  // the title screen and the first paint
-  f.startUp = counter.Take(300ms);
-  counter.WaitForOutput();
-  f.idleTick = counter.WaitForOutput();
-  for (int entry = 1; static_cast<int>(f.downs.size()) < kDowns; ++entry) {
-    counter.WaitForOutput();  // a tick: the Down follows at once
-    Send(master, "\x1bOB");
-    const std::size_t bytes = counter.Take(150ms);
-    if (entry % kPageRows == 0)
-      f.pageTurn = bytes;
-    else
-      f.downs.push_back(bytes);
+class Folder {
+ public:
+  Folder() {
+    char name[] = "/tmp/rdk-bench-XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
   }
-  // A terminal that grows and shrinks back is painted again in full.
-  SetSize(master, 26, 81);
-  counter.Take(300ms);
-  SetSize(master, 25, 80);
-  f.fullRepaint = counter.Take(300ms);
-  Send(master, "\x1b");
-  std::this_thread::sleep_for(500ms);
+  ~Folder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A key sent right after a clock tick, so that the next tick stays out.
+std::size_t AfterTick(Session& s, std::string_view keys) {
+  s.Out().NextOutput();
+  return s.Answer(keys);
+}
+
+Figures MeasureDesk(const std::string& program, const std::string& term) {
+  Figures f;
+  Folder folder;
+  WriteDirectory(folder.Path(), kEntries);
+  {
+    Session s({program, "/N"}, term, folder.Path());
+    const auto start = Clock::now();
+    // The title plays in small steps; the main screen is up once its clock ticks.
+    if (!s.Out().WaitFor(CallerName(14), 10s)) return f;
+    f.startUpSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.startUp = s.Out().Take();
+    // The first tick writes the clock's label too; the ones after it, the time.
+    s.Out().NextOutput();
+    std::vector<std::size_t> ticks;
+    for (int i = 0; i < 3; ++i) ticks.push_back(s.Out().NextOutput());
+    f.tick = Median(ticks);
+    std::vector<std::size_t> downs;
+    for (int i = 0; i < kDowns; ++i) downs.push_back(AfterTick(s, kDown));
+    f.down = Median(downs);
+    f.editorOpen = AfterTick(s, "e");
+    f.fieldTick = s.Out().NextOutput();
+    f.typed = AfterTick(s, "x");
+    // Esc keeps each field as it was; after the notes the editor saves.
+    for (int field = 0; field < 3; ++field) s.Answer("\x1b");
+    s.Answer(kHome);
+    std::string burst;
+    for (int i = 0; i < kBurst; ++i) burst += kDown;
+    s.Send(burst);
+    f.burst = s.Out().Take(500ms);
+  }
+  {
+    // A key during the title: the main screen at once, the key kept for it.
+    Session s({program, "/N"}, term, folder.Path());
+    s.Out().WaitFor("\x1b", 5s);
+    std::this_thread::sleep_for(150ms);
+    const auto pressed = Clock::now();
+    s.Send(kDown);
+    if (s.Out().WaitFor(CallerName(14), 5s))
+      f.titleSkipMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+  }
+  f.measured = true;
   return f;
 }
 
-bool MeasureProgram(const std::string& program) {
-  char folderName[] = "/tmp/rdk-bench-XXXXXX";
-  if (mkdtemp(folderName) == nullptr) return false;
-  const std::filesystem::path folder = folderName;
-  WriteDirectory(folder, 40);
-  int slave = -1;
-  const int master = OpenTerminal(slave);
-  if (master < 0) return false;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0), dup2(slave, 1), dup2(slave, 2);
-    if (chdir(folderName) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), "/N", static_cast<char*>(nullptr));
-    _exit(127);
+Figures MeasureAddressBook(const std::string& term) {
+  Figures f;
+  Folder folder;
+  WriteAddressBook(folder.Path(), kEntries);
+  const std::vector<std::string> argv = {"abook", "-C", (folder.Path() / "abookrc").string(), "-f",
+                                         (folder.Path() / "addressbook").string()};
+  {
+    Session s(argv, term, folder.Path());
+    const auto start = Clock::now();
+    if (!s.Out().WaitFor(CallerName(14), 10s)) return f;
+    f.startUpSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.startUp = s.Out().Take();
+    std::vector<std::size_t> downs;
+    for (int i = 0; i < kDowns; ++i) downs.push_back(s.Answer(kDown));
+    f.down = Median(downs);
+    s.Answer("/");  // the search prompt: its one field
+    f.typed = s.Answer("x");
+    s.Answer("\x07");  // Ctrl-G leaves the prompt
   }
-  ProgramFigures f = DriveProgram(master);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  close(slave);
-  close(master);
-  std::filesystem::remove_all(folder);
+  {
+    Session s(argv, term, folder.Path());
+    if (!s.Out().WaitFor(CallerName(14), 10s)) return f;
+    s.Out().Take();
+    std::string burst;
+    for (int i = 0; i < kBurst; ++i) burst += kDown;
+    s.Send(burst);
+    f.burst = s.Out().Take(500ms);
+  }
+  f.measured = true;
+  return f;
+}
 
-  std::vector<std::size_t> sorted = f.downs;
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t median = (sorted[kDowns / 2 - 1] + sorted[kDowns / 2]) / 2;
-  std::printf("rdk14: start-up %zu bytes, one idle second %zu bytes, full repaint %zu bytes\n",
-              f.startUp, f.idleTick, f.fullRepaint);
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::filesystem::path dir(std::string(rest.substr(0, colon)));
+    if (access((dir / name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+void PrintRow(const char* what, std::size_t desk, const Figures& book, std::size_t bookValue) {
+  if (!book.measured || bookValue == 0) {
+    std::printf("  %-34s %9zu B\n", what, desk);
+    return;
+  }
+  std::printf("  %-34s %9zu B   abook %9zu B   ratio %5.2f\n", what, desk, bookValue,
+              static_cast<double>(desk) / static_cast<double>(bookValue));
+}
+
+void PrintTable(const std::string& term, const Figures& d, const Figures& b) {
+  std::printf("%s (80 x 25, bytes from a key to %lld ms of quiet)\n", term.c_str(),
+              static_cast<long long>(kQuiet.count()));
+  PrintRow("Down", d.down, b, b.down);
+  PrintRow("one typed character", d.typed, b, b.typed);
+  PrintRow("1000 Downs in one burst", d.burst, b, b.burst);
+  PrintRow("start-up to the main screen", d.startUp, b, b.startUp);
+  std::printf("  %-34s %9.2f s", "start-up time", d.startUpSeconds);
+  if (b.measured) std::printf("   abook %9.2f s", b.startUpSeconds);
+  std::printf("\n");
+  PrintRow("opening the editor", d.editorOpen, b, 0);
+  PrintRow("a clock tick", d.tick, b, 0);
+  PrintRow("a clock tick beside a field", d.fieldTick, b, 0);
+  if (d.titleSkipMs)
+    std::printf("  %-34s %9.1f ms\n", "a key during the title to the main", *d.titleSkipMs);
+  else
+    std::printf("  %-34s %12s\n", "a key during the title to the main", "never");
+}
+
+// What the desk aims at on each terminal type: at or under the address
+// book's Down, a typed character and a clock tick in a few bytes, the
+// played title no dearer than before, and the main screen soon after a key
+// pressed during the title.
+struct Targets {
+  std::size_t down, typed = 12, tick = 26, startUp = 44'036;
+  double titleSkipMs = 100;
+};
+
+bool MeetsTargets(const std::string& term, const Figures& d) {
+  const Targets t{term == "tmux-256color" ? std::size_t{223} : std::size_t{215}};
+  const bool met = d.down <= t.down && d.typed <= t.typed &&
+                   std::max(d.tick, d.fieldTick) <= t.tick && d.startUp <= t.startUp &&
+                   d.titleSkipMs && *d.titleSkipMs <= t.titleSkipMs;
   std::printf(
-      "rdk14: %d Downs on a full page, each right after a clock tick: minimum %zu, "
-      "median %zu, maximum %zu bytes (the page turn %zu)\n",
-      kDowns, sorted.front(), median, sorted.back(), f.pageTurn);
+      "  targets (Down <= %zu, typed <= %zu, tick <= %zu, start-up <= %zu B, "
+      "title key <= %.0f ms): %s\n",
+      t.down, t.typed, t.tick, t.startUp, t.titleSkipMs, met ? "met" : "MISSED");
+  return met;
+}
+
+// ---- Writes per key, through strace ----
+
+// The number of writes to the terminal in strace's log so far.
+std::size_t TerminalWrites(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  std::size_t writes = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("write(1,") != std::string::npos) ++writes;
+  return writes;
+}
+
+void MeasureWrites(const std::string& program) {
+  if (!OnPath("strace")) {
+    std::printf("writes per key: strace is not installed, not counted\n");
+    return;
+  }
+  Folder folder;
+  WriteDirectory(folder.Path(), kEntries);
+  const std::filesystem::path log = folder.Path() / "writes.log";
+  Session s({"strace", "-f", "-qq", "-e", "trace=write", "-o", log.string(), program, "/N"},
+            "xterm-256color", folder.Path());
+  if (!s.Out().WaitFor(CallerName(14), 20s)) {
+    std::printf("writes per key: the desk did not start under strace\n");
+    return;
+  }
+  s.Out().Take();
+  auto count = [&](std::string_view keys) {
+    s.Out().NextOutput();  // a tick first
+    const std::size_t before = TerminalWrites(log);
+    s.Answer(keys);
+    return TerminalWrites(log) - before;
+  };
+  const std::size_t down = count(kDown);
+  const std::size_t open = count("e");
+  const std::size_t typed = count("x");
+  const std::size_t moved = count(kLeft);
   std::printf(
-      "reference: before, %zu bytes between ticks and %zu right after one; "
-      "a terminal address book %zu\n",
-      kDownBefore, kDownAfterTickBefore, kAddressBookDown);
-  return sorted.back() <= kDownBudget;
+      "writes per key (xterm-256color): Down %zu, opening the editor %zu, "
+      "a typed character %zu, a move in the field %zu\n",
+      down, open, typed, moved);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("TERM", "xterm-256color", 1);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   setenv("LC_ALL", "C.UTF-8", 1);
   unsetenv("NO_COLOR");
-  bool fits = MeasureConsole();
+  const std::vector<std::string> terms = {"xterm-256color", "tmux-256color"};
+  for (const std::string& term : terms) MeasureConsole(term);
+  if (argc < 2) return 0;
   // The program runs in a folder of its own, so its path must not be relative.
-  if (argc > 1) fits = MeasureProgram(std::filesystem::absolute(argv[1])) && fits;
-  std::printf("%s: a Down key within %zu bytes\n", fits ? "ok" : "TOO MANY", kDownBudget);
-  return fits ? 0 : 1;
+  const std::string program = std::filesystem::absolute(argv[1]);
+  const bool haveAddressBook = OnPath("abook");
+  if (!haveAddressBook) std::printf("abook is not installed: rdk14 alone\n");
+  bool met = true;
+  for (const std::string& term : terms) {
+    const Figures desk = MeasureDesk(program, term);
+    if (!desk.measured) {
+      std::printf("%s: rdk14 did not come to its main screen\n", term.c_str());
+      return 1;
+    }
+    const Figures book = haveAddressBook ? MeasureAddressBook(term) : Figures{};
+    PrintTable(term, desk, book);
+    met = MeetsTargets(term, desk) && met;
+  }
+  MeasureWrites(program);
+  return met ? 0 : 1;
 }

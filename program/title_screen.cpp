@@ -41,6 +41,27 @@ std::string Repeat3(const std::string& box) {
   return box + " " + box + " " + box;
 }
 
+// A key pressed during the title finishes it: true from then on. The key
+// itself waits in the keyboard queue for the main screen.
+bool TitleCutShort(Desk& desk) {
+  if (!desk.keyboard.Queue().empty()) return true;
+  const KeyCode key = desk.console.ReadKey();
+  if (key.empty()) return false;
+  desk.keyboard.StuffKeys(key);
+  return true;
+}
+
+// SlideIn, where a key makes the window jump to its place.
+void TitleSlideIn(Desk& desk, WindowHandle window, int row, int column) {
+  for (int r = 27; r >= row; --r) {
+    const bool cutShort = TitleCutShort(desk);
+    if (cutShort) r = row;
+    desk.wm.WMove(window, r, column);
+    desk.wm.WRefresh();
+    if (!cutShort) desk.Pause(10);
+  }
+}
+
 void DrawBanner(Desk& desk) {
   WindowManager& wm = desk.wm;
   wm.WHide(kPopup, 0);
@@ -55,7 +76,7 @@ void DrawBanner(Desk& desk) {
   wm.WPrint(kPopup, "Version 1.4");
   wm.WFrame(kPopup, 2, 15, 1);
   wm.WShadow(kPopup, "\xFF", 8, 0);
-  SlideIn(desk, kPopup, 2, 17);
+  TitleSlideIn(desk, kPopup, 2, 17);
 }
 
 void DrawKeypad(Desk& desk) {
@@ -78,7 +99,7 @@ void DrawKeypad(Desk& desk) {
     wm.WLocate(kSecondPopup, legend.row, legend.column);
     wm.WPrint(kSecondPopup, legend.text);
   }
-  SlideIn(desk, kSecondPopup, 8, 3);
+  TitleSlideIn(desk, kSecondPopup, 8, 3);
 }
 
 void DrawSwitchReminder(Desk& desk) {
@@ -90,7 +111,7 @@ void DrawSwitchReminder(Desk& desk) {
   wm.WLocate(kThirdPopup, 1, 1);
   wm.WPrintLine(kThirdPopup, "Load Toggles: /M(Mono) /C(Color) /N(No Modem)");
   wm.WPrint(kThirdPopup, "/S(Snow) /Ix(x=IRQ) /300 /1200 /2400 /9600 BPS");
-  SlideIn(desk, kThirdPopup, 15, 32);
+  TitleSlideIn(desk, kThirdPopup, 15, 32);
 }
 }  // namespace
 

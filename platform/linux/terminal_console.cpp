@@ -2,29 +2,22 @@
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
-#include <langinfo.h>
+#include <fcntl.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <clocale>
 #include <cstdlib>
 
+#include "platform/linux/terminal_capabilities.h"
+#include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_resize.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminal_type.h"
 #include "platform/linux/terminfo.h"
 
 namespace {
-
-bool IsUtf8Locale() {
-  std::string codeset;
-  for (const char* c = nl_langinfo(CODESET); *c != '\0'; ++c)
-    if (*c != '-' && *c != '_') codeset += static_cast<char>(std::tolower(*c));
-  return codeset == "utf8";
-}
 
 int PositiveSetting(const char* name) {
   const char* value = std::getenv(name);
@@ -34,6 +27,21 @@ int PositiveSetting(const char* name) {
   return (end != value && *end == '\0' && n > 0 && n < 10000) ? static_cast<int>(n) : 0;
 }
 
+// Raw, no echo, no translation of CR and NL: keys come as typed, Ctrl-C,
+// Ctrl-S and Ctrl-V among them, and a line feed only moves the cursor down.
+termios DeskModes(termios modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// How long a terminal asked to grow gets to do it: a window manager takes
+// a few frames.
+constexpr int kGrowWaitMs = 500;
+
 void StopConsole(void* console) {
   static_cast<TerminalConsole*>(console)->Stop();
 }
@@ -42,7 +50,7 @@ void StopConsole(void* console) {
 TerminalConsole::TerminalConsole() : TerminalConsole(stdin, stdout) {}
 
 TerminalConsole::TerminalConsole(std::FILE* in, std::FILE* out)
-    : in_(in), out_(out), screen_(out), input_(in) {}
+    : in_(in), out_(out), screen_(fileno(out)), input_(in) {}
 
 TerminalConsole::~TerminalConsole() {
   Stop();
@@ -68,7 +76,11 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
   }
   winsize size{};
   int rows = 0, columns = 0;
-  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
+  const bool told = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
+  if (told) rows = size.ws_row, columns = size.ws_col;
+  // The usual emulator starts at 24 rows: asked to grow, it may.
+  if (told && !SizeError(rows, columns).empty())
+    terminal_resize::AskToGrow(fileno(out_), rows, columns, kGrowWaitMs);
   // Serial lines and some emulators report no size: then the settings tell.
   if (rows == 0 || columns == 0)
     rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
@@ -82,49 +94,90 @@ bool TerminalConsole::Start(std::string& error) {
   if (started_) return true;
   error.clear();
   if (!CheckTerminal(error)) return false;
-  std::setlocale(LC_ALL, "");
-  const bool utf8 = IsUtf8Locale();
-  session_ = newterm(nullptr, out_, in_);
-  if (session_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("rdk14: cannot use the terminal type \"") + (term ? term : "") + "\"";
-    return false;
-  }
-  set_term(session_);
-  error = SizeError(LINES, COLS);
-  if (!error.empty()) {
-    endwin();
-    delscreen(session_);
-    session_ = nullptr;
-    return false;
-  }
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
+  terminal_locale::SetFromSettings();
+  const bool utf8 = terminal_locale::Utf8();
+  sigaction(SIGTSTP, nullptr, &stopsBefore_);
+  sigaction(SIGWINCH, nullptr, &windowChangesBefore_);
+  if (!TakeTerminal(error)) return false;
   input_.Begin(utf8);
-  screen_.Begin(utf8);
+  const bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
+  // ncurses knows the size also where the terminal tells none (its settings or description).
+  screen_.Begin(TerminalCapabilities::FromDescription(), utf8, colour, LINES, COLS);
   started_ = true;
   suspended_ = resized_ = false;
-  terminal_resize::WatchWindowChanges(savedWinch_);
-  terminal_restore::SetLeaveSequence(screen_.LeaveSequence(), fileno(out_));
+  terminal_resize::WatchWindowChanges();
+  terminal_resize::WatchStops(stopsBefore_);
+  Hold();
   terminal_restore::StopAtExit(this, StopConsole);
   return true;
 }
 
-void TerminalConsole::Stop() {
-  if (!started_) return;
-  if (suspended_) sigaction(SIGTSTP, &savedStop_, nullptr);
-  if (!suspended_) screen_.End();
+bool TerminalConsole::TakeTerminal(std::string& error) {
+  const int in = fileno(in_);
+  tcgetattr(in, &foundModes_);
+  if (!OpenSession(error)) {
+    // Whatever ncurses changed, the terminal is as it was found.
+    tcsetattr(in, TCSADRAIN, &foundModes_);
+    return false;
+  }
+  deskModes_ = DeskModes(foundModes_);
+  tcsetattr(in, TCSADRAIN, &deskModes_);
+  return true;
+}
+
+bool TerminalConsole::OpenSession(std::string& error) {
+  sessionOut_ = fdopen(dup(fileno(out_)), "w");
+  if (sessionOut_ != nullptr) session_ = newterm(nullptr, sessionOut_, in_);
+  if (session_ == nullptr) {
+    if (sessionOut_ != nullptr) std::fclose(sessionOut_);
+    sessionOut_ = nullptr;
+    error = UnknownTerminalTypeError();
+    return false;
+  }
+  set_term(session_);
+  error = SizeError(LINES, COLS);
+  // ncurses reads keys only in its raw mode, which it sets while it still
+  // reaches the terminal; from then on it writes nowhere.
+  if (error.empty()) {
+    raw();
+    noecho();
+    nonl();
+  }
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere >= 0) {
+    dup2(nowhere, fileno(sessionOut_));
+    close(nowhere);
+  } else if (error.empty()) {
+    error = "rdk14: cannot open /dev/null";
+  }
+  if (error.empty()) return true;
+  LetGoOfSession();
+  return false;
+}
+
+void TerminalConsole::LetGoOfSession() {
   endwin();
   delscreen(session_);
   session_ = nullptr;
-  terminal_resize::StopWatching(savedWinch_);
-  terminal_restore::SetLeaveSequence({}, -1);
+  std::fclose(sessionOut_);
+  sessionOut_ = nullptr;
+}
+
+void TerminalConsole::Hold() {
+  terminal_restore::Hold(fileno(in_), fileno(out_), foundModes_, deskModes_,
+                         screen_.LeaveSequence());
+}
+
+void TerminalConsole::Stop() {
+  if (!started_) return;
+  terminal_restore::Release();
+  screen_.End();
+  if (!suspended_) tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
+  terminal_resize::ForgetSignals(stopsBefore_, windowChangesBefore_);
+  input_.End();
+  LetGoOfSession();
   started_ = suspended_ = false;
-  terminal_restore::Release(this);
+  terminal_restore::NoStopAtExit(this);
 }
 
 void TerminalConsole::ShowScreen(const Cell* cells, int rows, int cols, bool) {
@@ -150,6 +203,7 @@ void TerminalConsole::Bell() {
 
 KeyCode TerminalConsole::ReadKey() {
   if (!started_ || suspended_) return {};
+  screen_.Flush();
   // Painted for the new size first, so that reading never shows the old picture.
   if (!input_.Ended()) AnswerResize();
   // Keys typed at a desk the user cannot see are not acted on.
@@ -158,6 +212,7 @@ KeyCode TerminalConsole::ReadKey() {
 
 void TerminalConsole::WaitForKey(int ms, int alsoDescriptor) {
   if (!started_ || suspended_) return;
+  screen_.Flush();
   input_.Wait(ms, alsoDescriptor, [this] { return AnswerResize(); });
 }
 

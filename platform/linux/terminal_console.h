@@ -1,12 +1,14 @@
-// The console on a Linux terminal through ncursesw: CP437 cells shown as
-// Unicode (or the line-drawing set outside UTF-8), PC colours on the
-// terminal's palette, terminal keys as PC KeyCodes. Its rooms: the screen
-// writer (terminal_screen), the input pump (terminal_input), resize and
-// suspend (terminal_resize.cpp) and the restore on every way out
-// (terminal_restore); this class starts, stops and joins them.
+// The console on a Linux terminal: CP437 cells shown as Unicode (or the
+// line-drawing set outside UTF-8), PC colours on the terminal's palette,
+// terminal keys as PC KeyCodes, all through the terminal's own description
+// (terminfo). Its rooms: the screen writer (terminal_screen, with the
+// reckoning of terminal_writer), the input pump (terminal_input, on
+// ncursesw), resize and suspend (terminal_resize) and the restore on every
+// way out (terminal_restore); this class starts, stops and joins them.
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 
 #include <cstdio>
 #include <string>
@@ -34,6 +36,9 @@ class TerminalConsole : public Console {
   // Gives the terminal back as it was. Safe to call again, and at exit.
   void Stop();
 
+  // The picture and the cursor go out together, as one write of what
+  // changed, when the desk next waits for a key or has drawn nothing for a
+  // few milliseconds (TerminalScreen::kHoldMs).
   void ShowScreen(const Cell* cells, int rows, int cols, bool snow) override;
   void SetCursorPosition(int row, int col) override;
   void SetCursorShape(int first, int last) override;
@@ -70,18 +75,30 @@ class TerminalConsole : public Console {
 
  private:
   bool CheckTerminal(std::string& error);
+  // The desk's modes on the terminal, and ncurses on it to read the keys.
+  bool TakeTerminal(std::string& error);
+  bool OpenSession(std::string& error);
+  void LetGoOfSession();
+  // The restore on every way out knows this terminal while the desk has it.
+  void Hold();
   // Resize and suspend (terminal_resize.cpp).
   bool AnswerResize();
-  void PaintForSize();
+  // The too-small line for a terminal of that size; empty when the desk fits.
+  static std::string TooSmallFor(int rows, int cols);
 
   std::FILE* in_;
   std::FILE* out_;
-  screen* session_ = nullptr;  // ncurses on this terminal while started
+  // ncurses reads the keys; what it would write goes nowhere, so that the
+  // screen writer is the only one to write to the terminal.
+  screen* session_ = nullptr;
+  std::FILE* sessionOut_ = nullptr;
   TerminalScreen screen_;
   TerminalInput input_;
   bool started_ = false;
   bool suspended_ = false;
   bool resized_ = false;
-  struct sigaction savedStop_ {};   // SIGTSTP's handling while another program runs
-  struct sigaction savedWinch_ {};  // SIGWINCH's handling before Start
+  termios foundModes_{};                     // the terminal's modes before Start
+  termios deskModes_{};                      // raw, no echo, no translation of CR and NL
+  struct sigaction stopsBefore_ {};          // SIGTSTP's handling before Start
+  struct sigaction windowChangesBefore_ {};  // SIGWINCH's
 };

@@ -20,8 +20,9 @@ std::int64_t NowMs() {
 }  // namespace
 
 void TerminalInput::Begin(bool utf8) {
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
+  pad_ = newpad(1, 1);
+  keypad(pad_, TRUE);
+  meta(pad_, TRUE);
   const int escDelay = KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY"));
   set_escdelay(escDelay);
   parser_ = KeyParser(escDelay, utf8);
@@ -38,10 +39,16 @@ KeyCode TerminalInput::ReadKey(bool discard) {
   return parser_.TakeKey();
 }
 
+void TerminalInput::End() {
+  if (pad_ != nullptr) delwin(pad_);
+  pad_ = nullptr;
+}
+
 int TerminalInput::Take() {
-  wtimeout(stdscr, 0);
+  if (pad_ == nullptr) return 0;
+  wtimeout(pad_, 0);
   int taken = 0;
-  for (int input; (input = wgetch(stdscr)) != ERR; ++taken) {
+  for (int input; (input = wgetch(pad_)) != ERR; ++taken) {
     const std::int64_t now = NowMs();
     if (input >= KEY_MIN) {
       parser_.FeedKeyCode(input, now);

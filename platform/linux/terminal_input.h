@@ -10,12 +10,15 @@
 #include "platform/console.h"
 #include "platform/linux/key_parser.h"
 
+struct _win_st;  // ncurses' WINDOW
+
 class TerminalInput {
  public:
   explicit TerminalInput(std::FILE* in) : in_(in) {}
 
-  // Once ncurses runs on the terminal.
+  // Once ncurses runs on the terminal; End before it stops.
   void Begin(bool utf8);
+  void End();
 
   // Takes in what the terminal has sent; `discard` drops the finished keys
   // (typed at a desk the user cannot see). The next key, or the empty text.
@@ -33,6 +36,9 @@ class TerminalInput {
   int Take();
 
   std::FILE* in_;
+  // Keys are read through a pad: reading from it never refreshes anything,
+  // so ncurses writes nothing of its own.
+  _win_st* pad_ = nullptr;
   KeyParser parser_;
   bool ended_ = false;
 };

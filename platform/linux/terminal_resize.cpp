@@ -1,33 +1,71 @@
 #include "platform/linux/terminal_resize.h"
 
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/linux/terminal_console.h"
+#include "platform/linux/terminal_restore.h"
 
 namespace terminal_resize {
 
 namespace {
+// Emulators that take the window-size sequence (CSI 8 ; rows ; columns t),
+// by the start of TERM; others (the Linux console, tmux, a real vt100)
+// would ignore it at best.
+constexpr std::string_view kGrowingTerminals[] = {"xterm", "vte", "rxvt", "gnome", "konsole"};
+constexpr int kSizePollMs = 20;
+
+bool MayGrow() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return false;
+  const std::string_view name = term;
+  for (std::string_view known : kGrowingTerminals)
+    if (name.substr(0, known.size()) == known) return true;
+  return false;
+}
+
 volatile std::sig_atomic_t windowChanged = 0;
 void OnWindowChange(int) {
   windowChanged = 1;
 }
+
+volatile std::sig_atomic_t continued = 0;
+struct sigaction stopHandling {};
+
+void OnStop(int) {
+  const int savedErrno = errno;
+  terminal_restore::RestoreNow();
+  // Stopped for real by the default action, once this handler lets it through.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+  raise(SIGTSTP);
+  // Continued: the desk's modes again; the console repaints at its next call.
+  sigaction(SIGTSTP, &stopHandling, nullptr);
+  terminal_restore::TakeBackNow();
+  continued = 1;
+  errno = savedErrno;
+}
 }  // namespace
 
-void WatchWindowChanges(struct sigaction& saved) {
+void WatchWindowChanges() {
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   sigemptyset(&winch.sa_mask);
-  sigaction(SIGWINCH, &winch, &saved);
+  sigaction(SIGWINCH, &winch, nullptr);
   windowChanged = 0;
-}
-
-void StopWatching(const struct sigaction& saved) {
-  sigaction(SIGWINCH, &saved, nullptr);
 }
 
 bool TakeWindowChange() {
@@ -40,28 +78,82 @@ void ForgetWindowChange() {
   windowChanged = 0;
 }
 
-bool ResizeToTerminal(int fd) {
+bool TerminalSize(int fd, int& rows, int& cols) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
-  if (size.ws_row == LINES && size.ws_col == COLS) return false;
-  resize_term(size.ws_row, size.ws_col);
+  rows = size.ws_row;
+  cols = size.ws_col;
   return true;
+}
+
+void WatchStops(const struct sigaction& before) {
+  stopHandling = {};
+  sigemptyset(&stopHandling.sa_mask);
+  // A session leader's group has no shell to continue it: the system would
+  // not stop it, so the terminal is not given back either.
+  const bool orphaned = getpgrp() == getsid(0);
+  stopHandling.sa_handler = before.sa_handler == SIG_IGN || orphaned ? SIG_IGN : OnStop;
+  sigaction(SIGTSTP, &stopHandling, nullptr);
+  continued = 0;
+}
+
+void DefaultStops() {
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+}
+
+void ForgetSignals(const struct sigaction& stops, const struct sigaction& windowChanges) {
+  sigaction(SIGTSTP, &stops, nullptr);
+  sigaction(SIGWINCH, &windowChanges, nullptr);
+}
+
+bool TakeContinue() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
+
+bool AskToGrow(int fd, int& rows, int& columns, int waitMs) {
+  if (!MayGrow()) return false;
+  const int wantRows = std::max(rows, TerminalConsole::kRows);
+  const int wantColumns = std::max(columns, TerminalConsole::kColumns);
+  const std::string request =
+      "\x1b[8;" + std::to_string(wantRows) + ";" + std::to_string(wantColumns) + "t";
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return false;
+  for (int waited = 0; waited <= waitMs; waited += kSizePollMs) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
+    if (rows >= TerminalConsole::kRows && columns >= TerminalConsole::kColumns) return true;
+    usleep(kSizePollMs * 1000);
+  }
+  return false;
 }
 
 }  // namespace terminal_resize
 
 bool TerminalConsole::AnswerResize() {
-  if (terminal_resize::TakeWindowChange() && terminal_resize::ResizeToTerminal(fileno(out_))) {
-    PaintForSize();
-    // The caller repaints the desk once it can be seen.
-    if (!screen_.Covered()) resized_ = true;
+  int rows = screen_.Rows(), cols = screen_.Cols();
+  const bool continued = terminal_resize::TakeContinue();
+  const bool windowChanged = terminal_resize::TakeWindowChange();
+  if (!continued && !windowChanged) return resized_;
+  const bool sized = terminal_resize::TerminalSize(fileno(out_), rows, cols);
+  const bool newSize = sized && (rows != screen_.Rows() || cols != screen_.Cols());
+  if (continued) {
+    // The terminal was someone else's meanwhile: the desk's screen again, whole.
+    screen_.TakeBack(rows, cols, TooSmallFor(rows, cols));
+  } else if (newSize) {
+    screen_.Resize(rows, cols, TooSmallFor(rows, cols));
   }
+  // The caller repaints the desk once it can be seen.
+  if (newSize && !screen_.Covered()) resized_ = true;
   return resized_;
 }
 
-void TerminalConsole::PaintForSize() {
-  if (LINES < kRows || COLS < kColumns) return screen_.ShowTooSmall(TooSmallLine(LINES, COLS));
-  screen_.ShowAgain();
+std::string TerminalConsole::TooSmallFor(int rows, int cols) {
+  if (rows >= kRows && cols >= kColumns) return {};
+  return TooSmallLine(rows, cols);
 }
 
 bool TerminalConsole::TakeResize() {
@@ -72,30 +164,31 @@ bool TerminalConsole::TakeResize() {
 
 void TerminalConsole::Suspend(std::string_view banner) {
   if (!started_ || suspended_) return;
-  screen_.HandOver();
-  def_prog_mode();
-  endwin();
+  screen_.Leave();
+  tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
+  terminal_restore::Release();
   suspended_ = true;
   // Ctrl-Z in the other program stops the desk with it, and nothing more:
-  // the handler ncurses keeps would take the terminal back and repaint the
-  // desk at the continue, over the program still running.
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &savedStop_);
+  // our own handling would take the terminal back at the continue, over the
+  // program still running.
+  terminal_resize::DefaultStops();
   screen_.WritePlain(banner);
 }
 
 void TerminalConsole::Resume() {
   if (!started_ || !suspended_) return;
-  sigaction(SIGTSTP, &savedStop_, nullptr);
-  reset_prog_mode();
+  terminal_resize::WatchStops(stopsBefore_);
+  tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
+  Hold();
   suspended_ = false;
   // A resize while another program had the terminal reached that program's
   // process group, maybe not ours: asked now, and answered by the one paint.
   terminal_resize::ForgetWindowChange();
-  if (terminal_resize::ResizeToTerminal(fileno(out_))) resized_ = true;
-  // The other program drew over everything: send every cell again.
-  PaintForSize();
+  int rows = screen_.Rows(), cols = screen_.Cols();
+  if (terminal_resize::TerminalSize(fileno(out_), rows, cols) &&
+      (rows != screen_.Rows() || cols != screen_.Cols()))
+    resized_ = true;
+  // The other program drew over everything: every cell again.
+  screen_.TakeBack(rows, cols, TooSmallFor(rows, cols));
   if (screen_.Covered()) resized_ = false;
 }

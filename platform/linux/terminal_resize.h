@@ -1,23 +1,41 @@
-// Resize and suspend: the terminal's size as the kernel tells it (SIGWINCH,
-// answered by the console itself, never by ncurses, which would repaint the
-// old picture cropped before telling of the new size), and the terminal
-// lent to another program and taken back (terminal_resize.cpp also holds
-// those TerminalConsole members).
+// Resize and suspend: the terminal's size as the kernel tells it (SIGWINCH),
+// the terminal lent to another program and taken back, and a stop signal
+// (SIGTSTP from outside; Ctrl-Z is a key in the desk's raw mode), which
+// gives the terminal back until the program continues. terminal_resize.cpp
+// also holds those TerminalConsole members.
 #pragma once
 
 #include <signal.h>
 
 namespace terminal_resize {
 
-// Notes SIGWINCH from now on; `saved` keeps the handling it had.
-void WatchWindowChanges(struct sigaction& saved);
-void StopWatching(const struct sigaction& saved);
+// Notes SIGWINCH from now on.
+void WatchWindowChanges();
 // True once after each SIGWINCH.
 bool TakeWindowChange();
 // Forgets a SIGWINCH that came while another program had the terminal.
 void ForgetWindowChange();
-// Gives ncurses the terminal's new size; false when it has none or is
-// unchanged.
-bool ResizeToTerminal(int fd);
+// The terminal's size; false when it tells none.
+bool TerminalSize(int fd, int& rows, int& cols);
+
+// A stop signal gives the terminal back (terminal_restore), stops, and on
+// the continue takes the desk's modes again. One that was ignored when the
+// program started (`before`) stays ignored.
+void WatchStops(const struct sigaction& before);
+// While another program runs: the default, so that its stop stops the desk
+// with it and nothing more.
+void DefaultStops();
+// The signals' handling as it was before the desk (`stops` for SIGTSTP,
+// `windowChanges` for SIGWINCH).
+void ForgetSignals(const struct sigaction& stops, const struct sigaction& windowChanges);
+// True once after the program was stopped and continued.
+bool TakeContinue();
+
+// Asks a terminal that may understand it (an emulator of the xterm kind,
+// TERM naming one) to grow to at least `rows` x `columns` with the
+// window-size control sequence, and waits up to `waitMs` for the kernel to
+// tell a size that fits. `rows` and `columns` come back as the size then;
+// true when it fits.
+bool AskToGrow(int fd, int& rows, int& columns, int waitMs);
 
 }  // namespace terminal_resize

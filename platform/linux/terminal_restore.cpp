@@ -1,6 +1,5 @@
 #include "platform/linux/terminal_restore.h"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,15 +9,15 @@
 namespace terminal_restore {
 
 namespace {
-// The terminal as it was before the program started.
+// Kept in plain variables, so a signal handler can use them as they are.
 termios rememberedModes;
 bool haveRememberedModes = false;
 
-// Kept in a plain buffer, so a signal handler can send it without building
-// anything.
+volatile bool holding = false;
+int heldIn = -1, heldOut = -1;
+termios foundModes, deskModes;
 char leaveBytes[512];
 std::size_t leaveLength = 0;
-int leaveFd = -1;
 
 void* exitOwner = nullptr;
 void (*exitStop)(void*) = nullptr;
@@ -33,20 +32,33 @@ void RememberModes() {
   haveRememberedModes = tcgetattr(STDIN_FILENO, &rememberedModes) == 0;
 }
 
-void SetLeaveSequence(const std::string& bytes, int fd) {
-  // Cleared first: a handler running meanwhile sends nothing half-written.
-  leaveLength = 0;
-  const std::size_t length = std::min(bytes.size(), sizeof leaveBytes);
-  std::memcpy(leaveBytes, bytes.data(), length);
-  leaveFd = fd;
-  leaveLength = length;
+void Hold(int inFd, int outFd, const termios& found, const termios& desk,
+          const std::string& leave) {
+  // Not held while it changes: a handler meanwhile finds nothing half-written.
+  holding = false;
+  heldIn = inFd, heldOut = outFd;
+  foundModes = found, deskModes = desk;
+  leaveLength = std::min(leave.size(), sizeof leaveBytes);
+  std::memcpy(leaveBytes, leave.data(), leaveLength);
+  holding = true;
+}
+
+void Release() {
+  holding = false;
 }
 
 void RestoreNow() {
-  if (haveRememberedModes) tcsetattr(STDIN_FILENO, TCSANOW, &rememberedModes);
-  if (leaveLength == 0 || leaveFd < 0) return;
-  ssize_t ignored = write(leaveFd, leaveBytes, leaveLength);
+  if (!holding) {
+    if (haveRememberedModes) tcsetattr(STDIN_FILENO, TCSANOW, &rememberedModes);
+    return;
+  }
+  ssize_t ignored = write(heldOut, leaveBytes, leaveLength);
   (void)ignored;
+  tcsetattr(heldIn, TCSADRAIN, &foundModes);
+}
+
+void TakeBackNow() {
+  if (holding) tcsetattr(heldIn, TCSADRAIN, &deskModes);
 }
 
 void StopAtExit(void* owner, void (*stop)(void*)) {
@@ -55,7 +67,7 @@ void StopAtExit(void* owner, void (*stop)(void*)) {
   if (!exitHookInstalled) exitHookInstalled = std::atexit(AtExit) == 0;
 }
 
-void Release(void* owner) {
+void NoStopAtExit(void* owner) {
   if (exitOwner == owner) exitOwner = nullptr;
 }
 

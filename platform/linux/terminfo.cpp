@@ -48,14 +48,18 @@ std::string WithParameters(const std::string& capability, int first, int second)
   return Expanded(tiparm(capability.c_str(), first, second));
 }
 
-DescriptionFor::DescriptionFor(int fd) {
-  if (cur_term != nullptr) return;
+DescriptionFor::DescriptionFor(int fd, const char* term) {
+  if (term == nullptr && cur_term != nullptr) return;
+  before_ = cur_term;
   int status = 0;
-  loaded_ = setupterm(nullptr, fd, &status) == OK;
+  loaded_ = setupterm(term, fd, &status) == OK;
+  if (!loaded_) set_curterm(static_cast<TERMINAL*>(before_));
 }
 
 DescriptionFor::~DescriptionFor() {
-  if (loaded_) del_curterm(cur_term);
+  if (!loaded_) return;
+  del_curterm(cur_term);
+  set_curterm(static_cast<TERMINAL*>(before_));
 }
 
 }  // namespace terminfo

@@ -18,12 +18,13 @@ int Number(const char* name);
 // empty when `capability` is empty or cannot take them.
 std::string WithParameters(const std::string& capability, int first, int second = 0);
 
-// The description of the terminal type named by TERM, loaded for `fd`
-// while the object lives, when no console has loaded one: for text written
-// before the desk starts.
+// A terminal description loaded while the object lives: that of `term`,
+// or of the type named by TERM when `term` is null and no console has
+// loaded one (for text written before the desk starts). The description
+// current before comes back afterwards.
 class DescriptionFor {
  public:
-  explicit DescriptionFor(int fd);
+  explicit DescriptionFor(int fd, const char* term = nullptr);
   ~DescriptionFor();
   DescriptionFor(const DescriptionFor&) = delete;
   DescriptionFor& operator=(const DescriptionFor&) = delete;
@@ -32,6 +33,7 @@ class DescriptionFor {
 
  private:
   bool loaded_ = false;
+  void* before_ = nullptr;  // the TERMINAL current before
 };
 
 }  // namespace terminfo

@@ -99,6 +99,44 @@ TEST(TerminalE2E, ResizingNeverBreaksTheDesk) {
   EXPECT_EQ(t.ExitCode(), 0);
 }
 
+TEST(TerminalE2E, ALocaleNeverGeneratedThatSaysUtf8DrawsInUtf8) {
+  for (const auto& [setting, name] : {std::pair{"LC_ALL", "de_DE.UTF-8"}, std::pair{"LC_CTYPE", "UTF-8"}}) {
+    SCOPED_TRACE(setting);
+    Options o = e2e::WithArgs({"/N"});
+    o.env = {{setting, name}};
+    Terminal t(o);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    EXPECT_EQ(t.Row(1).substr(0, 3), "\xE2\x95\x94") << t.Row(1);  // the frame's double corner
+    EXPECT_NE(t.Row(3).find("\xE2\x94\x80"), std::string::npos) << t.Row(3);  // a single line
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitExit(10));
+  }
+}
+
+TEST(TerminalE2E, ACursorThatCannotBeHiddenIsParkedOutOfTheWay) {
+  for (const char* term : {"vt100", "xterm-mono", "ansi"}) {
+    SCOPED_TRACE(term);
+    Options o = e2e::WithArgs({"/N"});
+    o.env = {{"TERM", term}};
+    Terminal t(o);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    // Not on the clock's row beside the time, but in the corner, across ticks.
+    EXPECT_EQ(t.Cursor(), "25 80 1");
+    usleep(1'200'000);
+    EXPECT_EQ(t.Cursor(), "25 80 1");
+    // Find draws its own cursor: the terminal's stands on it, one cursor.
+    t.Keys({"f"});
+    ASSERT_TRUE(t.WaitFor("Type The Letters To Search For")) << t.Screen();
+    t.Settle(800);
+    const std::string find = t.Row(21);
+    EXPECT_EQ(t.Cursor(), "21 " + std::to_string(e2e::ColumnOf(find, "\xE2\x96\x88")) + " 1") << find;
+    t.Keys({"Escape"});
+    t.Settle();
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitExit(10));
+  }
+}
+
 TEST(TerminalE2E, AltWithALetterIsNoEscOnTheMainScreen) {
   Terminal t(e2e::WithArgs({"/N"}));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
@@ -204,5 +242,48 @@ TEST(TerminalE2E, AStoppedViewerIsLeftAloneUntilItEnds) {
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
+}
+}  // namespace
+
+namespace {
+TEST(TerminalE2E, AStopSignalGivesTheTerminalBackUntilTheDeskContinues) {
+  // A shell with job control runs the desk, as a user's terminal does.
+  Options o = e2e::WithArgs({});
+  o.env = {{"PS1", "job-shell$ "}};
+  o.command = {"bash", "--norc", "--noprofile", "-i"};
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
+  t.Type("'" + e2e::ProgramPath() + "' /N");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  const std::string desk = e2e::AboveClock(t);
+  const int pid = ChildOf(t.Pid());
+  ASSERT_GT(pid, 0);
+  // Sent from outside: in the desk's raw mode Ctrl-Z is a key.
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(t.WaitFor("Stopped")) << t.Screen();
+  EXPECT_EQ(t.Screen().find("Current Time"), std::string::npos) << t.Screen();
+  t.Type("fg");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Current Time", 5)) << t.Screen();
+  t.Settle();
+  EXPECT_EQ(e2e::AboveClock(t), desk);
+  // Raw again: Esc reaches the desk, and the shell has its terminal back.
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
+}
+
+TEST(TerminalE2E, AKeyDuringTheTitleIsKeptForTheMainScreen) {
+  Options o = e2e::WithArgs({"/N"});
+  o.dir = e2e::MakeTempDir();
+  e2e::WriteFile(o.dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Ann", "555-0101"),
+                                                          e2e::Record("Bob", "555-0102")}));
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("Load Toggles|Version 1\\.4", 5)) << t.Screen();
+  t.Keys({"Down"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
+  EXPECT_NE(t.Row(2).find("# 2 "), std::string::npos) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
 }
 }  // namespace

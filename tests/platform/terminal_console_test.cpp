@@ -6,16 +6,21 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +66,15 @@ class Image {
   void PaintRow(int row, std::uint8_t attr) {
     for (int c = 2; c <= 79; ++c) cells_[(row - 1) * 80 + (c - 1)].attr = attr;
   }
-  void ShowOn(TerminalConsole& console) const { console.ShowScreen(cells_.data(), 50, 80, false); }
+  // As a refresh with no cursor shows it: the picture, then the cursor hidden.
+  void ShowOn(TerminalConsole& console) const {
+    ShowAlone(console);
+    console.HideCursor();
+  }
+  // As the clock's layer shows it: no cursor placement follows.
+  void ShowAlone(TerminalConsole& console) const {
+    console.ShowScreen(cells_.data(), 50, 80, false);
+  }
 
  private:
   std::vector<Cell> cells_;
@@ -179,9 +192,26 @@ class TerminalConsoleTest : public testing::Test {
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
       received_.append(buffer, static_cast<std::size_t>(n));
+      // An emulator that takes the window-size request grows as asked.
+      std::smatch size;
+      if (growOnRequest_ && std::regex_search(received_, size, std::regex("\x1b\\[8;([0-9]+);([0-9]+)t"))) {
+        growOnRequest_ = false;
+        SetSize(master_, std::stoi(size[2]), std::stoi(size[1]));
+      }
     }
   }
 
+  static void SetSize(int fd, int cols, int rows) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(fd, TIOCSWINSZ, &size);
+  }
+
+ protected:
+  std::atomic<bool> growOnRequest_ = false;
+
+ private:
   std::optional<ScopedSetting> term_, locale_, noColour_, escDelay_;
   int master_ = -1, slave_ = -1;
   std::FILE* in_ = nullptr;
@@ -198,7 +228,7 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
   std::string error;
   EXPECT_FALSE(console.Start(error));
   EXPECT_EQ(error, "rdk14: the terminal must be at least 80 columns by 25 rows (it is 79x30)");
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Output(), "\x1b[8;30;80t");  // the request to grow, and nothing more
   const termios modes = SlaveModes();
   EXPECT_EQ(modes.c_lflag, original_.c_lflag);
 
@@ -206,6 +236,34 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
             "rdk14: the terminal must be at least 80 columns by 25 rows (it is 80x24)");
   EXPECT_EQ(TerminalConsole::SizeError(25, 80), "");
   EXPECT_EQ(TerminalConsole::SizeError(60, 200), "");
+}
+
+TEST_F(TerminalConsoleTest, ATerminalOfTwentyFourRowsIsAskedToGrowFirst) {
+  struct GrowCase {
+    const char* term;
+    bool grows;       // the emulator takes the request
+    bool asked;
+    bool started;
+  };
+  const GrowCase cases[] = {
+      {"xterm-256color", true, true, true},
+      {"xterm-256color", false, true, false},  // refused once the wait is over
+      {"vt100", true, false, false},           // would not understand it: not asked
+  };
+  for (const GrowCase& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.grows ? " growing" : " staying"));
+    ScopedSetting term("TERM", c.term);
+    growOnRequest_ = c.grows;
+    TerminalConsole& console = OpenTerminal(80, 24);
+    std::string error;
+    EXPECT_EQ(console.Start(error), c.started) << error;
+    if (!c.started) {
+      EXPECT_EQ(error, "rdk14: the terminal must be at least 80 columns by 25 rows (it is 80x24)");
+    }
+    EXPECT_EQ(Output().find("\x1b[8;25;80t") != std::string::npos, c.asked);
+    CloseTerminal();
+  }
+  growOnRequest_ = false;
 }
 
 TEST_F(TerminalConsoleTest, NotATerminalIsRefused) {
@@ -328,20 +386,55 @@ TEST_F(TerminalConsoleTest, OnlyTheChangedCellsAreSent) {
   EXPECT_LE(Output().size(), 16u);
 }
 
+// The parameters of the select-graphic-rendition sequences in `text`.
+std::vector<std::string> SgrParameters(const std::string& text) {
+  std::vector<std::string> found;
+  const std::regex sgr("\x1b\\[([0-9;]*)m");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), sgr); it != std::sregex_iterator();
+       ++it) {
+    std::stringstream parameters((*it)[1].str());
+    for (std::string p; std::getline(parameters, p, ';');) found.push_back(p.empty() ? "0" : p);
+  }
+  return found;
+}
+
+// The parameters in effect at the end of `text`: its foreground,
+// background, bold, blink and reverse, as its sequences left them.
+std::vector<std::string> SgrInEffect(const std::string& text) {
+  std::string fg, bg, bold, blink, reverse;
+  for (const std::string& p : SgrParameters(text)) {
+    const int n = std::stoi(p);
+    if (n == 0) fg = bg = bold = blink = reverse = "";
+    if (n == 1) bold = p;
+    if (n == 5) blink = p;
+    if (n == 7) reverse = p;
+    if ((n >= 30 && n <= 39) || (n >= 90 && n <= 97)) fg = p;
+    if ((n >= 40 && n <= 49) || (n >= 100 && n <= 107)) bg = p;
+  }
+  return {fg, bg, bold, blink, reverse};
+}
+
 TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
   struct ColourCase {
     const char* term;
     const char* noColour;
     std::uint8_t attr;
-    std::vector<std::string> sequences;
+    std::vector<std::string> parameters;
   };
   const ColourCase cases[] = {
-      {"xterm-256color", nullptr, 0x1E, {"\x1b[93m", "\x1b[44m"}},       // yellow on blue
-      {"xterm-256color", nullptr, 0x41, {"\x1b[34m", "\x1b[41m"}},       // blue on red
-      {"xterm-256color", nullptr, 0x36, {"\x1b[33m", "\x1b[46m"}},       // brown on cyan
-      {"xterm-256color", nullptr, 0x9C, {"\x1b[91m", "\x1b[44m", "5"}},  // blinking light red
-      {"xterm", nullptr, 0x1E, {"\x1b[33m", "\x1b[44m", "1"}},  // eight colours: bright is bold
-      {"xterm-256color", "1", 0x70, {";7m"}},                   // reverse, no colour
+      {"xterm-256color", nullptr, 0x1E, {"93", "44"}},       // yellow on blue
+      {"xterm-256color", nullptr, 0x41, {"34", "41"}},       // blue on red
+      {"xterm-256color", nullptr, 0x36, {"33", "46"}},       // brown on cyan
+      {"xterm-256color", nullptr, 0x9C, {"91", "44", "5"}},  // blinking light red
+      {"xterm", nullptr, 0x1E, {"33", "44", "1"}},           // eight colours: bright is bold
+      // Dark grey on black, the shadow: bold black on black, never the
+      // terminal's own colours.
+      {"xterm", nullptr, 0x08, {"30", "40", "1"}},
+      {"xterm", nullptr, 0x00, {"30", "40"}},
+      // Every combination has colours of its own, magenta on brown too.
+      {"xterm", nullptr, 0x65, {"35", "43"}},
+      {"xterm-256color", nullptr, 0x08, {"90", "40"}},  // bright black
+      {"xterm-256color", "1", 0x70, {"7"}},             // reverse, no colour
   };
   for (const ColourCase& c : cases) {
     ScopedSetting term("TERM", c.term);
@@ -351,20 +444,92 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
     std::vector<Cell> cells(25 * 80, Cell{' ', 0x07});
     cells[80 * 5 + 5] = Cell{'X', c.attr};
     console.ShowScreen(cells.data(), 25, 80, false);
+    console.HideCursor();
     const std::string out = Output();
     const std::size_t x = out.find('X');
     ASSERT_NE(x, std::string::npos);
-    // The attribute is what was set since the previous cell was drawn.
-    const std::size_t from = out.rfind(' ', x);
-    const std::string before = out.substr(from == std::string::npos ? 0 : from, x - from);
-    for (const std::string& s : c.sequences)
-      EXPECT_NE(before.find(s), std::string::npos)
-          << c.term << " attr " << int(c.attr) << " lacks " << s.substr(1);
+    const std::vector<std::string> set = SgrInEffect(out.substr(0, x));
+    for (const std::string& p : c.parameters)
+      EXPECT_NE(std::find(set.begin(), set.end(), p), set.end())
+          << c.term << " attr " << int(c.attr) << " lacks " << p;
     if (c.noColour) {
-      EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[([349]|10)[0-9](;[0-9]+)*m")));
+      for (const std::string& p : SgrParameters(out))
+        EXPECT_FALSE(std::regex_match(p, std::regex("([349]|10)[0-9]"))) << p;
     }
     CloseTerminal();
   }
+}
+
+// Makes the locale `name` available for setlocale: installed already, or
+// generated from its source into a folder of its own (LOCPATH); false
+// when the machine has neither.
+bool LocaleAvailable(const std::string& name, const std::string& source, const std::string& charset) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const bool installed = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+  std::setlocale(LC_CTYPE, before.c_str());
+  if (installed) return true;
+  static const std::string folder = [] {
+    char path[] = "/tmp/rdk14-locales-XXXXXX";
+    return std::string(mkdtemp(path) ? path : "");
+  }();
+  if (folder.empty()) return false;
+  const std::string command = "localedef -i " + source + " -f " + charset + " " + folder + "/" +
+                              name + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;  // 1: warnings
+  setenv("LOCPATH", folder.c_str(), 1);
+  return true;
+}
+
+TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
+  struct GlyphCase {
+    const char* term;
+    const char* locale;
+    std::uint8_t code;
+    std::string sent;     // the bytes for the cell
+    bool lineSet = false;  // sent in the terminal's line-drawing set
+  };
+  const GlyphCase cases[] = {
+      {"xterm", "en_US.ISO-8859-1", 129, "\xFC"},                 // ü, Latin-1's own
+      {"xterm", "en_US.ISO-8859-1", 196, "q", true},              // ─, the line set's
+      {"xterm", "en_US.ISO-8859-1", 224, "a"},                    // α: the look-alike
+      {"xterm", "ru_RU.KOI8-R", 196, "\x80"},                     // ─, KOI8-R's own
+      {"xterm", "ru_RU.KOI8-R", 205, "\xA0"},                     // ═ as well
+      {"xterm", "ru_RU.KOI8-R", 129, "u"},
+      {"ansi", "C", 196, "-"},  // the PC font's bytes would garble the line
+      {"ansi", "C", 129, "u"},
+      {"vt100", "C", 196, "q", true},
+  };
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.locale + " " + std::to_string(c.code));
+    if (std::string(c.locale) != "C" &&
+        !LocaleAvailable(c.locale, std::string(c.locale).substr(0, 5),
+                         std::string(c.locale).substr(6))) {
+      std::printf("skipped: the locale %s is not installed and localedef cannot make it\n",
+                  c.locale);
+      continue;
+    }
+    ScopedSetting term("TERM", c.term);
+    ScopedSetting locale("LC_ALL", c.locale);
+    TerminalConsole& console = StartTerminal();
+    std::vector<Cell> cells(25 * 80, Cell{' ', 0x07});
+    cells[80 * 5 + 5] = Cell{'{', 0x07};
+    cells[80 * 5 + 6] = Cell{c.code, 0x07};
+    cells[80 * 5 + 7] = Cell{'}', 0x07};
+    console.ShowScreen(cells.data(), 25, 80, false);
+    const std::string out = Output();
+    const std::size_t open = out.find('{'), close = out.find('}');
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << out;
+    const std::string between = out.substr(open + 1, close - open - 1);
+    EXPECT_NE(between.find(c.sent), std::string::npos) << between;
+    const bool shifted = between.find("\x1b(0") != std::string::npos ||
+                         between.find('\x0e') != std::string::npos;
+    EXPECT_EQ(shifted, c.lineSet) << between;
+    EXPECT_EQ(between.find("\x1b[11m"), std::string::npos) << between;
+    CloseTerminal();
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
@@ -392,20 +557,47 @@ TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
   EXPECT_NE(stop.find("\x1b[?25h"), std::string::npos);
 }
 
-TEST_F(TerminalConsoleTest, AnUpdateTakesAShownCursorBackAndLeavesAHiddenOneAlone) {
+TEST_F(TerminalConsoleTest, AKeysRefreshesGoOutAsOneFrame) {
   TerminalConsole& console = StartTerminal();
+  Output();  // into the desk's screen
   Image image;
-  image.ShowOn(console);
-  console.SetCursorPosition(5, 10);
-  console.SetCursorShape(7, 7);
-  Output();
-  image.Put(25, 30, '7', 0x0F);
-  image.ShowOn(console);
+  auto refresh = [&](int row, int col) {
+    image.ShowAlone(console);
+    console.SetCursorPosition(row, col);
+    console.SetCursorShape(7, 7);
+  };
+  refresh(5, 10);
+  EXPECT_NE(Output().find("Somebody Important"), std::string::npos);
+
+  // A typed character: the character alone, the cursor already after it.
+  image.Put(5, 10, 'x', 0x1F);
+  refresh(5, 11);
   std::string out = Output();
+  EXPECT_EQ(VisibleText(out), "x") << out;
+  EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*[HdGABCD]|\b"))) << out;
+
+  // Refreshes one after the other, as opening the editor makes them: only
+  // the last picture reaches the terminal.
+  image.PaintRow(7, 0x70);
+  refresh(7, 2);
+  image.PaintRow(7, 0x1F);
+  refresh(7, 3);
+  image.PaintRow(7, 0x30);
+  refresh(7, 4);
+  out = Output();
+  std::vector<std::string> set = SgrParameters(out);
+  EXPECT_EQ(std::find(set.begin(), set.end(), "47"), set.end()) << out;
+  EXPECT_NE(std::find(set.begin(), set.end(), "46"), set.end()) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[(7;)?4[HG]$"))) << out;
+
+  // A picture with no placement after it (the clock's row) goes out by
+  // itself, and puts the cursor back into the field.
+  image.Put(25, 30, '7', 0x0F);
+  image.ShowAlone(console);
+  out = Output();
   std::size_t text = out.find('7');
   ASSERT_NE(text, std::string::npos);
-  // The last cursor move of the update goes back to the field.
-  const std::size_t back = out.rfind("\x1b[5;10H");
+  const std::size_t back = out.rfind("\x1b[7;4H");
   ASSERT_NE(back, std::string::npos);
   EXPECT_GT(back, text);
   EXPECT_FALSE(std::regex_search(out.substr(back + 1), std::regex("\x1b\\[[0-9;]*[HdG]")));
@@ -525,13 +717,13 @@ namespace {
 TEST_F(TerminalConsoleTest, ACrashLeavesTheScreenAsTheTerminalTypeSays) {
   struct LeaveCase {
     const char* term;
-    std::string leave;  // attributes off, cursor normal, its shape, keypad off, normal screen
+    std::string leave;  // attributes off, cleared, cursor normal, its shape, keypad off, own screen
   };
   const LeaveCase cases[] = {
       {"xterm-256color",
-       "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[2 q\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t\r\n"},
-      {"tmux-256color", "\x1b[m\x0f\x1b[34h\x1b[?25h\x1b[2 q\x1b[?1l\x1b>\x1b[?1049l\r\n"},
-      {"linux", "\x1b[m\x0f\x1b[?25h\x1b[?0c\r\n"},
+       "\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[?12l\x1b[?25h\x1b[2 q\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t"},
+      {"tmux-256color", "\x1b[m\x0f\x1b[H\x1b[J\x1b[34h\x1b[?25h\x1b[2 q\x1b[?1l\x1b>\x1b[?1049l"},
+      {"linux", "\x1b[m\x0f\x1b[H\x1b[J\x1b[?25h\x1b[?0c"},
   };
   for (const LeaveCase& c : cases) {
     ScopedSetting term("TERM", c.term);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "desk/clock_tick.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
+#include "platform/child_process.h"
+#include "platform/peak_memory.h"
 #include "program/driver.h"
 #include "program/title_screen.h"
 
@@ -50,6 +54,22 @@ TEST_F(StartUpTest, TitleThenMainScreenWithTheModemNotice) {
   EXPECT_FALSE(desk->wm.IsOpen(1));  // the manager is shut down
 }
 
+TEST_F(StartUpTest, AKeyDuringTheTitleFinishesItAndWaitsForTheMainScreen) {
+  desk->options.noModem = true;
+  StartUp(*desk);
+  const std::vector<Cell> played = console.display;
+  const int playedMs = clock.sleptMs;
+
+  RebuildDesk(Services{console, clock, serial, printer, interpreter, random}, desk->options);
+  clock.sleptMs = 0;
+  console.PressExtended(scan::kDown);
+  StartUp(*desk);
+  // The windows jumped to their places: the same screen, without the slides' pauses.
+  EXPECT_EQ(console.display, played);
+  EXPECT_LT(clock.sleptMs, playedMs - (26 + 20 + 13) * 11 + 11);
+  EXPECT_EQ(desk->keyboard.ReadKey(), ExtendedKey(scan::kDown));
+}
+
 TEST_F(StartUpTest, DamagedDirectoryShowsTheDiskErrorAndGoesOn) {
   WriteFile("PHONELIS", "3\r\n" + std::string(89, 'a') + "\r\n");
   StartUp(*desk);
@@ -59,6 +79,31 @@ TEST_F(StartUpTest, DamagedDirectoryShowsTheDiskErrorAndGoesOn) {
   EXPECT_EQ(desk->table.Entry(2), DirectoryEntry{});
   // The notice was shown for its 3000 units on top of the title's slides.
   EXPECT_GE(clock.sleptMs, 3001 + (26 + 20 + 13) * 11);
+}
+
+// 2 GiB files of nothing but NUL bytes, as a sparse file or an old
+// fixed-record file gone wrong gives them: the desk starts as with a small
+// damaged file, reading only the start of each.
+TEST_F(StartUpTest, HugeFilesAreReadOnlyAsFarAsTheyAreUsed) {
+  constexpr off_t kHuge = off_t{2} << 30;
+  for (const char* name : {"PHONELIS", "CONFDAT.DAT"}) {
+    WriteFile(name, "");
+    ASSERT_EQ(truncate((dir / name).c_str(), kHuge), 0);
+  }
+  desk->options.noModem = true;
+  long growthKib = -1;
+  // In a child: a start that reads the files whole would hold 4 GiB.
+  EXPECT_EQ(RunInChild(
+                [&] {
+                  growthKib = peak_memory::GrowthKib([&] { StartUp(*desk); });
+                  std::cout << "peak memory grew by " << growthKib << " KiB" << std::endl;
+                  if (growthKib < 0) return true;  // no count to go by
+                  return growthKib < 64 * 1024 && desk->table.count == 1 &&
+                         desk->table.Entry(1).record == std::string(89, '\0') &&
+                         desk->settings.comPort == DefaultSettings().comPort;
+                },
+                std::nullopt, std::chrono::seconds(60)),
+            ChildOutcome::kTrue);
 }
 
 TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""What rdk14 writes shows the same on two terminals that share no code.
+
+rdk14 runs in tmux while tmux hands everything it writes to a file; pyte, a
+terminal emulator of its own, is fed that file. On the main screen, after a
+Down, in the editor, after a typed character and on the calendar, the two
+must agree cell for cell: the character, its background, reverse video and,
+for what is not a blank, its foreground and bold (pyte keeps no blink); and
+the cursor.
+
+    screen_agreement_test.py path/to/rdk14
+
+Exits 77 (a skip for CTest) when tmux or pyte is not installed.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+try:
+    import pyte
+except ImportError:
+    # pyte comes with the system's Python; another on PATH may lack it.
+    system = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(system) and os.path.exists(system):
+        os.execv(system, [system] + sys.argv)
+    print("pyte is not installed (apt-get install python3-pyte): skipped")
+    sys.exit(SKIP)
+
+ROWS, COLS = 25, 80
+
+
+class Tmux:
+    def __init__(self, folder, command):
+        self.socket = "rdk-agree-%d" % os.getpid()
+        self.output = os.path.join(folder, "written.bin")
+        conf = os.path.join(folder, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write("set -g default-terminal tmux-256color\nset -g status off\n")
+        # The program waits for a line, so that every byte it writes is caught.
+        self.run("-f", conf, "new-session", "-d", "-x", str(COLS), "-y", str(ROWS),
+                 "read line; " + command)
+        self.run("pipe-pane", "-O", "-t", "0", "cat >> '%s'" % self.output)
+        self.keys("Enter")
+
+    def run(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=True,
+                              capture_output=True).stdout.decode("utf-8", "replace")
+
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "0", *keys)
+
+    def screen(self):
+        return self.run("capture-pane", "-p", "-t", "0")
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+    def wait_for(self, text, seconds=15):
+        end = time.time() + seconds
+        while time.time() < end:
+            if text in self.screen():
+                return True
+            time.sleep(0.05)
+        return False
+
+    def settle(self):
+        last, quiet = None, 0
+        while quiet < 6:
+            now = self.screen()
+            quiet = quiet + 1 if now == last else 0
+            last = now
+            time.sleep(0.05)
+
+    def grid(self):
+        """The cells as tmux shows them, read back through pyte."""
+        shown = self.run("capture-pane", "-p", "-e", "-t", "0")
+        screen = pyte.Screen(COLS, ROWS)
+        pyte.Stream(screen).feed(shown.rstrip("\n").replace("\n", "\r\n"))
+        x, y, hidden = self.run("display-message", "-p", "-t", "0",
+                                "#{cursor_x} #{cursor_y} #{?cursor_flag,0,1}").split()
+        return screen, (int(x), int(y), hidden == "1")
+
+    def written(self):
+        """The cells as pyte shows what the program wrote."""
+        screen = pyte.Screen(COLS, ROWS)
+        with open(self.output, "rb") as f:
+            pyte.ByteStream(screen).feed(f.read())
+        return screen, (screen.cursor.x, screen.cursor.y, screen.cursor.hidden)
+
+
+def look(cell):
+    seen = (cell.data, cell.bg, cell.reverse)
+    return seen if cell.data == " " else seen + (cell.fg, cell.bold)
+
+
+def differences(a, b):
+    out = []
+    for row in range(ROWS):
+        for col in range(COLS):
+            x, y = look(a.buffer[row][col]), look(b.buffer[row][col])
+            if x != y:
+                out.append("row %d col %d: tmux %s, pyte %s" % (row + 1, col + 1, x, y))
+    return out
+
+
+def agree(tmux, what):
+    # The clock moves on meanwhile, and the file may trail tmux a little.
+    for _ in range(40):
+        shown, shown_cursor = tmux.grid()
+        written, written_cursor = tmux.written()
+        diff = differences(shown, written)
+        cursor_agrees = shown_cursor[2] == written_cursor[2] and (
+            shown_cursor[2] or shown_cursor[:2] == written_cursor[:2])
+        if not diff and cursor_agrees:
+            return True
+        time.sleep(0.1)
+    print("%s: tmux and pyte disagree" % what)
+    for line in diff[:20]:
+        print("  " + line)
+    if not cursor_agrees:
+        print("  cursor: tmux %s, pyte %s" % (shown_cursor, written_cursor))
+    return False
+
+
+def directory(folder, count):
+    with open(os.path.join(folder, "PHONELIS"), "wb") as f:
+        f.write(b"%d\r\n" % count)
+        for i in range(1, count + 1):
+            f.write(("Caller number %d" % i).ljust(21).encode()
+                    + ("555-01%d" % (10 + i)).ljust(30).encode()
+                    + ("notes about call %d" % i).ljust(38).encode() + b"\r\n")
+
+
+def check(program, term):
+    folder = tempfile.mkdtemp(prefix="rdk-agree-")
+    directory(folder, 20)
+    command = "cd '%s' && exec env TERM=%s LC_ALL=C.UTF-8 '%s' /N" % (folder, term, program)
+    tmux = Tmux(folder, command)
+    ok = True
+    try:
+        if not tmux.wait_for("Current Time"):
+            print("%s: no main screen:\n%s" % (term, tmux.screen()))
+            return False
+        tmux.settle()
+        steps = [("the main screen", []), ("after two Downs", ["Down", "Down"]),
+                 ("the editor", ["e"]), ("a typed character", ["x"]),
+                 ("the main screen again", ["Escape", "Escape", "Escape"]),
+                 ("the calendar", ["z"])]
+        for what, keys in steps:
+            if keys:
+                tmux.keys(*keys)
+                tmux.settle()
+            ok = agree(tmux, "%s, %s" % (term, what)) and ok
+    finally:
+        tmux.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    return ok
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: skipped")
+        return SKIP
+    program = os.path.abspath(sys.argv[1])
+    results = [check(program, term) for term in ("tmux-256color", "xterm-256color")]
+    print("tmux and pyte agree" if all(results) else "disagreement")
+    return 0 if all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
