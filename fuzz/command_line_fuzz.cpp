@@ -43,14 +43,27 @@ void CheckDeskArgs(const std::vector<std::string>& args) {
 }
 
 void CheckContactsArgs(const std::vector<std::string>& args) {
+  using Command = ContactsOptions::Command;
   std::string error;
   const std::optional<ContactsOptions> options = ParseContactsCommandLine(args, error);
   FUZZ_CHECK(options.has_value() != !error.empty(), "neither options nor a reason, or both");
   if (!options) return;
-  const bool import = options->command == ContactsOptions::Command::kImport;
-  if (!import && options->command != ContactsOptions::Command::kExport) return;
-  FUZZ_CHECK(import ? !options->files.empty() : options->files.size() == 1,
-             "files for the command");
+  const std::size_t files = options->files.size();
+  const bool vdir = options->vdir.has_value();
+  switch (options->command) {
+    case Command::kImport:
+      FUZZ_CHECK(files > 0 || vdir, "an import of nothing");
+      break;
+    case Command::kExport:
+      FUZZ_CHECK(files == (vdir ? 0u : 1u), "an export to no place or to two");
+      break;
+    case Command::kSync:
+      FUZZ_CHECK(vdir && files == 0, "a sync without its vdir, or with files");
+      break;
+    case Command::kHelp:
+    case Command::kVersion:
+      return;
+  }
   for (const std::string& file : options->files)
     FUZZ_CHECK(FormatOf(file, *options).has_value(), "a file whose format is not known");
   FUZZ_CHECK(!options->folder.empty(), "an empty folder");
