@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/linux/terminal_keys.h"
 #include "platform/linux/terminal_type.h"
 #include "toolkit/cp437.h"
 
@@ -318,13 +319,13 @@ bool TerminalConsole::Start(std::string& error) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
+  // No keypad mode: ncurses hands over the bytes as they come and the key
+  // parser decodes them, so a lone Esc waits once, from its own arrival.
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  const int escDelay = KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY"));
-  set_escdelay(escDelay);
-  parser_ = KeyParser(escDelay, t.utf8);
+  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY")), t.utf8,
+                      CurrentTerminalKeys());
   t.SetUpColours();
   t.SetUpAttributes();
   t.SetUpGlyphs();
@@ -483,12 +484,8 @@ int TerminalConsole::TakeInput() {
   wtimeout(stdscr, 0);
   int taken = 0;
   for (int input; (input = wgetch(stdscr)) != ERR; ++taken) {
-    const std::int64_t now = NowMs();
-    if (input >= KEY_MIN) {
-      parser_.FeedKeyCode(input, now);
-    } else {
-      parser_.FeedByte(input, now);
-    }
+    // Without keypad mode only bytes come; a resize is answered above.
+    if (input < KEY_MIN) parser_.FeedByte(input, NowMs());
   }
   return taken;
 }
