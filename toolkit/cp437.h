@@ -16,6 +16,11 @@ char Cp437AsciiFallback(std::uint8_t code);
 // The CP437 code of a Unicode code point, or 0 when it has none.
 std::uint8_t UnicodeToCp437(char32_t cp);
 
+// Capitals of CP437 text for comparing without regard to case: the ASCII
+// letters and the accented small letters whose capital CP437 also has
+// (ü Ü, é É, ä Ä, å Å, ç Ç, æ Æ, ö Ö, ñ Ñ); every other byte stays.
+std::string Cp437Upper(std::string_view cp437);
+
 // Appends the UTF-8 bytes of a code point (the table needs three at most).
 void AppendUtf8(std::string& out, char32_t cp);
 

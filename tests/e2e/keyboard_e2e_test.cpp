@@ -74,4 +74,32 @@ TEST(KeyboardE2E, RepliesAndAltArrowsTypeNothingOnTheMainScreen) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
+TEST(KeyboardE2E, MullerTypedIsStoredInCp437AndFound) {
+  Options o = e2e::WithArgs({"/N"});
+  o.dir = e2e::MakeTempDir();
+  e2e::WriteFile(o.dir + "/PHONELIS",
+                 e2e::DirectoryFile({e2e::Record("Ann", "1"), e2e::Record("Zed", "2")}));
+  Terminal t(o);  // LANG=C.UTF-8: the terminal sends ü as C3 BC
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"Down", "IC"});
+  t.Type("Müller");
+  t.Keys({"Enter", "Enter"});
+  t.Type("Café");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("║Müller +│ +│Café", 5)) << t.Screen();
+  const std::string phonelis = t.File("PHONELIS");
+  EXPECT_EQ(phonelis.substr(0, 3), "3\r\n");
+  EXPECT_NE(phonelis.find(e2e::Record("M\x81ller", "", "Caf\x82")), std::string::npos)
+      << phonelis;
+  // Find, from the first entry, in capitals.
+  t.Keys({"Home"});
+  t.Type("f");
+  ASSERT_TRUE(t.WaitFor("Type The Letters To Search For", 5)) << t.Screen();
+  t.Type("MÜLLER");
+  t.Keys({"Enter"});
+  EXPECT_TRUE(t.WaitFor("# 2 ", 5)) << t.Screen();
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
 }  // namespace
