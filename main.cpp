@@ -93,6 +93,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A printing setting the desk cannot follow is said now, not at the
+  // first printout.
+  if (const std::string error = LinuxPrinter::CharsetSettingError(); !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+
   // Two desks in one folder would each save their own table over the
   // other's changes. Where no lock can be had at all, the desk still runs.
   FolderLock folderLock;

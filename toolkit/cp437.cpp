@@ -116,3 +116,16 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   for (char c : cp437) AppendUtf8(out, kCp437ToUnicode[static_cast<std::uint8_t>(c)]);
   return out;
 }
+
+std::string Cp437TextToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < 128) {
+      out += c;
+    } else {
+      AppendUtf8(out, kCp437ToUnicode[code]);
+    }
+  }
+  return out;
+}

@@ -26,3 +26,8 @@ void AppendUtf8(std::string& out, char32_t cp);
 
 // CP437 text as UTF-8, each code as it shows on the display.
 std::string Cp437ToUtf8(std::string_view cp437);
+
+// CP437 text as UTF-8 for a file or another program: control codes 0-31
+// and 127 stay control codes (line ends, form feeds), 128-255 become the
+// characters they stand for.
+std::string Cp437TextToUtf8(std::string_view cp437);

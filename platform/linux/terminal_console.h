@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/linux/key_parser.h"
+#include "platform/linux/locale_text.h"
 
 class TerminalConsole : public Console {
  public:
@@ -45,6 +46,10 @@ class TerminalConsole : public Console {
   bool HasColours() override;
   void Suspend(std::string_view banner) override;
   void Resume() override;
+  // The terminal's charset is the locale's.
+  std::string TerminalText(std::string_view text, TextCharset from) override {
+    return from == TextCharset::kCp437 ? Cp437ToLocale(text) : Utf8ToLocale(text);
+  }
 
   static constexpr int kCellHeight = 8;
   static constexpr int kRows = 25;

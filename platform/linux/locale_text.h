@@ -1,0 +1,22 @@
+// Text in the locale's charset (LC_CTYPE as set now), for what leaves the
+// desk for the user's world: the viewer's copy of the call log, a printout
+// to a file or a command. Control codes stay control codes; a character the
+// charset lacks becomes its ASCII look-alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Whether the locale's charset is UTF-8.
+bool LocaleIsUtf8();
+
+// CP437 text (the desk's own) in the locale's charset.
+std::string Cp437ToLocale(std::string_view cp437);
+
+// UTF-8 text (the help document) in the locale's charset; a byte that
+// starts no character becomes "?".
+std::string Utf8ToLocale(std::string_view utf8);
+
+// The same for a charset by its iconv name (as nl_langinfo(CODESET) gives it).
+std::string Cp437ToCharset(std::string_view cp437, const std::string& codeset);
+std::string Utf8ToCharset(std::string_view utf8, const std::string& codeset);
