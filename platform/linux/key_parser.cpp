@@ -177,8 +177,8 @@ bool IsIntroducer(int byte) {
 }
 }  // namespace
 
-KeyParser::KeyParser(int escDelayMs, bool utf8, std::vector<TerminalKey> terminalKeys)
-    : escDelayMs_(escDelayMs), utf8_(utf8), terminalKeys_(std::move(terminalKeys)) {}
+KeyParser::KeyParser(int escDelayMs, InputCharset charset, std::vector<TerminalKey> terminalKeys)
+    : escDelayMs_(escDelayMs), charset_(charset), terminalKeys_(std::move(terminalKeys)) {}
 
 int KeyParser::EscDelayFromSetting(const char* value) {
   if (value == nullptr || *value == '\0') return kDefaultEscDelayMs;
@@ -221,8 +221,8 @@ void KeyParser::FeedFresh(int byte) {
   if (utf8Needed_ > 0) return FeedUtf8(byte);
   if (byte == kEsc) return StartEscape();
   if (byte < 128) return FeedPlain(byte);
-  if (utf8_) return FeedUtf8(byte);
-  PushCharacter(UnicodeToCp437(static_cast<char32_t>(byte)));
+  if (charset_.utf8) return FeedUtf8(byte);
+  PushCharacter(charset_.codes[byte - 128]);
 }
 
 void KeyParser::StartEscape() {

@@ -11,6 +11,7 @@
 // a paste marker) is swallowed whole, whatever its length.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -25,6 +26,14 @@ struct TerminalKey {
   KeyCode key;           // empty: a key the desk has no code for
 };
 
+// What the terminal's bytes 128-255 are: UTF-8, or one character each in
+// the 8-bit charset of the locale, given as each byte's CP437 code (0 for
+// none: the byte types nothing).
+struct InputCharset {
+  bool utf8 = true;
+  std::array<std::uint8_t, 128> codes{};
+};
+
 class KeyParser {
  public:
   // Long enough for an arrow key's bytes split by a pause on a network link
@@ -32,8 +41,7 @@ class KeyParser {
   // immediate (a tenth of a second is about where a wait starts to show).
   static constexpr int kDefaultEscDelayMs = 100;
 
-  // `utf8`: bytes 128-255 are UTF-8; otherwise each is a Latin-1 character.
-  explicit KeyParser(int escDelayMs = kDefaultEscDelayMs, bool utf8 = true,
+  explicit KeyParser(int escDelayMs = kDefaultEscDelayMs, InputCharset charset = {},
                      std::vector<TerminalKey> terminalKeys = {});
 
   // One input byte (0-255) that arrived at `nowMs`.
@@ -82,7 +90,7 @@ class KeyParser {
   void Push(const KeyCode& key) { ready_.push_back(key); }
 
   int escDelayMs_;
-  bool utf8_;
+  InputCharset charset_;
   std::vector<TerminalKey> terminalKeys_;
   std::deque<KeyCode> ready_;
   State state_ = State::kNone;

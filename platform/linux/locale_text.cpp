@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cwchar>
 #include <optional>
 
 #include "toolkit/cp437.h"
@@ -101,6 +102,21 @@ std::array<std::string, 128> HighCodesInLocale(Encoder& encoder) {
 
 bool LocaleIsUtf8() {
   return IsUtf8(Codeset());
+}
+
+InputCharset LocaleInputCharset() {
+  InputCharset charset;
+  charset.utf8 = LocaleIsUtf8();
+  if (charset.utf8) return charset;
+  for (int byte = 128; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    // The C library's wide characters are Unicode code points.
+    if (std::mbrtowc(&wide, &c, 1, &state) == 1)
+      charset.codes[byte - 128] = UnicodeToCp437(static_cast<char32_t>(wide));
+  }
+  return charset;
 }
 
 std::string Cp437ToLocale(std::string_view cp437) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/key_parser.h"
+
 // Whether the locale's charset is UTF-8.
 bool LocaleIsUtf8();
 
@@ -16,6 +18,10 @@ std::string Cp437ToLocale(std::string_view cp437);
 // UTF-8 text (the help document) in the locale's charset; a byte that
 // starts no character becomes "?".
 std::string Utf8ToLocale(std::string_view utf8);
+
+// How typed bytes read in the locale's charset: UTF-8, or each byte of an
+// 8-bit charset as the CP437 character it is (none in plain ASCII).
+InputCharset LocaleInputCharset();
 
 // The same for a charset by its iconv name (as nl_langinfo(CODESET) gives it).
 std::string Cp437ToCharset(std::string_view cp437, const std::string& codeset);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/linux/terminal_keys.h"
+#include "toolkit/cp437.h"
 #include "toolkit/scan_codes.h"
 
 namespace {
@@ -236,18 +237,23 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
   }
 }
 
-TEST(KeyParserTest, OutsideUtf8HighBytesAreLatin1) {
-  const KeyParser latin1(KeyParser::kDefaultEscDelayMs, false);
+TEST(KeyParserTest, OutsideUtf8EachHighByteIsTheCharacterItsCharsetSays) {
+  InputCharset latin1{false, {}};
+  for (int byte = 128; byte < 256; ++byte)
+    latin1.codes[byte - 128] = UnicodeToCp437(static_cast<char32_t>(byte));
   ExpectKeys({{"\xE9\xA0\xFC", {Ord(130), Ord(255), Ord(129)}},
               {"\x80", {}},
               {"\x1b\xE9\xA0", {Ord(255)}}},  // Alt+e acute
-             latin1);
+             KeyParser(KeyParser::kDefaultEscDelayMs, latin1));
+  // Plain ASCII has no characters there: a UTF-8 terminal's "ü" types nothing.
+  ExpectKeys({{"M\xC3\xBCller", {Ord('M'), Ord('l'), Ord('l'), Ord('e'), Ord('r')}}},
+             KeyParser(KeyParser::kDefaultEscDelayMs, InputCharset{false, {}}));
 }
 
 TEST(KeyParserTest, TheTerminalsOwnKeysWin) {
   // The SCO console's keys, as TERM=ansi has them, and rxvt's Shift keys,
   // which end without a final byte.
-  const KeyParser sco(KeyParser::kDefaultEscDelayMs, true,
+  const KeyParser sco(KeyParser::kDefaultEscDelayMs, {},
                       {{"\x1b[M", Ext(scan::kF1)},
                        {"\x1b[P", Ext(scan::kF4)},
                        {"\x1b[Y", {}},
@@ -287,7 +293,7 @@ TEST(KeyParserTest, TheTerminalsDescriptionNamesItsKeys) {
 
   // An "ansi" that names no function keys gets the SCO console's.
   const std::map<std::string, std::string> ansi = {{"khome", "\x1b[H"}, {"kich1", "\x1b[L"}};
-  const KeyParser parser(KeyParser::kDefaultEscDelayMs, true, TerminalKeysOf(lookup(ansi), "ansi"));
+  const KeyParser parser(KeyParser::kDefaultEscDelayMs, {}, TerminalKeysOf(lookup(ansi), "ansi"));
   EXPECT_EQ(KeysOf("\x1b[M\x1b[V\x1b[P\x1b[W\x1b[Y\x1b[I\x1b[G\x1b[L", parser),
             (std::vector<KeyCode>{Ext(scan::kF1), Ext(scan::kF10), Ext(scan::kF4),
                                   Ext(scan::kPgUp), Ext(scan::kPgDn), Ext(scan::kIns)}));

@@ -41,6 +41,12 @@ TEST(LocaleTextTest, TheLocaleDecides) {
   EXPECT_FALSE(LocaleIsUtf8());
   EXPECT_EQ(Cp437ToLocale("Caf\x82"), "Cafe");
   EXPECT_EQ(Utf8ToLocale("\xE2\x94\x82"), "|");
+  // Typed bytes: plain ASCII has none above 127.
+  const InputCharset ascii = LocaleInputCharset();
+  EXPECT_FALSE(ascii.utf8);
+  EXPECT_EQ(ascii.codes, (std::array<std::uint8_t, 128>{}));
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  EXPECT_TRUE(LocaleInputCharset().utf8);
   std::setlocale(LC_CTYPE, before.c_str());
 }
 
