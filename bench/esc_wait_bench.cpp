@@ -153,11 +153,12 @@ bool Measure(const char* escDelay, int trials) {
 
     const Figures one = Summarise(lone), all = Summarise(three);
     within = one.max < 1.5 * delay && allEsc;
-    std::printf("ESCDELAY %-6s (%4d ms): lone Esc min %6.1f median %6.1f max %6.1f ms (%.2f x)"
-                "  three Escs median %6.1f ms\n   arrow%s%s\n",
-                escDelay ? escDelay : "unset", delay, one.min, one.median, one.max,
-                delay > 0 ? one.median / delay : 0.0, all.median, splits.c_str(),
-                allEsc ? "" : "  (an Esc went missing)");
+    std::printf(
+        "ESCDELAY %-6s (%4d ms): lone Esc min %6.1f median %6.1f max %6.1f ms (%.2f x)"
+        "  three Escs median %6.1f ms\n   arrow%s%s\n",
+        escDelay ? escDelay : "unset", delay, one.min, one.median, one.max,
+        delay > 0 ? one.median / delay : 0.0, all.median, splits.c_str(),
+        allEsc ? "" : "  (an Esc went missing)");
   }
   std::fclose(in);
   std::fclose(out);

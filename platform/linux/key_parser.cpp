@@ -62,9 +62,9 @@ struct FinalCharacter {
 // on the key, as a PC keypad with Num Lock on types it (in numeric mode the
 // terminal sends those characters itself).
 constexpr FinalCharacter kKeypadFinals[] = {
-    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
-    {'w', '7'}, {'x', '8'}, {'y', '9'}, {'k', '+'}, {'m', '-'}, {'j', '*'}, {'o', '/'},
-    {'n', '.'}, {'l', ','}, {'X', '='}, {'M', key::kEnter},
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'k', '+'}, {'m', '-'},
+    {'j', '*'}, {'o', '/'}, {'n', '.'}, {'l', ','}, {'X', '='}, {'M', key::kEnter},
 };
 
 template <typename Entry, std::size_t N>
@@ -161,7 +161,8 @@ KeyCode Decode(std::string_view seq) {
   const std::string_view params = seq.substr(2, seq.size() - 3);
   if (introducer == 'O') return DecodeSs3(params, final);
   // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
-  if (params == "[") return final >= 'A' && final <= 'E' ? ExtendedKey(scan::kF1 + (final - 'A')) : KeyCode{};
+  if (params == "[")
+    return final >= 'A' && final <= 'E' ? ExtendedKey(scan::kF1 + (final - 'A')) : KeyCode{};
   return DecodeCsi(params, final);
 }
 

@@ -65,11 +65,11 @@ class KeyParser {
  private:
   enum class State {
     kNone,
-    kEsc,        // an Esc (two when `altEsc_`): maybe a key, maybe the start of more
-    kIntroducer, // Esc and a byte that may open a sequence ([ O ] P), nothing after it yet
-    kControl,    // inside ESC [ or ESC O, up to the final byte
-    kString,     // inside ESC ] or ESC P, up to BEL or ESC backslash
-    kStringEsc,  // an Esc inside a string
+    kEsc,         // an Esc (two when `altEsc_`): maybe a key, maybe the start of more
+    kIntroducer,  // Esc and a byte that may open a sequence ([ O ] P), nothing after it yet
+    kControl,     // inside ESC [ or ESC O, up to the final byte
+    kString,      // inside ESC ] or ESC P, up to BEL or ESC backslash
+    kStringEsc,   // an Esc inside a string
   };
 
   void FeedFresh(int byte);

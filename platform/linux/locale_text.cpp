@@ -22,7 +22,8 @@ std::string Codeset() {
 bool IsUtf8(const std::string& codeset) {
   std::string name;
   for (char c : codeset)
-    if (c != '-' && c != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name == "utf8";
 }
 
@@ -60,8 +61,7 @@ Decoded DecodeUtf8(std::string_view utf8, std::size_t at) {
 // Code points into one 8-bit charset, through iconv.
 class Encoder {
  public:
-  explicit Encoder(const std::string& codeset)
-      : cd_(iconv_open(codeset.c_str(), "UTF-32LE")) {}
+  explicit Encoder(const std::string& codeset) : cd_(iconv_open(codeset.c_str(), "UTF-32LE")) {}
   ~Encoder() {
     if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
   }
@@ -93,7 +93,8 @@ std::array<std::string, 128> HighCodesInLocale(Encoder& encoder) {
   std::array<std::string, 128> table;
   for (int code = 128; code < 256; ++code) {
     const auto u = static_cast<std::uint8_t>(code);
-    table[code - 128] = encoder.Encode(kCp437ToUnicode[u]).value_or(std::string(1, Cp437AsciiFallback(u)));
+    table[code - 128] =
+        encoder.Encode(kCp437ToUnicode[u]).value_or(std::string(1, Cp437AsciiFallback(u)));
   }
   return table;
 }

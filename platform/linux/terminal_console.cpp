@@ -324,8 +324,8 @@ bool TerminalConsole::Start(std::string& error) {
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY")),
-                      LocaleInputCharset(), CurrentTerminalKeys());
+  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY")), LocaleInputCharset(),
+                      CurrentTerminalKeys());
   t.SetUpColours();
   t.SetUpAttributes();
   t.SetUpGlyphs();

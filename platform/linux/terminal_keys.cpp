@@ -26,11 +26,11 @@ struct CapabilityScan {
 // The cursor and editing keys; the capitalised names are their Shift forms,
 // which the PC gives the same codes.
 constexpr CapabilityScan kEditingKeys[] = {
-    {"khome", scan::kHome}, {"kend", scan::kEnd},   {"kpp", scan::kPgUp},  {"knp", scan::kPgDn},
-    {"kich1", scan::kIns},  {"kdch1", scan::kDel},  {"kcuu1", scan::kUp},  {"kcud1", scan::kDown},
+    {"khome", scan::kHome}, {"kend", scan::kEnd},    {"kpp", scan::kPgUp},  {"knp", scan::kPgDn},
+    {"kich1", scan::kIns},  {"kdch1", scan::kDel},   {"kcuu1", scan::kUp},  {"kcud1", scan::kDown},
     {"kcub1", scan::kLeft}, {"kcuf1", scan::kRight}, {"kHOM", scan::kHome}, {"kEND", scan::kEnd},
-    {"kPRV", scan::kPgUp},  {"kNXT", scan::kPgDn},  {"kIC", scan::kIns},   {"kDC", scan::kDel},
-    {"kUP", scan::kUp},     {"kDN", scan::kDown},   {"kLFT", scan::kLeft}, {"kRIT", scan::kRight},
+    {"kPRV", scan::kPgUp},  {"kNXT", scan::kPgDn},   {"kIC", scan::kIns},   {"kDC", scan::kDel},
+    {"kUP", scan::kUp},     {"kDN", scan::kDown},    {"kLFT", scan::kLeft}, {"kRIT", scan::kRight},
     {"kcbt", kNoKey},
 };
 

@@ -107,7 +107,9 @@ TEST_F(EntryEditor, NumberKeepsAllThirtyCharactersAndNoDoubleQuoteIsTyped) {
 TEST_F(EntryEditor, TypedLettersBeyondAsciiAreStoredAsTheirCp437Codes) {
   Load({{"", "", ""}}, 1);
   // What the key parser makes of "Müller", "Café ñ" and a no-break space.
-  console.Type("M\x81ller\r\r" "Caf\x82 \xA4\xFF\r");
+  console.Type(
+      "M\x81ller\r\r"
+      "Caf\x82 \xA4\xFF\r");
   EXPECT_TRUE(EditCurrent().Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(Phonelis(), FileOf({{"M\x81ller", "", "Caf\x82 \xA4"}}));
 }

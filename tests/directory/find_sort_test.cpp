@@ -103,11 +103,11 @@ TEST_F(FindSort, FindTakesTheTypedCp437LettersInEitherCase) {
   const std::vector<Person> people = {{"Mull", "555-0101", "cafe"},
                                       {"M\x81ller", "555-0102", "Caf\x82"}};  // Müller, Café
   const std::pair<std::string, int> cases[] = {
-      {"m\x81ll", 2},      // as typed
-      {"M\x9aLLER", 2},    // in capitals
-      {"CAF\x90", 2},      // an accented capital
-      {"mull", 1},         // u is no ü
-      {"caf\x85", 1},      // à has no capital, and no entry holds it: no match
+      {"m\x81ll", 2},    // as typed
+      {"M\x9aLLER", 2},  // in capitals
+      {"CAF\x90", 2},    // an accented capital
+      {"mull", 1},       // u is no ü
+      {"caf\x85", 1},    // à has no capital, and no entry holds it: no match
   };
   for (const auto& [typed, found] : cases) {
     SCOPED_TRACE(typed);

@@ -29,7 +29,7 @@ TEST(KeyboardE2E, TheKeypadSumsInTheCalculatorInBothKeypadModes) {
     ASSERT_TRUE(t.WaitFor("N\\(RND#\\)", 5)) << t.Screen();
     t.Keys({"KP1", "KP2", "KP+", "KP3", "KPEnter"});
     EXPECT_TRUE(t.WaitFor(" 15║", 5)) << (application ? "application" : "numeric") << "\n"
-                                        << t.Screen();
+                                      << t.Screen();
     t.Keys({"KP6", "KP*", "KP7", "KP-", "KP4", "KP/", "KP2", "KP.", "KP5", "KPEnter"});
     EXPECT_TRUE(t.WaitFor(" 15\\.2║", 5)) << t.Screen();  // ((6 x 7) - 4) / 2.5
     t.Keys({"Escape"});
@@ -89,8 +89,7 @@ TEST(KeyboardE2E, MullerTypedIsStoredInCp437AndFound) {
   ASSERT_TRUE(t.WaitFor("║Müller +│ +│Café", 5)) << t.Screen();
   const std::string phonelis = t.File("PHONELIS");
   EXPECT_EQ(phonelis.substr(0, 3), "3\r\n");
-  EXPECT_NE(phonelis.find(e2e::Record("M\x81ller", "", "Caf\x82")), std::string::npos)
-      << phonelis;
+  EXPECT_NE(phonelis.find(e2e::Record("M\x81ller", "", "Caf\x82")), std::string::npos) << phonelis;
   // Find, from the first entry, in capitals.
   t.Keys({"Home"});
   t.Type("f");

@@ -52,8 +52,7 @@ TEST(Cp437Test, UnicodeMapsBack) {
 TEST(Cp437Test, CapitalsOfTheLettersThatHaveThem) {
   // ASCII, then ü é ä å ç æ ö ñ; the others (à ß and the line characters)
   // have no capital of their own and stay.
-  EXPECT_EQ(Cp437Upper("az\x81\x82\x84\x86\x87\x91\x94\xA4"),
-            "AZ\x9A\x90\x8E\x8F\x80\x92\x99\xA5");
+  EXPECT_EQ(Cp437Upper("az\x81\x82\x84\x86\x87\x91\x94\xA4"), "AZ\x9A\x90\x8E\x8F\x80\x92\x99\xA5");
   EXPECT_EQ(Cp437Upper("\x85\xE1\xB3\x9A{@"), "\x85\xE1\xB3\x9A{@");
 }
 

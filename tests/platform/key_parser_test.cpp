@@ -110,9 +110,9 @@ TEST(KeyParserTest, BytesBecomePcKeys) {
 }
 
 TEST(KeyParserTest, TheKeypadTypesWhatIsPrintedOnItInEitherMode) {
-  const std::vector<KeyCode> printed = {
-      Ord('0'), Ord('1'), Ord('2'), Ord('3'), Ord('4'), Ord('5'), Ord('6'), Ord('7'),
-      Ord('8'), Ord('9'), Ord('+'), Ord('-'), Ord('*'), Ord('/'), Ord('.'), Ord(13)};
+  const std::vector<KeyCode> printed = {Ord('0'), Ord('1'), Ord('2'), Ord('3'), Ord('4'), Ord('5'),
+                                        Ord('6'), Ord('7'), Ord('8'), Ord('9'), Ord('+'), Ord('-'),
+                                        Ord('*'), Ord('/'), Ord('.'), Ord(13)};
   ExpectKeys({
       // Application keypad mode: ESC O and a letter for each key.
       {"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"
@@ -128,12 +128,13 @@ TEST(KeyParserTest, TheKeypadTypesWhatIsPrintedOnItInEitherMode) {
 TEST(KeyParserTest, ModifiedKeysAreWhatThePcGivesWhereTheDeskHasACode) {
   ExpectKeys({
       // Shift with a cursor or editing key: the key (xterm, and rxvt's forms).
-      {"\x1b[1;2A\x1b[3;2~\x1b[1;2H\x1b[6;2~", {Ext(scan::kUp), Ext(scan::kDel), Ext(scan::kHome), Ext(scan::kPgDn)}},
+      {"\x1b[1;2A\x1b[3;2~\x1b[1;2H\x1b[6;2~",
+       {Ext(scan::kUp), Ext(scan::kDel), Ext(scan::kHome), Ext(scan::kPgDn)}},
       {"\x1b[a\x1b[d", {Ext(scan::kUp), Ext(scan::kLeft)}},
       // Ctrl, Alt or both with an arrow or an editing key: PC codes the desk
       // never tests, so no key.
       {"\x1b[1;5A\x1b[1;5D\x1b[1;3B\x1b[1;7C\x1b[5;5~\x1b[3;3~", {}},
-      {"\x1bOa\x1bOd\x1b[7^\x1b[2@", {}},   // rxvt's Ctrl forms
+      {"\x1bOa\x1bOd\x1b[7^\x1b[2@", {}},  // rxvt's Ctrl forms
       {"\x1b\x1b[A\x1b\x1bOP", {}},        // rxvt's Alt forms
       // Shift (or anything) with a function key, and F11 on.
       {"\x1b[1;2P\x1bO2Q\x1b[15;2~\x1b[23~\x1b[24~\x1b[25~\x1b[34~", {}},
@@ -226,7 +227,8 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
       {"Alt+space", {{27, 0}, {' ', 1}}, {}},
       {"Alt+e acute", {{27, 0}, {0xC3, 1}, {0xA9, 2}, {'z', 3}}, {Ord('z')}},
       {"Enter inside a sequence", {{27, 0}, {'[', 1}, {13, 2}}, {Ord(13)}},
-      {"Esc inside a sequence", {{27, 0}, {'[', 1}, {'2', 2}, {27, 3}, {'[', 4}, {'B', 5}},
+      {"Esc inside a sequence",
+       {{27, 0}, {'[', 1}, {'2', 2}, {27, 3}, {'[', 4}, {'B', 5}},
        {Ext(scan::kDown)}},
   };
   for (const TimedCase& c : cases) {
@@ -269,8 +271,8 @@ TEST(KeyParserTest, TheTerminalsOwnKeysWin) {
 
 TEST(KeyParserTest, TheTerminalsDescriptionNamesItsKeys) {
   const std::map<std::string, std::string> xterm = {
-      {"kf1", "\x1bOP"},     {"kf10", "\x1b[21~"}, {"kf11", "\x1b[23~"}, {"kf13", "\x1b[1;2P"},
-      {"kcuu1", "\x1bOA"},   {"kDC", "\x1b[3;2~"}, {"kent", "\x1bOM"},   {"kbs", "\x7f"},
+      {"kf1", "\x1bOP"},   {"kf10", "\x1b[21~"}, {"kf11", "\x1b[23~"}, {"kf13", "\x1b[1;2P"},
+      {"kcuu1", "\x1bOA"}, {"kDC", "\x1b[3;2~"}, {"kent", "\x1bOM"},   {"kbs", "\x7f"},
       {"kdch1", "\x7f"},  // single bytes keep their own meaning
   };
   const auto lookup = [](const std::map<std::string, std::string>& caps) {
@@ -281,8 +283,12 @@ TEST(KeyParserTest, TheTerminalsDescriptionNamesItsKeys) {
   };
   const std::vector<TerminalKey> keys = TerminalKeysOf(lookup(xterm), "ansi");
   const std::vector<TerminalKey> expected = {
-      {"\x1bOP", Ext(scan::kF1)},   {"\x1b[21~", Ext(scan::kF10)}, {"\x1b[23~", {}},
-      {"\x1b[1;2P", {}},            {"\x1bOA", Ext(scan::kUp)},    {"\x1b[3;2~", Ext(scan::kDel)},
+      {"\x1bOP", Ext(scan::kF1)},
+      {"\x1b[21~", Ext(scan::kF10)},
+      {"\x1b[23~", {}},
+      {"\x1b[1;2P", {}},
+      {"\x1bOA", Ext(scan::kUp)},
+      {"\x1b[3;2~", Ext(scan::kDel)},
       {"\x1bOM", Ord(key::kEnter)},
   };
   ASSERT_EQ(keys.size(), expected.size());
@@ -295,14 +301,14 @@ TEST(KeyParserTest, TheTerminalsDescriptionNamesItsKeys) {
   const std::map<std::string, std::string> ansi = {{"khome", "\x1b[H"}, {"kich1", "\x1b[L"}};
   const KeyParser parser(KeyParser::kDefaultEscDelayMs, {}, TerminalKeysOf(lookup(ansi), "ansi"));
   EXPECT_EQ(KeysOf("\x1b[M\x1b[V\x1b[P\x1b[W\x1b[Y\x1b[I\x1b[G\x1b[L", parser),
-            (std::vector<KeyCode>{Ext(scan::kF1), Ext(scan::kF10), Ext(scan::kF4),
-                                  Ext(scan::kPgUp), Ext(scan::kPgDn), Ext(scan::kIns)}));
+            (std::vector<KeyCode>{Ext(scan::kF1), Ext(scan::kF10), Ext(scan::kF4), Ext(scan::kPgUp),
+                                  Ext(scan::kPgDn), Ext(scan::kIns)}));
   EXPECT_EQ(TerminalKeysOf(lookup(ansi), "vt100").size(), 2u);
 }
 
 TEST(KeyParserTest, EscDelaySetting) {
   const std::pair<const char*, int> cases[] = {
-      {nullptr, 100}, {"", 100},   {"100", 100}, {"25", 25},     {"0", 0},
+      {nullptr, 100}, {"", 100},   {"100", 100},  {"25", 25},     {"0", 0},
       {"abc", 100},   {"-5", 100}, {"20ms", 100}, {"99999", 100},
   };
   for (auto [value, ms] : cases)

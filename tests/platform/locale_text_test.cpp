@@ -26,7 +26,8 @@ TEST(LocaleTextTest, Cp437TextInEachCharset) {
 }
 
 TEST(LocaleTextTest, Utf8TextInEachCharset) {
-  const std::string utf8 = "\xE2\x94\x82Moving: caf\xC3\xA9 \xE2\x82\xAC \xFF!\n";  // │, é, €, a bad byte
+  const std::string utf8 =
+      "\xE2\x94\x82Moving: caf\xC3\xA9 \xE2\x82\xAC \xFF!\n";  // │, é, €, a bad byte
   EXPECT_EQ(Utf8ToCharset(utf8, "UTF-8"), utf8);
   EXPECT_EQ(Utf8ToCharset(utf8, "ISO-8859-1"), "|Moving: caf\xE9 ? ?!\n");
   EXPECT_EQ(Utf8ToCharset(utf8, "ANSI_X3.4-1968"), "|Moving: cafe ? ?!\n");

@@ -124,7 +124,8 @@ TEST_F(LinuxPrinterTest, FilesAndCommandsGetTheLocalesCharsetDevicesCp437) {
   for (const auto& c : cases) {
     LinuxPrinter printer(c.target, c.charset);
     EXPECT_TRUE(PrintOnce(printer, kCafe)) << c.target;
-    EXPECT_EQ(c.file.empty() ? received() : Read(c.file), c.expected) << c.target << " " << c.charset;
+    EXPECT_EQ(c.file.empty() ? received() : Read(c.file), c.expected)
+        << c.target << " " << c.charset;
   }
   // An 8-bit or ASCII locale gets what it can show.
   std::setlocale(LC_CTYPE, "C");

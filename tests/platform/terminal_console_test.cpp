@@ -227,13 +227,13 @@ TEST_F(TerminalConsoleTest, TerminalBytesBecomePcKeys) {
 
   // F1 and Down as this terminal type sends them and as others do, the
   // keypad in application mode, a reply that is no key.
-  Type("a\x1bOP\x1b[B\x1bOB\r\n\x7f\b\x03\x13\x16\xC3\xA9\x1b[3~\x1b[[A\x1bOq\x1bOk"
-       "\x1b[?64;1;2;6;9;15;18;21;22cz");
+  Type(
+      "a\x1bOP\x1b[B\x1bOB\r\n\x7f\b\x03\x13\x16\xC3\xA9\x1b[3~\x1b[[A\x1bOq\x1bOk"
+      "\x1b[?64;1;2;6;9;15;18;21;22cz");
   const std::vector<KeyCode> expected = {
-      Ord('a'),  Ext(scan::kF1), Ext(scan::kDown), Ext(scan::kDown), Ord(13),
-      Ord(13),   Ord(8),         Ord(8),           Ord(3),           Ord(0x13),
-      Ord(0x16), Ord(130),       Ext(scan::kDel),  Ext(scan::kF1),   Ord('1'),
-      Ord('+'),  Ord('z')};
+      Ord('a'),        Ext(scan::kF1), Ext(scan::kDown), Ext(scan::kDown), Ord(13),   Ord(13),
+      Ord(8),          Ord(8),         Ord(3),           Ord(0x13),        Ord(0x16), Ord(130),
+      Ext(scan::kDel), Ext(scan::kF1), Ord('1'),         Ord('+'),         Ord('z')};
   for (const KeyCode& key : expected) EXPECT_EQ(NextKey(), key);
 
   // A lone Esc is not taken for a key before the delay has passed (the
@@ -251,8 +251,8 @@ TEST_F(TerminalConsoleTest, KeysAsTheTerminalTypeDescribesThem) {
   ScopedSetting ansi("TERM", "ansi");
   StartTerminal();
   Type("\x1b[M\x1b[P\x1b[V\x1b[Y\x1b[I\x1b[A");
-  for (const KeyCode& key : {Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kF10), Ext(scan::kPgUp),
-                             Ext(scan::kUp)})
+  for (const KeyCode& key :
+       {Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kF10), Ext(scan::kPgUp), Ext(scan::kUp)})
     EXPECT_EQ(NextKey(), key);
   CloseTerminal();
 
