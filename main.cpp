@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 
 #include "desk/desk.h"
-#include "desk/driver.h"
-#include "desk/help_folders.h"
-#include "desk/switches.h"
 #include "platform/folder_lock.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_command_interpreter.h"
@@ -20,6 +19,9 @@
 #include "platform/linux/printer.h"
 #include "platform/linux/serial_port.h"
 #include "platform/linux/terminal_console.h"
+#include "program/driver.h"
+#include "program/help_folders.h"
+#include "program/switches.h"
 #include "toolkit/console_services.h"
 
 namespace {
@@ -71,27 +73,44 @@ void KeepRunningAtTheFileSizeLimit() {
   sigaction(SIGXFSZ, &fileSize, nullptr);
 }
 
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
+constexpr int kExitCannotStart = 1;
+constexpr int kExitBadCommandLine = 2;
+
+// The usage text goes where the terminal is left as it was: it is printed
+// before anything takes the screen, so nothing is cleared.
+void PrintLines(std::FILE* to, std::span<const char* const> lines) {
+  for (const char* line : lines) std::fprintf(to, "%s\n", line);
 }
 
-void PrintUsage() {
-  TerminalConsole::ClearPlainTerminal();
-  for (const char* line : kUsageLines) std::printf("%s\n", line);
+// --help, --version and a command line without any switch end here; the
+// exit code, or nothing when the desk is to run.
+std::optional<int> Answered(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      PrintLines(stdout, kUsageLines);
+      PrintLines(stdout, kHelpLines);
+      return 0;
+    case CommandLine::Action::kVersion:
+      std::printf("rdk14 %s\n", RINGDECK_VERSION);
+      return 0;
+    case CommandLine::Action::kMistake:
+      std::fprintf(stderr, "rdk14: %s\n", line.mistake.c_str());
+      PrintLines(stderr, kUsageLines);
+      return kExitBadCommandLine;
+    case CommandLine::Action::kRun:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::string FolderName(const std::filesystem::path& folder) {
+  return folder == "." ? "this folder" : folder.string();
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string tail = CommandTail(argc, argv);
-  if (WantsUsage(tail, ScanSwitches(tail, false))) {
-    PrintUsage();
-    return 0;
-  }
+  const CommandLine line = ReadCommandLine({argv + 1, argv + argc});
+  if (std::optional<int> exitCode = Answered(line)) return *exitCode;
 
   // A printing setting the desk cannot follow is said now, not at the
   // first printout.
@@ -103,9 +122,10 @@ int main(int argc, char** argv) {
   // Two desks in one folder would each save their own table over the
   // other's changes. Where no lock can be had at all, the desk still runs.
   FolderLock folderLock;
-  if (folderLock.Take(".") == FolderLock::Outcome::kInUse) {
-    std::fprintf(stderr, "rdk14: the directory in this folder is in use by another rdk14\n");
-    return 1;
+  if (folderLock.Take(line.folder) == FolderLock::Outcome::kInUse) {
+    std::fprintf(stderr, "rdk14: the directory in %s is in use by another rdk14\n",
+                 FolderName(line.folder).c_str());
+    return kExitCannotStart;
   }
 
   TerminalConsole console;
@@ -113,7 +133,7 @@ int main(int argc, char** argv) {
   TerminalConsole::RememberTerminalState();
   if (!console.Start(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    return kExitCannotStart;
   }
   InstallSignalHandlers();
   KeepRunningAtTheFileSizeLimit();
@@ -127,13 +147,13 @@ int main(int argc, char** argv) {
   LinuxPrinter printer;
   LinuxCommandInterpreter interpreter;
   LinuxRandom random;
-  const StartupOptions options = ScanSwitches(tail, DetectDisplay(console).monochrome == 1);
+  const StartupOptions options = ScanSwitches(line.tail, DetectDisplay(console).monochrome == 1);
   {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
+    desk.folder = line.folder;
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
-    StartUp(desk);
-    RunDriver(desk, Next::DrawList());
+    RunDriver(desk, StartUp(desk));
   }
   console.Stop();
   return 0;

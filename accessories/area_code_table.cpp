@@ -1,6 +1,6 @@
 #include "accessories/area_code_table.h"
 
-#include <cctype>
+#include "codes/ascii_case.h"
 
 // Stored order matters: the groups below are ranges of these entry numbers.
 constexpr std::array<AreaCodeRecord, kAreaCodeCount> kAreaCodeData{{
@@ -185,9 +185,7 @@ std::vector<int> SearchAreaCodes(const std::vector<AreaCodeEntry>& table, std::s
                                  std::size_t limit) {
   std::vector<int> found;
   for (std::size_t i = 0; i < table.size() && found.size() < limit; ++i) {
-    std::string key = table[i].location;
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    key += table[i].code;
+    std::string key = AsciiUpper(table[i].location) + table[i].code;
     if (key.find(text) != std::string::npos) found.push_back(static_cast<int>(i) + 1);
   }
   return found;

@@ -3,8 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "codes/ascii_case.h"
+#include "codes/scan_codes.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ constexpr double kSmallDivisor = 0.0000001;
 constexpr double kFactorialLimit = 17;
 constexpr double kSquareLimit = 9'999'999;
 constexpr const char* kPi = "3.1415927";
-
-char UpperCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // The nearest whole number; exactly halfway goes to the even neighbour.
 double RoundHalfEven(double m) {
@@ -66,7 +63,7 @@ CalculatorEngine::CalculatorEngine(Random& random) : random_(random) {
 CalcAction CalculatorEngine::Press(const KeyCode& key) {
   if (key.empty()) return CalcAction::kNone;
   bool extended = ScanCodeOf(key) >= 0;
-  char c = extended ? '\0' : UpperCase(key[0]);
+  char c = extended ? '\0' : AsciiUpper(key[0]);
   if (c != 'C') clearCount_ = 0;
   if (extended) return CalcAction::kMove;
   if (c == key::kEsc) return CalcAction::kLeave;

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
+#include "desk/viewer.h"
 
 namespace {
 
-constexpr WindowHandle kWindow = 1;
 constexpr int kColumns = 39;
 constexpr int kTextRows = 4;
 constexpr int kMemoSize = 155;
@@ -43,11 +43,11 @@ struct Memo {
 };
 
 void PrintLabel(Desk& desk, const Label& label) {
-  PrintAt(desk, kWindow, 6, label.column, kLabelColour, 0, label.text);
+  PrintAt(desk, kPopup, 6, label.column, kLabelColour, 0, label.text);
 }
 
 void DrawLegend(Desk& desk, const Memo& memo) {
-  PrintAt(desk, kWindow, 6, 1, kTextColour, 0, kLegend);
+  PrintAt(desk, kPopup, 6, 1, kTextColour, 0, kLegend);
   PrintLabel(desk, kPrintLabel);
   PrintLabel(desk, kExitLabel);
   PrintLabel(desk, kMoveLabels[memo.moveMode]);
@@ -61,26 +61,26 @@ std::string Shown(const Memo& memo) {
 
 void Redraw(Desk& desk, const Memo& memo) {
   // Control characters typed with Ctrl are shown as their glyphs, not obeyed.
-  desk.wm.WControlCodes(kWindow, 0);
+  desk.wm.WControlCodes(kPopup, 0);
   const std::string shown = Shown(memo);
   for (int row = 1; row <= kTextRows; ++row) {
-    PrintAt(desk, kWindow, row, 1, kTextColour, 0,
+    PrintAt(desk, kPopup, row, 1, kTextColour, 0,
             std::string_view(shown).substr((row - 1) * kColumns, kColumns));
   }
-  PrintAt(desk, kWindow, memo.cursor / kColumns + 1, memo.cursor % kColumns + 1, kCursorFg,
+  PrintAt(desk, kPopup, memo.cursor / kColumns + 1, memo.cursor % kColumns + 1, kCursorFg,
           kCursorBg, std::string_view(shown).substr(memo.cursor, 1));
-  desk.wm.WControlCodes(kWindow, 1);
+  desk.wm.WControlCodes(kPopup, 1);
   desk.wm.WRefresh();
 }
 
 void Open(Desk& desk, Memo& memo) {
-  OpenPopup(desk, kWindow, 7, 20, 6, kColumns, 14, 14);
+  OpenPopup(desk, kPopup, 7, 20, 6, kColumns, 14, 14);
   desk.wm.WRefresh();
   memo = Memo{};
   desk.movableBounds = {2, 40, 2, 18};
-  PrintAt(desk, kWindow, 5, 1, kRuleColour, 0, std::string(kColumns, '\xC4'));
+  PrintAt(desk, kPopup, 5, 1, kRuleColour, 0, std::string(kColumns, '\xC4'));
   DrawLegend(desk, memo);
-  PrintAt(desk, kWindow, 1, 1, 1, 15, " ");
+  PrintAt(desk, kPopup, 1, 1, 1, 15, " ");
   desk.wm.WRefresh();
 }
 
@@ -130,7 +130,7 @@ bool SendToPrinter(Printer& printer, const std::string& lines) {
 
 void Print(Desk& desk, const Memo& memo) {
   if (SendToPrinter(desk.printer, PrintedMemo(memo))) return;
-  PrintAt(desk, kWindow, 6, 1, kNotReadyColour, 0, kNotReady);
+  PrintAt(desk, kPopup, 6, 1, kNotReadyColour, 0, kNotReady);
   desk.wm.WRefresh();
   desk.Pause(kNotReadyPause);
   DrawLegend(desk, memo);

@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "accessories/screens.h"
 #include "accessories/time_zone_table.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 
-constexpr WindowHandle kWindow = 1;
 constexpr int kWhite = 15, kYellow = 14, kLightGrey = 7, kBlinkingWhite = 31;
 constexpr int kListTop = 11;
 constexpr std::size_t kListRows = 13;
@@ -38,35 +38,35 @@ constexpr ColouredText kItems[] = {
 
 void DrawSearchBox(Desk& desk) {
   const std::string bar(31, '\xCD');
-  PrintAt(desk, kWindow, 5, 4, kLightGrey, 0, '\xC9' + bar + '\xBB');
-  PrintAt(desk, kWindow, 6, 4, kLightGrey, 0, '\xBA' + std::string(31, ' ') + '\xBA');
-  PrintAt(desk, kWindow, 7, 4, kLightGrey, 0, '\xC8' + bar + '\xBC');
+  PrintAt(desk, kPopup, 5, 4, kLightGrey, 0, '\xC9' + bar + '\xBB');
+  PrintAt(desk, kPopup, 6, 4, kLightGrey, 0, '\xBA' + std::string(31, ' ') + '\xBA');
+  PrintAt(desk, kPopup, 7, 4, kLightGrey, 0, '\xC8' + bar + '\xBC');
 }
 
 void Open(Desk& desk) {
   OpenRightHalfPopup(desk, kYellow);
   DrawSearchBox(desk);
-  PrintTexts(desk, kWindow, kItems);
+  PrintTexts(desk, kPopup, kItems);
   desk.wm.WRefresh();
 }
 
 // An empty search leaves the list showing what it showed.
 void ShowSearch(Desk& desk, const std::string& search, bool afterBackspace) {
-  PrintAt(desk, kWindow, 6, 6, kWhite, 0, search);
-  desk.wm.WColor(kWindow, kBlinkingWhite, 0);
-  desk.wm.WPrint(kWindow, afterBackspace ? "_ " : "_");
+  PrintAt(desk, kPopup, 6, 6, kWhite, 0, search);
+  desk.wm.WColor(kPopup, kBlinkingWhite, 0);
+  desk.wm.WPrint(kPopup, afterBackspace ? "_ " : "_");
   desk.wm.WRefresh();
   if (search.empty()) return;
   const std::string blanks(38, ' ');
   for (std::size_t i = 0; i < kListRows; ++i) {
-    PrintAt(desk, kWindow, kListTop + static_cast<int>(i), 2, kWhite, 0, blanks);
+    PrintAt(desk, kPopup, kListTop + static_cast<int>(i), 2, kWhite, 0, blanks);
   }
   desk.wm.WRefresh();
   int row = kListTop;
   for (int i : FindCities(search, kListRows)) {
     const CityZone& city = kCityTable[static_cast<std::size_t>(i)];
-    PrintAt(desk, kWindow, row, 2, kWhite, 0, city.name);
-    PrintAt(desk, kWindow, row, kLabelColumn, kWhite, 0, ZoneLabel(city.zone));
+    PrintAt(desk, kPopup, row, 2, kWhite, 0, city.name);
+    PrintAt(desk, kPopup, row, kLabelColumn, kWhite, 0, ZoneLabel(city.zone));
     ++row;
   }
   desk.wm.WRefresh();
@@ -89,8 +89,7 @@ Next TimeZones(Desk& desk) {
       MovePopup(desk, scanCode);
       continue;
     }
-    int c = CharCodeAt(key, 1);
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    const int c = CharCodeAt(CapitalKey(key), 1);
     if (c == key::kEsc) return ReturnToMain(desk);
     if (c == key::kBackspace) {
       if (search.empty()) continue;

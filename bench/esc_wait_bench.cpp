@@ -9,12 +9,9 @@
 //
 // Runs on a pseudo-terminal of 80 x 25 with TERM=xterm-256color. The bar a
 // lone Esc has to clear is 1.5 x ESCDELAY.
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,35 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/pseudo_terminal.h"
 #include "platform/linux/terminal_console.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-// Reads and drops what the console paints, so its writes never block.
-class Drain {
- public:
-  explicit Drain(int master) : master_(master), thread_([this] { Run(); }) {}
-  ~Drain() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Run() {
-    char buffer[8192];
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      if (read(master_, buffer, sizeof buffer) <= 0) break;
-    }
-  }
-  int master_;
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
-};
 
 void Send(int master, std::string_view bytes) {
   if (write(master, bytes.data(), bytes.size()) < 0) std::perror("write");
@@ -104,17 +79,13 @@ bool Measure(const char* escDelay, int trials) {
   } else {
     unsetenv("ESCDELAY");
   }
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
-  std::FILE* in = fdopen(dup(slave), "r");
-  std::FILE* out = fdopen(dup(slave), "w");
+  PseudoTerminal terminal;
+  if (!terminal.Opened()) return false;
+  const int master = terminal.Master();
   bool within = false;
   {
-    Drain drain(master);
-    TerminalConsole console(in, out);
+    ByteCounter drain(master);  // what the console paints is not measured
+    TerminalConsole console(terminal.In(), terminal.Out());
     std::string error;
     if (!console.Start(error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -160,10 +131,6 @@ bool Measure(const char* escDelay, int trials) {
         delay > 0 ? one.median / delay : 0.0, all.median, splits.c_str(),
         allEsc ? "" : "  (an Esc went missing)");
   }
-  std::fclose(in);
-  std::fclose(out);
-  close(slave);
-  close(master);
   return within;
 }
 

@@ -8,14 +8,11 @@
 //
 // Everything runs on pseudo-terminals of 80 x 25 with TERM=xterm-256color.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/pseudo_terminal.h"
 #include "platform/linux/terminal_console.h"
 
 namespace {
@@ -35,51 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kDownBudget = 300;
-
-// Counts what arrives on the terminal's master side.
-class ByteCounter {
- public:
-  explicit ByteCounter(int master) : master_(master), thread_([this] { Run(); }) {}
-  ~ByteCounter() {
-    stop_ = true;
-    thread_.join();
-  }
-  // Bytes since the last call, once nothing has come for `quiet`.
-  std::size_t Take(std::chrono::milliseconds quiet = 150ms) {
-    std::size_t last = 0;
-    do {
-      last = total_;
-      std::this_thread::sleep_for(quiet);
-    } while (total_ != last);
-    const std::size_t fresh = total_ - taken_;
-    taken_ = total_.load();
-    return fresh;
-  }
-  // Waits (at most two seconds) for the next output and lets it end; its bytes.
-  std::size_t WaitForOutput() {
-    Take(10ms);
-    const std::size_t before = total_;
-    for (int i = 0; i < 200 && total_ == before; ++i) std::this_thread::sleep_for(10ms);
-    return Take(50ms);
-  }
-
- private:
-  void Run() {
-    char buffer[8192];
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      total_ += static_cast<std::size_t>(n);
-    }
-  }
-  int master_;
-  std::atomic<bool> stop_ = false;
-  std::atomic<std::size_t> total_ = 0;
-  std::size_t taken_ = 0;
-  std::thread thread_;
-};
 
 // Rows 1-25 as the main screen lays them out: a double frame in yellow on
 // black, fourteen list rows in white on blue, the help lines below.
@@ -124,25 +77,13 @@ std::vector<Cell> MainScreenImage(int highlightRow) {
   return cells;
 }
 
-int OpenTerminal(int& slave) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
-  return master;
-}
-
 bool MeasureConsole() {
-  int slave = -1;
-  const int master = OpenTerminal(slave);
-  if (master < 0) return false;
-  std::FILE* in = fdopen(dup(slave), "r");
-  std::FILE* out = fdopen(dup(slave), "w");
+  PseudoTerminal terminal;
+  if (!terminal.Opened()) return false;
   bool fits = false;
   {
-    ByteCounter counter(master);
-    TerminalConsole console(in, out);
+    ByteCounter counter(terminal.Master());
+    TerminalConsole console(terminal.In(), terminal.Out());
     std::string error;
     if (!console.Start(error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -160,10 +101,6 @@ bool MeasureConsole() {
                 down);
     fits = down <= kDownBudget;
   }
-  std::fclose(in);
-  std::fclose(out);
-  close(slave);
-  close(master);
   return fits;
 }
 
@@ -241,9 +178,9 @@ bool MeasureProgram(const std::string& program) {
   if (mkdtemp(folderName) == nullptr) return false;
   const std::filesystem::path folder = folderName;
   WriteDirectory(folder, 40);
-  int slave = -1;
-  const int master = OpenTerminal(slave);
-  if (master < 0) return false;
+  PseudoTerminal terminal;
+  if (!terminal.Opened()) return false;
+  const int master = terminal.Master(), slave = terminal.Slave();
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -256,8 +193,6 @@ bool MeasureProgram(const std::string& program) {
   ProgramFigures f = DriveProgram(master);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  close(slave);
-  close(master);
   std::filesystem::remove_all(folder);
 
   std::vector<std::size_t> sorted = f.downs;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "e2e/e2e_harness.h"
-#include "settings/settings.h"
+#include "stored/settings.h"
 
 namespace {
 

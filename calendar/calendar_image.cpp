@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calendar/date_arithmetic.h"
+#include "stored/date_arithmetic.h"
 #include "toolkit/console_services.h"
 
 namespace {

@@ -5,16 +5,15 @@
 #include <string>
 
 #include "calendar/calendar_image.h"
-#include "calendar/date_arithmetic.h"
+#include "calendar/screens.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "desk/title_screen.h"
+#include "desk/viewer.h"
+#include "stored/date_arithmetic.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
-constexpr WindowHandle kWindow = 1;
 constexpr int kFirstYear = 1900, kLastYear = 9999;
 
 // Seven groups of four lines between `left` and `right`, joined by `joint`.
@@ -44,21 +43,21 @@ void DrawWindowGrid(Desk& desk) {
   std::string weekRow = "\xB3";
   for (int i = 0; i < 7; ++i) weekRow += "    \xB3";
   std::string between = BorderRow('\xC3', '\xC5', '\xB4');
-  for (int row = 6; row <= 16; row += 2) PrintAt(desk, kWindow, row, 2, 14, 0, weekRow);
-  for (int row = 7; row <= 15; row += 2) PrintAt(desk, kWindow, row, 2, 14, 0, between);
+  for (int row = 6; row <= 16; row += 2) PrintAt(desk, kPopup, row, 2, 14, 0, weekRow);
+  for (int row = 7; row <= 15; row += 2) PrintAt(desk, kPopup, row, 2, 14, 0, between);
 }
 
 void DrawScreenTable(Desk& desk) {
-  PrintAt(desk, kWindow, 5, 1, 14, 0, " " + BorderRow('\xDA', '\xC2', '\xBF'));
-  PrintAt(desk, kWindow, 17, 1, 14, 0, " " + BorderRow('\xC0', '\xC1', '\xD9'));
-  PrintTexts(desk, kWindow, kScreenTable);
+  PrintAt(desk, kPopup, 5, 1, 14, 0, " " + BorderRow('\xDA', '\xC2', '\xBF'));
+  PrintAt(desk, kPopup, 17, 1, 14, 0, " " + BorderRow('\xC0', '\xC1', '\xD9'));
+  PrintTexts(desk, kPopup, kScreenTable);
 }
 
 void OpenCalendarWindow(Desk& desk) {
-  OpenPopup(desk, kWindow, 2, 41, 20, 38, 15, 15);
+  OpenPopup(desk, kPopup, 2, 41, 20, 38, 15, 15);
   desk.wm.WRefresh();
-  desk.wm.WFrame(kWindow, 2, 15, 0);
-  desk.wm.WColor(kWindow, 14, 0);
+  desk.wm.WFrame(kPopup, 2, 15, 0);
+  desk.wm.WColor(kPopup, 14, 0);
   DrawWindowGrid(desk);
   DrawScreenTable(desk);
 }
@@ -112,7 +111,7 @@ void PrintDays(Desk& desk, const CalendarImage& image, const Shown& shown,
     for (int c = 0; c < 7; ++c) {
       std::string digits = ImageText(image, 10 + 2 * r, 45 + 5 * c, 2);
       bool today = r * 7 + c == todayCell;
-      PrintAt(desk, kWindow, 6 + 2 * r, 4 + 5 * c, today ? 31 : 15, today ? 1 : 0, digits);
+      PrintAt(desk, kPopup, 6 + 2 * r, 4 + 5 * c, today ? 31 : 15, today ? 1 : 0, digits);
     }
   }
 }
@@ -139,27 +138,29 @@ void ShowMonth(Desk& desk, CalendarImage& image, const std::string& dateText, co
   desk.clockEnabled = false;
   std::string systemDate = desk.clock.DateText();
   DrawMonth(image, dateText, systemDate);
-  PlaceWindow(desk, kWindow, 14, desk.popup.row, desk.popup.column);
-  PrintAt(desk, kWindow, 1, 5, 15, 0, WindowTitle(image));
+  PlaceWindow(desk, kPopup, 14, desk.popup.row, desk.popup.column);
+  PrintAt(desk, kPopup, 1, 5, 15, 0, WindowTitle(image));
   PrintDays(desk, image, shown, systemDate);
   desk.wm.WRefresh();
   desk.clockEnabled = clockWasEnabled;
 }
 
-// A month step wraps into the next or the previous year; the year stays
-// within the years the day numbers reach.
+// A month step wraps into the next or the previous year. A step past the
+// years the day numbers reach leaves the month as it is: wrapping the
+// month alone would show December 1900 one step "before" January 1900.
 Shown Step(Shown shown, int months, int years) {
-  shown.month += months;
-  shown.year += years;
-  if (shown.month <= 0) {
-    shown.month = 12;
-    --shown.year;
-  } else if (shown.month > 12) {
-    shown.month = 1;
-    ++shown.year;
+  Shown next = shown;
+  next.month += months;
+  next.year += years;
+  if (next.month <= 0) {
+    next.month = 12;
+    --next.year;
+  } else if (next.month > 12) {
+    next.month = 1;
+    ++next.year;
   }
-  shown.year = std::clamp(shown.year, kFirstYear, kLastYear);
-  return shown;
+  if (next.year < kFirstYear || next.year > kLastYear) return shown;
+  return next;
 }
 
 struct StepKey {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "toolkit/ascii_case.h"
+#include "codes/ascii_case.h"
+#include "contacts/text_conversion.h"
 
 const char* const kContactsUsage =
-    "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] import FILE...\n"
+    "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--charset NAME] [--dry-run]\n"
+    "                      import FILE...\n"
     "       rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] export FILE\n"
-    "       rdk14-contacts --help\n"
+    "       rdk14-contacts --help | --version\n"
     "\n"
     "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv) FILE to\n"
     "        the directory PHONELIS, after its entries\n"
@@ -16,8 +18,13 @@ const char* const kContactsUsage =
     "\n"
     "  --dir FOLDER     the folder of PHONELIS (default: the current folder)\n"
     "  --format F       vcard or csv, for every FILE (needed for - and other names)\n"
+    "  --charset NAME   the charset of every FILE imported, as iconv names it\n"
+    "                   (e.g. WINDOWS-1252); without it, UTF-8 or UTF-16 by its mark\n"
     "  --dry-run        say what would be done, write nothing\n"
-    "  -                as FILE: standard input for import, standard output for export\n";
+    "  -                as FILE: standard input for import, standard output for export\n"
+    "\n"
+    "exit status: 0 done, 1 nothing written because of an error, 2 a bad command line,\n"
+    "3 the directory is full: what fitted was imported, the rest is listed\n";
 
 namespace {
 
@@ -60,6 +67,17 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t& i, ContactsOp
       return false;
     }
     options.folder = value;
+  } else if (IsOption(arg, "--charset")) {
+    if (!OptionValue(args, i, "--charset", value, error)) return false;
+    if (value.empty()) {
+      error = "--charset needs a charset name";
+      return false;
+    }
+    if (!IsKnownCharset(value)) {
+      error = "iconv does not know the charset \"" + value + "\" (iconv -l lists them)";
+      return false;
+    }
+    options.charset = value;
   } else if (IsOption(arg, "--format")) {
     if (!OptionValue(args, i, "--format", value, error)) return false;
     options.format = FormatNamed(value);
@@ -81,6 +99,10 @@ bool CheckFiles(const ContactsOptions& options, std::string& error) {
   }
   if (options.command == ContactsOptions::Command::kExport && options.files.size() != 1) {
     error = "export needs exactly one FILE";
+    return false;
+  }
+  if (options.command == ContactsOptions::Command::kExport && options.charset) {
+    error = "--charset is for import (export writes UTF-8)";
     return false;
   }
   if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
@@ -107,6 +129,10 @@ std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::s
     const std::string& arg = args[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       options.command = ContactsOptions::Command::kHelp;
+      return options;
+    }
+    if (!optionsEnded && arg == "--version") {
+      options.command = ContactsOptions::Command::kVersion;
       return options;
     }
     if (!optionsEnded && arg == "--") {

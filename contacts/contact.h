@@ -6,16 +6,28 @@
 #include <vector>
 
 struct Phone {
+  std::string number;  // as a modem dials it (see phone_number.h)
+  std::string type;    // such as "CELL" or "WORK/FAX"; empty when the file gives none
+};
+
+// A directory entry as the desk's own export wrote it, to be restored as it
+// was: blanks at its start, headings without a number and numbers the desk
+// holds as they are typed, the no-prefix X among them.
+struct ExactEntry {
+  std::string name;
   std::string number;
-  std::string type;  // such as "CELL" or "WORK/FAX"; empty when the file gives none
+  std::string notes;
 };
 
 struct Contact {
+  int line = 0;  // where its card or row begins
   std::string name;
   std::vector<Phone> phones;
   std::string note;
   std::string organization;
   std::string email;
+  std::vector<ExactEntry> exact;     // before `phones`, in their order
+  std::vector<std::string> remarks;  // what reading it left out, for the summary
 };
 
 // What a reader made of a whole file: the contacts with a number, how many
@@ -23,6 +35,7 @@ struct Contact {
 struct ContactsRead {
   std::vector<Contact> contacts;
   int withoutNumber = 0;
+  int notNumbers = 0;  // values in a number's place that hold no phone number
   int errorLine = 0;
   std::string error;
 
@@ -35,3 +48,15 @@ inline ContactsRead FormatFault(int line, std::string message) {
   read.error = std::move(message);
   return read;
 }
+
+// Where a contact goes once read: to the ones with a number, or counted.
+inline void AddRead(ContactsRead& read, Contact contact) {
+  if (contact.phones.empty() && contact.exact.empty()) {
+    ++read.withoutNumber;
+  } else {
+    read.contacts.push_back(std::move(contact));
+  }
+}
+
+constexpr const char* kNotUtf8 =
+    "the text is not UTF-8 (give the file's charset, e.g. --charset WINDOWS-1252)";

@@ -10,9 +10,10 @@
 #include "contacts/command_line.h"
 #include "contacts/csv_reader.h"
 #include "contacts/directory_import.h"
+#include "contacts/text_conversion.h"
 #include "contacts/vcard_reader.h"
 #include "contacts/writers.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 
@@ -23,6 +24,7 @@ constexpr const char* kNothingWritten = "; nothing written";
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
+constexpr int kDirectoryFull = 3;
 
 namespace fs = std::filesystem;
 
@@ -63,14 +65,23 @@ bool ReadInput(const std::string& file, std::istream& in, std::string& bytes, st
   return false;
 }
 
+// The contacts of a file's bytes, made UTF-8 first (by --charset, or by
+// the file's byte order mark).
+ContactsRead ReadContacts(const std::string& bytes, ContactsFormat format,
+                          const ContactsOptions& options) {
+  FileText text = FileTextToUtf8(bytes, options.charset);
+  if (!text.error.empty()) return FormatFault(text.errorLine, text.error);
+  return format == ContactsFormat::kVcard ? ReadVcards(text.utf8, text.converted)
+                                          : ReadCsvContacts(text.utf8);
+}
+
 bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<Source>& sources,
                  std::ostream& err) {
   for (const std::string& file : options.files) {
     std::string bytes;
     if (!ReadInput(file, in, bytes, err)) return false;
     ContactsFormat format = *FormatOf(file, options);
-    ContactsRead read =
-        format == ContactsFormat::kVcard ? ReadVcards(bytes) : ReadCsvContacts(bytes);
+    ContactsRead read = ReadContacts(bytes, format, options);
     if (!read.Ok()) {
       err << kProgram << Shown(file, true) << ": line " << read.errorLine << ": " << read.error
           << kNothingWritten << '\n';
@@ -123,27 +134,46 @@ bool LockFolder(const ContactsOptions& options, FolderLock& lock, std::ostream& 
   return false;
 }
 
+// The summary line of one file, then a line for each remark and for each
+// entry the full directory left out.
 std::string ImportSummary(const Source& source, const ImportCounts& counts, bool dryRun) {
+  bool vcard = source.format == ContactsFormat::kVcard;
   std::vector<std::string> notes;
   if (counts.withoutNumber > 0) {
-    notes.push_back(
-        source.format == ContactsFormat::kVcard
-            ? Counted(counts.withoutNumber, "card", "cards") + " without a number skipped"
-            : Counted(counts.withoutNumber, "row", "rows") + " without a number skipped");
+    notes.push_back((vcard ? Counted(counts.withoutNumber, "card", "cards")
+                           : Counted(counts.withoutNumber, "row", "rows")) +
+                    " without a number skipped");
+  }
+  if (counts.notNumbers > 0) {
+    notes.push_back(Counted(counts.notNumbers, "value", "values") + " in a number's place " +
+                    (counts.notNumbers == 1 ? "that is" : "that are") + " no phone number");
   }
   if (counts.cut > 0) notes.push_back(Counted(counts.cut, "text cut", "texts cut"));
   if (counts.duplicates > 0) {
     notes.push_back(Counted(counts.duplicates, "duplicate skipped", "duplicates skipped"));
   }
-  if (counts.leftOut > 0) {
-    notes.push_back(Counted(counts.leftOut, "number", "numbers") +
+  if (counts.transliterated > 0) {
+    notes.push_back(
+        Counted(counts.transliterated, vcard ? "card" : "row", vcard ? "cards" : "rows") +
+        " transliterated");
+  }
+  if (counts.unknown > 0) {
+    notes.push_back(Counted(counts.unknown, vcard ? "card" : "row", vcard ? "cards" : "rows") +
+                    " still with \"?\"");
+  }
+  if (!counts.leftOut.empty()) {
+    notes.push_back(Counted(static_cast<int>(counts.leftOut.size()), "number", "numbers") +
                     " left out: the directory is full (1000 entries)");
   }
-  std::string line = std::string(dryRun ? "would import " : "imported ") +
+  std::string text = std::string(dryRun ? "would import " : "imported ") +
                      Counted(counts.imported, "entry", "entries") + " from " +
                      Shown(source.file, true);
-  for (std::size_t i = 0; i < notes.size(); ++i) line += (i == 0 ? " (" : ", ") + notes[i];
-  return notes.empty() ? line : line + ")";
+  for (std::size_t i = 0; i < notes.size(); ++i) text += (i == 0 ? " (" : ", ") + notes[i];
+  if (!notes.empty()) text += ")";
+  text += '\n';
+  for (const std::string& remark : counts.remarks) text += "  " + remark + '\n';
+  for (const std::string& entry : counts.leftOut) text += "  left out: " + entry + '\n';
+  return text;
 }
 
 int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) {
@@ -157,9 +187,11 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
   if (!ReadDirectory(options, false, *table, err)) return kFailed;
   std::vector<std::string> summaries;
   int imported = 0;
+  bool full = false;
   for (const Source& source : sources) {
     ImportCounts counts = AddContacts(*table, source.read);
     imported += counts.imported;
+    full = full || !counts.leftOut.empty();
     summaries.push_back(ImportSummary(source, counts, options.dryRun));
   }
   if (imported > 0 && !options.dryRun && !SaveDirectoryFile(options.folder, *table)) {
@@ -167,8 +199,8 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
         << " (the old file is left whole)" << kNothingWritten << '\n';
     return kFailed;
   }
-  for (const std::string& summary : summaries) err << summary << '\n';
-  return kDone;
+  for (const std::string& summary : summaries) err << summary;
+  return full ? kDirectoryFull : kDone;
 }
 
 // Writing over PHONELIS itself ("export PHONELIS --format csv") would lose
@@ -220,6 +252,9 @@ int RunContacts(const std::vector<std::string>& args, std::istream& in, std::ost
   switch (options->command) {
     case ContactsOptions::Command::kHelp:
       out << kContactsUsage;
+      return kDone;
+    case ContactsOptions::Command::kVersion:
+      out << "rdk14-contacts " << RINGDECK_VERSION << '\n';
       return kDone;
     case ContactsOptions::Command::kImport:
       return Import(*options, in, err);

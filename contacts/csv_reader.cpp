@@ -4,8 +4,10 @@
 #include <iterator>
 #include <optional>
 
+#include "codes/ascii_case.h"
+#include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
-#include "toolkit/ascii_case.h"
+#include "contacts/writers.h"
 
 namespace {
 
@@ -49,12 +51,18 @@ constexpr HeaderName kHeaderNames[] = {
     {"other phone", Column::kPhone, "OTHER"},
     {"home fax", Column::kPhone, "HOME/FAX"},
     {"business fax", Column::kPhone, "WORK/FAX"},
-    {"other fax", Column::kPhone, "FAX"},
+    {"other fax", Column::kPhone, "OTHER/FAX"},
     {"fax number", Column::kPhone, "FAX"},
     {"fax", Column::kPhone, "FAX"},
     {"pager", Column::kPhone, "PAGER"},
     {"pager number", Column::kPhone, "PAGER"},
     {"car phone", Column::kPhone, "CAR"},
+    {"assistant's phone", Column::kPhone, "ASSISTANT"},
+    {"callback", Column::kPhone, "CALLBACK"},
+    {"radio phone", Column::kPhone, "RADIO"},
+    {"isdn", Column::kPhone, "ISDN"},
+    {"tty/tdd phone", Column::kPhone, "TTY/TDD"},
+    {"telex", Column::kPhone, "TELEX"},
     {"notes", Column::kNotes, ""},
     {"note", Column::kNotes, ""},
     {"comments", Column::kNotes, ""},
@@ -89,12 +97,16 @@ std::optional<std::string> NumberedPhone(std::string_view name, std::string_view
   return std::string(name.substr(0, name.size() - suffix.size()));
 }
 
+std::vector<std::string> HeaderNames(const std::vector<std::string>& header) {
+  std::vector<std::string> names;
+  for (const std::string& field : header) names.push_back(AsciiLower(SingleLine(field)));
+  return names;
+}
+
 // What each field of the header is for; nothing for the fields no column
 // name matches. An e-mail or notes column after the first of its kind is
 // left out.
-std::vector<std::optional<ColumnUse>> HeaderColumns(const std::vector<std::string>& header) {
-  std::vector<std::string> names;
-  for (const std::string& field : header) names.push_back(AsciiLower(SingleLine(field)));
+std::vector<std::optional<ColumnUse>> HeaderColumns(const std::vector<std::string>& names) {
   std::vector<std::optional<ColumnUse>> columns(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto known = std::find_if(std::begin(kHeaderNames), std::end(kHeaderNames),
@@ -123,23 +135,13 @@ bool Has(const std::vector<std::optional<ColumnUse>>& columns,
   });
 }
 
-// A label such as "* Mobile" or "Work Fax" as a type: "CELL", "WORK/FAX".
-// The star marks the primary number; " ::: " parts more labels.
-std::string LabelType(std::string_view label) {
-  std::string text = SingleLine(label.substr(0, label.find(" ::: ")));
-  if (text.substr(0, 2) == "* ") text.erase(0, 2);
-  std::string type;
-  for (char c : text) type += c == ' ' ? '/' : AsciiUpper(c);
-  return type == "MOBILE" ? "CELL" : type;
-}
-
 // One field may hold several numbers, parted by " ::: ".
-void AddNumbers(std::string_view field, const std::string& type, Contact& contact) {
+void AddNumbers(std::string_view field, const std::string& type, Contact& contact,
+                int& notNumbers) {
   std::size_t start = 0;
   while (start <= field.size()) {
     std::size_t end = std::min(field.find(" ::: ", start), field.size());
-    std::string number = SingleLine(field.substr(start, end - start));
-    if (!number.empty()) contact.phones.push_back({number, type});
+    AddNumber(field.substr(start, end - start), false, type, contact, notNumbers);
     start = end + 5;
   }
 }
@@ -166,8 +168,10 @@ std::string* TextFor(Column column, Contact& contact, std::string& first, std::s
 }
 
 // A name column, else the first and last names (a middle name is left out).
-Contact RowContact(const CsvRecord& row, const std::vector<std::optional<ColumnUse>>& columns) {
+Contact RowContact(const CsvRecord& row, const std::vector<std::optional<ColumnUse>>& columns,
+                   int& notNumbers) {
   Contact contact;
+  contact.line = row.line;
   std::string first;
   std::string last;
   for (std::size_t i = 0; i < row.fields.size(); ++i) {
@@ -178,15 +182,31 @@ Contact RowContact(const CsvRecord& row, const std::vector<std::optional<ColumnU
       continue;
     }
     bool labelled = use.labelField >= 0 && use.labelField < static_cast<int>(row.fields.size());
-    AddNumbers(row.fields[i], labelled ? LabelType(row.fields[use.labelField]) : use.type, contact);
+    AddNumbers(row.fields[i], labelled ? LabelType(row.fields[use.labelField]) : use.type, contact,
+               notNumbers);
   }
   if (contact.name.empty()) contact.name = SingleLine(first + " " + last);
   return contact;
 }
 
-// Reads one field at `pos`, which ends past it (at its comma or line end).
-bool ReadField(std::string_view bytes, std::size_t& pos, int& line, std::string& field,
-               ContactsRead& read) {
+// A row of the desk's own export: the entry exactly as it was.
+bool ExactRow(const CsvRecord& row, Contact& contact, ContactsRead& read) {
+  std::vector<std::string> fields = row.fields;
+  fields.resize(4);
+  const std::string& mark = fields[3];
+  if (!mark.empty() && mark != "X" && mark != "x") {
+    read = FormatFault(row.line, "the No Prefix column holds \"" + mark + "\" (X or nothing)");
+    return false;
+  }
+  contact.line = row.line;
+  contact.name = fields[0];
+  contact.exact.push_back({fields[0], mark + fields[1], fields[2]});
+  return true;
+}
+
+// Reads one field at `pos`, which ends past it (at its separator or line end).
+bool ReadField(std::string_view bytes, char separator, std::size_t& pos, int& line,
+               std::string& field, ContactsRead& read) {
   field.clear();
   if (pos < bytes.size() && bytes[pos] == '"') {
     int startLine = line;
@@ -207,13 +227,15 @@ bool ReadField(std::string_view bytes, std::size_t& pos, int& line, std::string&
     }
     ++pos;
     std::string_view after = bytes.substr(pos, 2);
-    if (!after.empty() && after[0] != ',' && after[0] != '\n' && after != "\r\n" && after != "\r") {
+    if (!after.empty() && after[0] != separator && after[0] != '\n' && after != "\r\n" &&
+        after != "\r") {
       read = FormatFault(line, "text after the closing quote of a field");
       return false;
     }
     return true;
   }
-  std::size_t end = std::min(bytes.find_first_of(",\n", pos), bytes.size());
+  const char ends[] = {separator, '\n', '\0'};
+  std::size_t end = std::min(bytes.find_first_of(ends, pos), bytes.size());
   field = bytes.substr(pos, end - pos);
   if (!field.empty() && field.back() == '\r' && (end == bytes.size() || bytes[end] == '\n')) {
     field.pop_back();
@@ -222,9 +244,49 @@ bool ReadField(std::string_view bytes, std::size_t& pos, int& line, std::string&
   return true;
 }
 
+// Commas part the fields, or semicolons in the files of spreadsheets set to
+// a language whose decimal mark is the comma: whichever the header row holds
+// more of outside quotes.
+char Separator(std::string_view bytes) {
+  int commas = 0;
+  int semicolons = 0;
+  bool quoted = false;
+  for (char c : bytes) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n') break;
+    commas += c == ',';
+    semicolons += c == ';';
+  }
+  return semicolons > commas ? ';' : ',';
+}
+
+// The header of the desk's own export, which is read exactly.
+const std::vector<std::string>& OwnHeaderNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> header;
+    for (std::size_t start = 0; start <= kCsvHeader.size();) {
+      std::size_t comma = std::min(kCsvHeader.find(',', start), kCsvHeader.size());
+      header.emplace_back(kCsvHeader.substr(start, comma - start));
+      start = comma + 1;
+    }
+    return HeaderNames(header);
+  }();
+  return names;
+}
+
+std::string ColumnsFound(const CsvRecord& header) {
+  std::string found;
+  for (const std::string& field : header.fields) {
+    found += (found.empty() ? "" : ", ") + ("\"" + SingleLine(field) + "\"");
+  }
+  return found;
+}
+
 }  // namespace
 
 bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, ContactsRead& read) {
+  char separator = Separator(bytes);
   std::size_t pos = 0;
   int line = 1;
   while (pos < bytes.size()) {
@@ -232,11 +294,11 @@ bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, Con
     record.line = line;
     for (;;) {
       std::string field;
-      if (!ReadField(bytes, pos, line, field, read)) return false;
+      if (!ReadField(bytes, separator, pos, line, field, read)) return false;
       record.fields.push_back(std::move(field));
       if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
       if (pos >= bytes.size() || bytes[pos] == '\n') break;
-      ++pos;  // the comma
+      ++pos;  // the separator
     }
     if (pos < bytes.size()) {
       ++pos;
@@ -250,26 +312,28 @@ bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, Con
 
 ContactsRead ReadCsvContacts(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::size_t invalid = FirstInvalidUtf8(bytes);
+  if (invalid != std::string_view::npos) return FormatFault(LineAt(bytes, invalid), kNotUtf8);
   ContactsRead read;
   std::vector<CsvRecord> records;
   if (!ReadCsvRecords(bytes, records, read)) return read;
   if (records.empty()) return read;
-  for (const CsvRecord& record : records) {
-    for (const std::string& field : record.fields) {
-      if (!IsValidUtf8(field)) {
-        return FormatFault(record.line, "the text is not UTF-8 (save the file as UTF-8)");
-      }
-    }
-  }
   const CsvRecord& header = records.front();
-  std::vector<std::optional<ColumnUse>> columns = HeaderColumns(header.fields);
-  if (!Has(columns, {Column::kName, Column::kFirstName, Column::kLastName})) {
+  std::vector<std::string> names = HeaderNames(header.fields);
+  bool exact = names == OwnHeaderNames();
+  std::vector<std::optional<ColumnUse>> columns = HeaderColumns(names);
+  if (!exact &&
+      !Has(columns, {Column::kName, Column::kFirstName, Column::kLastName, Column::kCompany})) {
     return FormatFault(header.line,
-                       "the header row has no name column (Name, or First Name and Last Name)");
+                       "the header row has no name column (Name, or First Name and Last Name, "
+                       "or Company); its columns are " +
+                           ColumnsFound(header));
   }
-  if (!Has(columns, {Column::kPhone})) {
+  if (!exact && !Has(columns, {Column::kPhone})) {
     return FormatFault(header.line,
-                       "the header row has no phone column (such as Phone or Mobile Phone)");
+                       "the header row has no phone column (such as Phone or Mobile Phone); its "
+                       "columns are " +
+                           ColumnsFound(header));
   }
   for (std::size_t r = 1; r < records.size(); ++r) {
     const CsvRecord& row = records[r];
@@ -278,12 +342,13 @@ ContactsRead ReadCsvContacts(std::string_view bytes) {
                                        " fields, but the header row has " +
                                        std::to_string(columns.size()));
     }
-    Contact contact = RowContact(row, columns);
-    if (contact.phones.empty()) {
-      ++read.withoutNumber;
-    } else {
-      read.contacts.push_back(std::move(contact));
+    Contact contact;
+    if (!exact) {
+      contact = RowContact(row, columns, read.notNumbers);
+    } else if (!ExactRow(row, contact, read)) {
+      return read;
     }
+    AddRead(read, std::move(contact));
   }
   return read;
 }

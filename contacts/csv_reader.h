@@ -15,9 +15,12 @@ struct CsvRecord {
   std::vector<std::string> fields;
 };
 
-// The records of a whole file; false with `read`'s fault set at the first
-// field that breaks the quoting rules. Empty lines are no record.
+// The records of a whole file, its fields parted by commas, or by
+// semicolons when its first line holds more of those; false with `read`'s
+// fault set at the first field that breaks the quoting rules. Empty lines
+// are no record.
 bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, ContactsRead& read);
 
-// The contacts of a CSV file (UTF-8) with its header row.
+// The contacts of a CSV file (UTF-8) with its header row. The desk's own
+// export (its header kCsvHeader) gives its entries exactly.
 ContactsRead ReadCsvContacts(std::string_view bytes);

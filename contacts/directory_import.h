@@ -2,25 +2,36 @@
 // widths, added after the entries already there.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "contacts/contact.h"
 #include "contacts/writers.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 
 struct ImportCounts {
   int imported = 0;
-  int withoutNumber = 0;  // cards or rows the file had without a number
-  int cut = 0;            // texts longer than their field
-  int duplicates = 0;     // name and number both in the directory already
-  int leftOut = 0;        // numbers past the 1000th entry
+  int withoutNumber = 0;   // cards or rows the file had without a number
+  int notNumbers = 0;      // values in a number's place that hold no phone number
+  int cut = 0;             // texts longer than their field
+  int duplicates = 0;      // already in the directory
+  int transliterated = 0;  // contacts with texts written in Latin letters
+  int unknown = 0;         // contacts with characters nothing fits, now "?"
+  // "line 12, Дмитрий Иванов: name transliterated: "Dmitrij Ivanov"", one
+  // for each thing a contact's reading or conversion changed or left out.
+  std::vector<std::string> remarks;
+  // "line 40, Ann Lee, 555 0100": the entries past the 1000th.
+  std::vector<std::string> leftOut;
 };
 
 // Adds an entry for every number of every contact, after the table's
-// entries; a table of one blank entry (a new desk's) is replaced. The notes
-// are the number's type, then the note, the company and the e-mail address,
-// as far as they fit.
+// entries; a table of one blank entry (a new desk's) is replaced. A
+// contact without a name is named by its organisation. The notes are the
+// number's type, then the note, the company and the e-mail address, as far
+// as they fit. An entry already there (the same name and number; for an
+// exact entry, the same record) is skipped.
 ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read);
 
-// The table's entries in UTF-8 for writing out; blank entries are left out.
+// The table's entries in UTF-8 for writing out; none for a new desk's one
+// blank entry.
 std::vector<ExportedEntry> ExportEntries(const DirectoryTable& table);

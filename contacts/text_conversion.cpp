@@ -2,15 +2,23 @@
 
 #include <iconv.h>
 #include <locale.h>
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
 // glibc transliterates by the tables of the thread's LC_CTYPE locale; the C
-// locale has almost none (ł would become "?"), C.UTF-8 has the combining
-// ones. Conversions run under it whatever the user's locale is.
+// locale has almost none (€ would become "?"), C.UTF-8 has them. Conversions
+// run under it whatever the user's locale is.
 class TransliterationLocale {
  public:
   TransliterationLocale() {
@@ -40,7 +48,7 @@ class Converter {
 
   // Converts all of `text`; at a character that cannot be converted,
   // `onFault` says how many input bytes to pass over after writing
-  // `replacement`, or 0 to give up (false).
+  // `replacement`, or 0 to give up (false, with what was converted in `out`).
   template <typename OnFault>
   bool Convert(std::string_view text, std::string& out, OnFault onFault) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -73,39 +81,214 @@ std::size_t SequenceLength(unsigned char lead) {
   return 1;
 }
 
+// Converts `text` from `charset` into `out`; false at the first character
+// that is not valid there (`out` then holds what came before it), or when
+// iconv gives something that is not UTF-8 (glibc's UCS-4 passes values past
+// U+10FFFF on as bytes no UTF-8 reader accepts).
+bool ConvertToUtf8(std::string_view text, const std::string& charset, std::string& out) {
+  Converter toUtf8("UTF-8", charset.c_str());
+  if (!toUtf8.Valid()) return false;
+  bool whole = toUtf8.Convert(text, out, [](std::string_view, std::string&) { return 0; });
+  std::size_t invalid = FirstInvalidUtf8(out);
+  if (invalid != std::string::npos) {
+    out.resize(invalid);
+    return false;
+  }
+  return whole;
+}
+
+// --- CP437 ---------------------------------------------------------------
+
+// The CP437 code of each character of codes 128-255, from iconv's table.
+const std::unordered_map<UChar32, char>& HighCodes() {
+  static const std::unordered_map<UChar32, char> codes = [] {
+    std::unordered_map<UChar32, char> map;
+    for (int byte = 128; byte < 256; ++byte) {
+      std::string utf8 = Cp437ToUtf8(std::string(1, static_cast<char>(byte)));
+      int32_t i = 0;
+      UChar32 cp = 0;
+      U8_NEXT(utf8.data(), i, static_cast<int32_t>(utf8.size()), cp);
+      map.emplace(cp, static_cast<char>(byte));
+    }
+    return map;
+  }();
+  return codes;
+}
+
+std::optional<char> Cp437Code(UChar32 cp) {
+  if (cp >= 0 && cp < 0x80) return static_cast<char>(cp);
+  auto found = HighCodes().find(cp);
+  if (found == HighCodes().end()) return std::nullopt;
+  return found->second;
+}
+
+// ICU's transliterators are costly to build (Han's tables most): each is
+// built the first time a text needs it. Nothing when ICU lacks its data.
+icu::Transliterator* Transliterator(const char* id) {
+  static std::unordered_map<std::string, std::unique_ptr<icu::Transliterator>> built;
+  auto found = built.find(id);
+  if (found == built.end()) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> made(
+        icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) made.reset();
+    found = built.emplace(id, std::move(made)).first;
+  }
+  return found->second.get();
+}
+
+icu::UnicodeString Transliterated(const char* id, const icu::UnicodeString& text) {
+  icu::UnicodeString result = text;
+  if (icu::Transliterator* transliterator = Transliterator(id)) {
+    transliterator->transliterate(result);
+  }
+  return result;
+}
+
+// A letter of a script other than Latin (Cyrillic, Greek, Han ...). Words of
+// such letters are transliterated whole: "Σοφία" keeps none of the Greek
+// letters CP437 happens to have.
+bool IsForeignLetter(UChar32 cp) {
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript(cp, &status);
+  return U_SUCCESS(status) && script != USCRIPT_LATIN && script != USCRIPT_COMMON &&
+         script != USCRIPT_INHERITED && script != USCRIPT_UNKNOWN;
+}
+
+// Marks and script-neutral letters (a combining accent, the Japanese long
+// vowel mark) that go on a word begun in another script.
+bool ContinuesForeignWord(UChar32 cp) {
+  return IsForeignLetter(cp) || u_isalpha(cp) || (U_GET_GC_MASK(cp) & U_GC_M_MASK) != 0;
+}
+
+class Cp437Writer {
+ public:
+  Cp437Text Result() { return std::move(result_); }
+
+  // A word in another script: as it is when CP437 has all its letters, else
+  // in Latin letters.
+  void AddForeignWord(const icu::UnicodeString& word) {
+    bool allThere = true;
+    for (int32_t i = 0; i < word.length(); i = word.moveIndex32(i, 1)) {
+      allThere = allThere && Cp437Code(word.char32At(i));
+    }
+    if (allThere) {
+      AddEach(word, false);
+      return;
+    }
+    result_.transliterated = true;
+    AddEach(Transliterated("Any-Latin; Latin-ASCII", word), true);
+  }
+
+  // Each character of `text`; one CP437 lacks gets its plain Latin form
+  // (ICU's Latin-ASCII: ł to l, “ to "), else iconv's (€ to EUR), else "?".
+  void AddEach(const icu::UnicodeString& text, bool transliterating) {
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+      UChar32 cp = text.char32At(i);
+      if (std::optional<char> code = Cp437Code(cp)) {
+        result_.text += *code;
+        continue;
+      }
+      result_.transliterated = true;
+      icu::UnicodeString plain = Transliterated("Latin-ASCII", icu::UnicodeString(cp));
+      if (!transliterating && plain != icu::UnicodeString(cp)) {
+        AddEach(plain, true);
+      } else if (transliterating && u_charType(cp) == U_MODIFIER_LETTER) {
+        result_.text += '\'';  // romanised Arabic and Hebrew mark ayin and alef with ʿ and ʾ
+      } else {
+        AddByIconv(cp);
+      }
+    }
+  }
+
+ private:
+  void AddByIconv(UChar32 cp) {
+    static Converter toCp437("IBM437//TRANSLIT", "UTF-8");
+    std::string utf8;
+    icu::UnicodeString(cp).toUTF8String(utf8);
+    std::string out;
+    if (toCp437.Valid()) {
+      TransliterationLocale locale;
+      toCp437.Convert(utf8, out, [](std::string_view rest, std::string& converted) {
+        converted += '?';
+        return rest.size();
+      });
+    }
+    if (out.empty() || out == "?") {
+      out = "?";
+      ++result_.unknown;
+    }
+    result_.text += out;
+  }
+
+  Cp437Text result_;
+};
+
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
+std::size_t FirstInvalidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
     std::size_t length = lead < 0x80 ? 1 : SequenceLength(lead);
-    if (lead >= 0x80 && length == 1) return false;
-    if (i + length > text.size()) return false;
+    if (lead >= 0x80 && length == 1) return i;
+    if (i + length > text.size()) return i;
     unsigned char second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0x80;
     // Overlong forms, surrogates and code points past U+10FFFF.
     if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
         (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
-      return false;
+      return i;
     }
     for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
     }
     i += length;
   }
-  return true;
+  return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  return FirstInvalidUtf8(text) == std::string_view::npos;
+}
+
+int LineAt(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
+}
+
+Cp437Text ToCp437(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return {std::string(utf8)};
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_SUCCESS(status)) {
+    icu::UnicodeString composed = nfc->normalize(text, status);
+    if (U_SUCCESS(status)) text = composed;
+  }
+  Cp437Writer writer;
+  int32_t i = 0;
+  while (i < text.length()) {
+    if (!IsForeignLetter(text.char32At(i))) {
+      int32_t next = text.moveIndex32(i, 1);
+      writer.AddEach(text.tempSubStringBetween(i, next), false);
+      i = next;
+      continue;
+    }
+    int32_t end = text.moveIndex32(i, 1);
+    while (end < text.length() && ContinuesForeignWord(text.char32At(end))) {
+      end = text.moveIndex32(end, 1);
+    }
+    writer.AddForeignWord(text.tempSubStringBetween(i, end));
+    i = end;
+  }
+  return writer.Result();
 }
 
 std::string Utf8ToCp437(std::string_view utf8) {
-  TransliterationLocale locale;
-  static Converter toCp437("IBM437//TRANSLIT", "UTF-8");
-  std::string out;
-  if (!toCp437.Valid()) return std::string(utf8.size(), '?');
-  toCp437.Convert(utf8, out, [](std::string_view rest, std::string& converted) {
-    converted += '?';
-    return std::min(rest.size(), SequenceLength(static_cast<unsigned char>(rest.front())));
-  });
-  return out;
+  return ToCp437(utf8).text;
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
@@ -120,11 +303,71 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 }
 
 std::optional<std::string> CharsetToUtf8(std::string_view text, const std::string& charset) {
-  Converter toUtf8("UTF-8", charset.c_str());
   std::string out;
-  if (!toUtf8.Valid()) return std::nullopt;
-  if (!toUtf8.Convert(text, out, [](std::string_view, std::string&) { return std::size_t{0}; })) {
-    return std::nullopt;
+  if (!ConvertToUtf8(text, charset, out)) return std::nullopt;
+  return out;
+}
+
+bool IsKnownCharset(const std::string& charset) {
+  return Converter("UTF-8", charset.c_str()).Valid();
+}
+
+FileText FileTextToUtf8(std::string_view bytes, const std::optional<std::string>& charset) {
+  struct Mark {
+    std::string_view bytes;
+    const char* charset;
+  };
+  static constexpr Mark kMarks[] = {
+      {"\xEF\xBB\xBF", "UTF-8"}, {"\xFF\xFE", "UTF-16LE"}, {"\xFE\xFF", "UTF-16BE"}};
+  FileText file;
+  std::string from;
+  if (charset) {
+    from = *charset;
+  } else {
+    for (const Mark& mark : kMarks) {
+      if (bytes.substr(0, mark.bytes.size()) != mark.bytes) continue;
+      from = mark.charset;
+      bytes.remove_prefix(mark.bytes.size());
+      break;
+    }
+  }
+  if (from.empty() || from == "UTF-8") {
+    file.utf8 = std::string(bytes);
+    std::size_t nul = file.utf8.find('\0');
+    if (nul != std::string::npos) {
+      file.errorLine = LineAt(file.utf8, nul);
+      file.error =
+          "the file holds NUL bytes: it may be UTF-16 without a byte order mark (give --charset "
+          "UTF-16LE or --charset UTF-16BE)";
+    }
+    return file;
+  }
+  file.converted = true;
+  if (!ConvertToUtf8(bytes, from, file.utf8)) {
+    file.errorLine = LineAt(file.utf8, file.utf8.size());
+    file.error = "the text is not valid " + from +
+                 (charset ? " (is that its charset?)" : ", which its byte order mark says it is");
+  }
+  if (file.utf8.substr(0, 3) == "\xEF\xBB\xBF") file.utf8.erase(0, 3);
+  return file;
+}
+
+std::string HexEscapesDecoded(std::string_view text, char escape) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == escape && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+        hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
   }
   return out;
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "codes/ascii_case.h"
+#include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
-#include "toolkit/ascii_case.h"
+#include "contacts/writers.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ struct Parameter {
 
 // One content line, unfolded: [group.]NAME;params:value.
 struct Property {
-  std::string name;  // upper case, without its group
+  std::string group;  // upper case; empty when there is none
+  std::string name;   // upper case
   std::vector<Parameter> parameters;
   std::string value;
 
@@ -45,23 +48,56 @@ Parameter MakeParameter(std::string_view text) {
   return {AsciiUpper(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
-// Where the value begins: the first colon outside double quotes (4.0 quotes
-// parameter values that hold a colon or a comma).
-std::size_t ValueColon(std::string_view text) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') quoted = !quoted;
-    if (text[i] == ':' && !quoted) return i;
-  }
-  return std::string_view::npos;
+bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
+  std::string upper = AsciiUpper(head);
+  return std::any_of(names.begin(), names.end(),
+                     [&](std::string_view name) { return upper.find(name) != std::string::npos; });
 }
 
-std::optional<Property> ParseProperty(std::string_view text) {
-  std::size_t colon = ValueColon(text);
-  if (colon == std::string_view::npos) return std::nullopt;
+// A content line as its physical lines are joined. Where its value begins
+// (the first colon outside double quotes: 4.0 quotes parameter values that
+// hold a colon) is looked for only in the text added since the last look,
+// so a line that never gets its colon costs its length, not its length
+// times its continuations.
+struct ContentLine {
+  int line = 0;
+  std::string text;
+  int swallowedEnd = 0;  // the line of an END:VCARD a soft line break joined to it
+  std::size_t colon = std::string::npos;
+  bool quotedPrintable = false;
+  bool base64 = false;
+
+  explicit ContentLine(int number, std::string_view physical) : line(number), text(physical) {
+    FindColon();
+  }
+
+  void Append(std::string_view more) {
+    text.append(more);
+    FindColon();
+  }
+
+  std::string_view Head() const { return std::string_view(text).substr(0, colon); }
+
+ private:
+  void FindColon() {
+    for (; colon == std::string::npos && scanned_ < text.size(); ++scanned_) {
+      if (text[scanned_] == '"') quoted_ = !quoted_;
+      if (text[scanned_] != ':' || quoted_) continue;
+      colon = scanned_;
+      quotedPrintable = HasEncoding(Head(), {"QUOTED-PRINTABLE"});
+      base64 = HasEncoding(Head(), {"BASE64", "ENCODING=B"});
+    }
+  }
+
+  std::size_t scanned_ = 0;
+  bool quoted_ = false;
+};
+
+std::optional<Property> ParseProperty(const ContentLine& line) {
+  if (line.colon == std::string::npos) return std::nullopt;
   Property property;
-  property.value = std::string(text.substr(colon + 1));
-  std::string_view head = text.substr(0, colon);
+  property.value = line.text.substr(line.colon + 1);
+  std::string_view head = line.Head();
   std::vector<std::string_view> pieces;
   bool quoted = false;
   std::size_t start = 0;
@@ -74,29 +110,20 @@ std::optional<Property> ParseProperty(std::string_view text) {
   }
   std::string_view name = pieces.front();
   std::size_t dot = name.rfind('.');
-  property.name = AsciiUpper(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  if (dot != std::string_view::npos) {
+    property.group = AsciiUpper(name.substr(0, dot));
+    name.remove_prefix(dot + 1);
+  }
+  property.name = AsciiUpper(name);
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     if (!pieces[i].empty()) property.parameters.push_back(MakeParameter(pieces[i]));
   }
   return property;
 }
 
-bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
-  std::string upper = AsciiUpper(head);
-  return std::any_of(names.begin(), names.end(),
-                     [&](std::string_view name) { return upper.find(name) != std::string::npos; });
+bool IsEndLine(std::string_view physical) {
+  return AsciiUpper(SingleLine(physical)) == "END:VCARD";
 }
-
-// The part of a line before its value, where the parameters are.
-std::string_view Head(std::string_view text) {
-  std::size_t colon = ValueColon(text);
-  return colon == std::string_view::npos ? text : text.substr(0, colon);
-}
-
-struct ContentLine {
-  int line;
-  std::string text;
-};
 
 // Joins the physical lines into content lines. A quoted-printable value
 // that ends in "=" goes on in the whole next line (a soft line break). A
@@ -117,52 +144,31 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
     ++number;
     if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
     if (!lines.empty()) {
-      std::string& open = lines.back().text;
-      std::string_view head = Head(open);
-      if (!open.empty() && open.back() == '=' && HasEncoding(head, {"QUOTED-PRINTABLE"})) {
-        open.pop_back();
-        open.append(physical);
+      ContentLine& open = lines.back();
+      bool valueBegun = open.colon != std::string::npos;
+      if (valueBegun && open.quotedPrintable && open.text.back() == '=') {
+        open.text.pop_back();
+        if (open.swallowedEnd == 0 && IsEndLine(physical)) open.swallowedEnd = number;
+        open.Append(physical);
         continue;
       }
       if (!physical.empty() && (physical.front() == ' ' || physical.front() == '\t')) {
-        open.append(physical.substr(keepFoldBlank ? 0 : 1));
+        open.Append(physical.substr(keepFoldBlank ? 0 : 1));
         continue;
       }
-      if (!physical.empty() && ValueColon(physical) == std::string_view::npos &&
-          HasEncoding(head, {"BASE64", "ENCODING=B"})) {
-        open.append(physical);
+      if (valueBegun && open.base64 && !physical.empty() &&
+          physical.find(':') == std::string_view::npos) {
+        open.Append(physical);
         continue;
       }
     }
     if (physical.find_first_not_of(" \t") == std::string_view::npos) continue;
-    lines.push_back({number, std::string(physical)});
+    lines.emplace_back(number, physical);
     if (AsciiUpper(physical.substr(0, 8)) == "VERSION:") {
       keepFoldBlank = SingleLine(physical.substr(8)) == "2.1";
     }
   }
   return lines;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// "=XX" is the byte XX; an "=" that starts no such pair stays as it is.
-std::string DecodeQuotedPrintable(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-        HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // Splits a structured value (N, ORG) at its unescaped semicolons.
@@ -200,18 +206,32 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
+// A TEL as read, waiting for the end of its card: its group's label and
+// the desk's exact entry of that group may come after it.
+struct Tel {
+  Property property;
+  std::string value;  // decoded
+  bool claimed = false;
+};
+
 // Builds the contact of one card as its properties come.
 class CardReader {
  public:
+  CardReader(int line, bool converted) : converted_(converted) { contact_.line = line; }
+
   // False with `fault` set when a value cannot be read.
   bool Take(const Property& property, std::string& fault) {
-    static constexpr std::array<std::string_view, 6> kUsed = {"FN",   "N",   "TEL",
-                                                              "NOTE", "ORG", "EMAIL"};
+    static constexpr std::array<std::string_view, 8> kUsed = {
+        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", kEntryProperty};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
     std::optional<std::string> value = DecodedValue(property, fault);
     if (!value) return fault.empty();
     if (property.name == "TEL") {
-      AddPhone(property, *value);
+      tels_.push_back({property, *value});
+    } else if (property.name == "X-ABLABEL") {
+      if (!property.group.empty()) labels_.emplace_back(property.group, Unescape(*value));
+    } else if (property.name == kEntryProperty) {
+      entries_.emplace_back(property.group, *value);
     } else if (property.name == "N") {
       std::vector<std::string> parts = SplitComponents(*value);
       parts.resize(2);
@@ -227,8 +247,15 @@ class CardReader {
     return true;
   }
 
-  Contact Finish() {
+  Contact Finish(int& notNumbers) {
     if (contact_.name.empty()) contact_.name = givenFamily_;
+    for (const auto& [group, value] : entries_) TakeExactEntry(group, value);
+    for (const Tel& tel : tels_) {
+      if (tel.claimed) continue;
+      bool uri = AsciiUpper(tel.property.Get("VALUE").value_or("")) == "URI";
+      AddNumber(uri ? tel.value : Unescape(tel.value), uri, PhoneType(tel.property), contact_,
+                notNumbers);
+    }
     return std::move(contact_);
   }
 
@@ -236,27 +263,52 @@ class CardReader {
   // The value in UTF-8 with its transfer encoding undone; nothing for a
   // base64 value (a photo or a key: nothing the directory keeps), or with
   // `fault` set when its charset cannot be read.
-  static std::optional<std::string> DecodedValue(const Property& property, std::string& fault) {
+  std::optional<std::string> DecodedValue(const Property& property, std::string& fault) const {
     std::string encoding = AsciiUpper(property.Get("ENCODING").value_or(""));
     if (encoding == "BASE64" || encoding == "B") return std::nullopt;
-    std::string value =
-        encoding == "QUOTED-PRINTABLE" ? DecodeQuotedPrintable(property.value) : property.value;
+    bool quotedPrintable = encoding == "QUOTED-PRINTABLE";
+    std::string value = quotedPrintable ? HexEscapesDecoded(property.value, '=') : property.value;
+    // In a file converted from its own charset, only the bytes quoted-
+    // printable spells out are still in the value's CHARSET.
     std::optional<std::string> charset = property.Get("CHARSET");
-    if (charset) {
+    if (charset && (quotedPrintable || !converted_)) {
       std::optional<std::string> converted = CharsetToUtf8(value, *charset);
       if (!converted) fault = "the text is not in its CHARSET " + *charset;
       return converted;
     }
     if (!IsValidUtf8(value)) {
-      fault = "the text is not UTF-8 (give its CHARSET, or save the file as UTF-8)";
+      fault = kNotUtf8;
       return std::nullopt;
     }
     return value;
   }
 
+  // An entry the desk's export wrote. One with a number stands only while
+  // the TEL of its group still holds that number: a program that changed
+  // the number has its TEL read as any other.
+  void TakeExactEntry(const std::string& group, const std::string& value) {
+    std::vector<std::string> parts = SplitComponents(value);
+    parts.resize(3);
+    ExactEntry entry{Unescape(parts[0]), Unescape(parts[1]), Unescape(parts[2])};
+    if (!group.empty()) {
+      auto tel = std::find_if(tels_.begin(), tels_.end(), [&](const Tel& t) {
+        return !t.claimed && t.property.group == group;
+      });
+      if (tel == tels_.end() || SingleLine(tel->value) != DialledText(entry.number)) {
+        return;
+      }
+      tel->claimed = true;
+    }
+    contact_.exact.push_back(std::move(entry));
+  }
+
   // A number's types, as the notes show them: HOME, CELL, WORK/FAX ...
-  // VOICE and PREF say nothing that the desk keeps.
-  static std::string PhoneType(const Property& property) {
+  // VOICE and PREF say nothing that the desk keeps. An Apple label of the
+  // TEL's group says it better.
+  std::string PhoneType(const Property& property) const {
+    for (const auto& [group, label] : labels_) {
+      if (group == property.group) return LabelType(label);
+    }
     std::string type;
     for (const Parameter& p : property.parameters) {
       if (p.key != "TYPE") continue;
@@ -274,14 +326,6 @@ class CardReader {
     return type;
   }
 
-  void AddPhone(const Property& property, const std::string& value) {
-    std::string number =
-        AsciiUpper(property.Get("VALUE").value_or("")) == "URI" ? value : Unescape(value);
-    if (AsciiUpper(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
-    number = SingleLine(number);
-    if (!number.empty()) contact_.phones.push_back({number, PhoneType(property)});
-  }
-
   static void JoinInto(std::string& out, const std::vector<std::string>& parts,
                        std::string_view separator) {
     std::string joined;
@@ -294,29 +338,46 @@ class CardReader {
     if (out.empty()) out = joined;
   }
 
+  bool converted_;
   Contact contact_;
   std::string givenFamily_;
+  std::vector<Tel> tels_;
+  std::vector<std::pair<std::string, std::string>> labels_;   // group, label
+  std::vector<std::pair<std::string, std::string>> entries_;  // group, value
 };
 
 bool IsCardMark(const Property& property, std::string_view name) {
   return property.name == name && AsciiUpper(SingleLine(property.value)) == "VCARD";
 }
 
+// A card that never ends: either its END:VCARD is missing, or a soft line
+// break at the end of a quoted-printable value ran on into it.
+ContactsRead UnendedCard(int cardLine, const ContentLine* swallower) {
+  if (!swallower) return FormatFault(cardLine, "this card has no END:VCARD");
+  return FormatFault(swallower->line,
+                     "this quoted-printable value ends in a soft line break (\"=\"), which "
+                     "joins the END:VCARD of line " +
+                         std::to_string(swallower->swallowedEnd) + " to it");
+}
+
 }  // namespace
 
-ContactsRead ReadVcards(std::string_view bytes) {
+ContactsRead ReadVcards(std::string_view bytes, bool converted) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   ContactsRead read;
   std::optional<CardReader> card;
   int depth = 0;
   int cardLine = 0;
-  for (const ContentLine& line : ContentLines(bytes)) {
-    std::optional<Property> property = ParseProperty(line.text);
+  const ContentLine* swallower = nullptr;
+  std::vector<ContentLine> lines = ContentLines(bytes);
+  for (const ContentLine& line : lines) {
+    std::optional<Property> property = ParseProperty(line);
     if (!property) return FormatFault(line.line, "a line without a colon");
     if (IsCardMark(*property, "BEGIN")) {
       if (depth++ == 0) {
-        card.emplace();
+        card.emplace(line.line, converted);
         cardLine = line.line;
+        swallower = nullptr;
       }
       continue;
     }
@@ -325,19 +386,14 @@ ContactsRead ReadVcards(std::string_view bytes) {
                                         ? "END:VCARD without BEGIN:VCARD"
                                         : "a line outside BEGIN:VCARD ... END:VCARD");
     }
+    if (line.swallowedEnd != 0 && !swallower) swallower = &line;
     if (IsCardMark(*property, "END")) {
-      if (--depth > 0) continue;
-      Contact contact = card->Finish();
-      if (contact.phones.empty()) {
-        ++read.withoutNumber;
-      } else {
-        read.contacts.push_back(std::move(contact));
-      }
+      if (--depth == 0) AddRead(read, card->Finish(read.notNumbers));
       continue;
     }
     std::string fault;
     if (depth == 1 && !card->Take(*property, fault)) return FormatFault(line.line, fault);
   }
-  if (depth > 0) return FormatFault(cardLine, "this card has no END:VCARD");
+  if (depth > 0) return UnendedCard(cardLine, swallower);
   return read;
 }

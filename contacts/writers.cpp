@@ -1,6 +1,6 @@
 #include "contacts/writers.h"
 
-#include <string_view>
+#include <algorithm>
 
 namespace {
 
@@ -17,13 +17,15 @@ std::string EscapeText(std::string_view text) {
 }
 
 // Folds a content line at 75 bytes, never inside a UTF-8 sequence; each
-// continuation begins with a blank.
+// continuation begins with a blank. Text that is no UTF-8 (a run of
+// continuation bytes as long as the line) is cut where the width ends.
 std::string Folded(std::string_view line) {
   std::string out;
   std::size_t width = kFoldWidth;
   while (line.size() > width) {
     std::size_t cut = width;
     while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    if (cut == 0) cut = width;
     out.append(line.substr(0, cut));
     out.append(kLineEnd);
     out += ' ';
@@ -45,29 +47,112 @@ std::string CsvField(std::string_view text) {
   return out + '"';
 }
 
+std::string Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+bool IsBlank(const ExportedEntry& entry) {
+  return Trimmed(entry.name).empty() && Trimmed(entry.number).empty() &&
+         Trimmed(entry.notes).empty();
+}
+
+// The card's name for other programs, which drop a card whose FN is empty:
+// for an entry without a name, its number or its notes stand in.
+std::string CardName(const std::vector<ExportedEntry>& person) {
+  for (const ExportedEntry& entry : person) {
+    for (const std::string& text :
+         {Trimmed(entry.name), DialledText(entry.number), Trimmed(entry.notes)}) {
+      if (!text.empty()) return text;
+    }
+  }
+  return "-";
+}
+
+// The notes of every entry, each once, a line apiece.
+std::string CardNote(const std::vector<ExportedEntry>& person) {
+  std::vector<std::string> notes;
+  for (const ExportedEntry& entry : person) {
+    std::string text = Trimmed(entry.notes);
+    if (!text.empty() && std::find(notes.begin(), notes.end(), text) == notes.end()) {
+      notes.push_back(text);
+    }
+  }
+  std::string note;
+  for (const std::string& text : notes) note += (note.empty() ? "" : "\\n") + EscapeText(text);
+  return note;
+}
+
 }  // namespace
+
+bool HasNoPrefixMark(std::string_view number) {
+  return !number.empty() && (number[0] == 'X' || number[0] == 'x');
+}
+
+std::string DialledText(std::string_view number) {
+  return Trimmed(HasNoPrefixMark(number) ? number.substr(1) : number);
+}
+
+std::vector<std::vector<ExportedEntry>> PersonCards(const std::vector<ExportedEntry>& entries) {
+  std::vector<std::vector<ExportedEntry>> cards;
+  std::vector<ExportedEntry> leadingBlanks;
+  for (const ExportedEntry& entry : entries) {
+    if (IsBlank(entry)) {
+      (cards.empty() ? leadingBlanks : cards.back()).push_back(entry);
+      continue;
+    }
+    const ExportedEntry* last = cards.empty() ? nullptr : &cards.back().back();
+    bool samePerson = last && !Trimmed(entry.name).empty() && last->name == entry.name;
+    if (!samePerson) cards.emplace_back();
+    if (cards.size() == 1 && !leadingBlanks.empty()) {
+      cards.front() = std::move(leadingBlanks);
+      leadingBlanks.clear();
+    }
+    cards.back().push_back(entry);
+  }
+  if (!leadingBlanks.empty()) cards.push_back(std::move(leadingBlanks));
+  return cards;
+}
+
+std::string FormatVcard(const std::vector<ExportedEntry>& person) {
+  std::string name = EscapeText(CardName(person));
+  std::string out = Folded("BEGIN:VCARD") + Folded("VERSION:3.0") + Folded("FN:" + name);
+  // 3.0 wants N; a directory name is not split into its parts, so all of
+  // it stands as the given name.
+  out += Folded("N:;" + name + ";;;");
+  int item = 0;
+  for (const ExportedEntry& entry : person) {
+    std::string exact = std::string(kEntryProperty) + ":" + EscapeText(entry.name) + ";" +
+                        EscapeText(entry.number) + ";" + EscapeText(entry.notes);
+    std::string dialled = DialledText(entry.number);
+    if (dialled.empty()) {
+      out += Folded(exact);
+      continue;
+    }
+    // As dialled: other programs dial or show the value as it stands.
+    std::string group = "item" + std::to_string(++item) + ".";
+    out += Folded(group + "TEL:" + dialled) + Folded(group + exact);
+  }
+  std::string note = CardNote(person);
+  if (!note.empty()) out += Folded("NOTE:" + note);
+  return out + Folded("END:VCARD");
+}
 
 std::string FormatVcards(const std::vector<ExportedEntry>& entries) {
   std::string out;
-  for (const ExportedEntry& entry : entries) {
-    out += Folded("BEGIN:VCARD");
-    out += Folded("VERSION:3.0");
-    out += Folded("FN:" + EscapeText(entry.name));
-    // 3.0 wants N; a directory name is not split into its parts, so all of
-    // it stands as the given name.
-    out += Folded("N:;" + EscapeText(entry.name) + ";;;");
-    if (!entry.number.empty()) out += Folded("TEL:" + EscapeText(entry.number));
-    if (!entry.notes.empty()) out += Folded("NOTE:" + EscapeText(entry.notes));
-    out += Folded("END:VCARD");
-  }
+  for (const std::vector<ExportedEntry>& person : PersonCards(entries)) out += FormatVcard(person);
   return out;
 }
 
 std::string FormatCsv(const std::vector<ExportedEntry>& entries) {
-  std::string out = "Name,Number,Notes";
+  std::string out(kCsvHeader);
   out.append(kLineEnd);
   for (const ExportedEntry& entry : entries) {
-    out += CsvField(entry.name) + ',' + CsvField(entry.number) + ',' + CsvField(entry.notes);
+    bool mark = HasNoPrefixMark(entry.number);
+    std::string_view number = entry.number;
+    out += CsvField(entry.name) + ',' + CsvField(mark ? number.substr(1) : number) + ',' +
+           CsvField(entry.notes) + ',' + (mark ? entry.number.substr(0, 1) : "");
     out.append(kLineEnd);
   }
   return out;

@@ -1,19 +1,47 @@
-// Writing the directory as a vCard or CSV file.
+// Writing the directory as a vCard or CSV file. Both carry every entry
+// exactly, so that importing the file gives the same directory back; other
+// programs read the standard parts.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// An entry's three texts in UTF-8, as the files hold them.
+// An entry's three texts in UTF-8 as the directory holds them: blanks at
+// their start kept, the number with its no-prefix X.
 struct ExportedEntry {
   std::string name;
   std::string number;
   std::string notes;
 };
 
-// vCard 3.0, the version phones and mail programs read most widely: one card
-// to an entry with FN, N, TEL and NOTE, lines folded at 75 bytes, CR LF.
+// The vCard property that carries one entry exactly: name;number;notes.
+// Grouped with the entry's TEL ("item2.TEL", "item2.X-RINGDECK-ENTRY").
+constexpr std::string_view kEntryProperty = "X-RINGDECK-ENTRY";
+
+// The header of the CSV file; "No Prefix" holds the X (or x) of a number
+// dialled without the dial prefix.
+constexpr std::string_view kCsvHeader = "Name,Number,Notes,No Prefix";
+
+// Whether the number starts with the desk's no-prefix mark.
+bool HasNoPrefixMark(std::string_view number);
+
+// The number as other programs get it in TEL: as the modem is sent it,
+// without the no-prefix X and the blanks at either end.
+std::string DialledText(std::string_view number);
+
+// The entries of each card: entries next to each other with the same name
+// are one person with several numbers. A blank entry goes with the card
+// before it (or the first card), since no program wants an empty contact.
+std::vector<std::vector<ExportedEntry>> PersonCards(const std::vector<ExportedEntry>& entries);
+
+// One vCard 3.0 card for one person's entries: FN, N, a TEL for each number
+// as dialled, NOTE, and each entry exactly in kEntryProperty. Lines folded
+// at 75 bytes, CR LF.
+std::string FormatVcard(const std::vector<ExportedEntry>& person);
+
+// Every person's card.
 std::string FormatVcards(const std::vector<ExportedEntry>& entries);
 
-// The header Name,Number,Notes and one row to an entry (RFC 4180, CR LF).
+// The header kCsvHeader and one row to an entry (RFC 4180, CR LF).
 std::string FormatCsv(const std::vector<ExportedEntry>& entries);

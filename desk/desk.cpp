@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desk/screens.h"
+#include "desk/clock_tick.h"
 
 volatile std::sig_atomic_t Desk::quitRequested = 0;
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "desk/flow.h"
-#include "desk/switches.h"
-#include "directory/directory.h"
+#include "desk/options.h"
 #include "platform/clock.h"
 #include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "platform/random.h"
 #include "platform/serial_port.h"
-#include "settings/settings.h"
+#include "stored/directory.h"
+#include "stored/settings.h"
 #include "toolkit/console_services.h"
 #include "toolkit/window_manager.h"
 
@@ -36,10 +36,26 @@ struct Services {
   Random& random;
 };
 
-// Where OpenPopup put window 1, changed by MovePopup.
+// The desk's windows. Start-up opens the three pop-ups once; each screen
+// resizes, places and fills them, and ClosePopups hides them all.
+enum DeskWindow : WindowHandle {
+  kMainWindow = 0,   // the main screen: the frame, the list and the legend
+  kPopup = 1,        // a screen's own window, and every notice
+  kSecondPopup = 2,  // one more beside it (the entry editor's hint)
+  kThirdPopup = 3,   // a field typed over the screen (the entry's fields, the setup texts)
+};
+
+// Where OpenPopup put the pop-up, changed by MovePopup.
 struct PopupPlacement {
   int row = 1;
   int column = 1;
+};
+
+// What the DIALER window dials (the desk's dialMode).
+enum class CallMode {
+  kEntry,             // the current entry's number, under the dial prefix unless it starts with X
+  kManual,            // the keypad's number as it stands (the keypad's Enter)
+  kManualWithPrefix,  // the keypad's number under the dial prefix (the keypad's Tab)
 };
 
 struct MovableBounds {
@@ -72,17 +88,13 @@ class Desk : public KeySource {
   bool directoryUnreadable = false;
 
   // Main screen and pop-ups.
-  bool modemSetupPending = false;
-  bool modemNoticeShowing = false;
-  bool editPending = false;
-  AfterDrawAction afterDrawAction = AfterDrawAction::kNone;
   PopupPlacement popup;
   MovableBounds movableBounds;
   bool helpRequest = false;
   std::string helpTopic;
 
   // Dialing and the call being timed.
-  int dialMode = 0;
+  CallMode dialMode = CallMode::kEntry;
   std::string manualNumber;
   bool ignorePrefix = false;
   std::string callStartTime = "00:00:00";
@@ -97,7 +109,7 @@ class Desk : public KeySource {
 
   // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
   // directory), and the folders where README.DOC is looked for next, in
-  // order (HelpFolders, desk/viewer.cpp).
+  // order (HelpFolders, program/help_folders.cpp).
   std::filesystem::path folder = ".";
   std::vector<std::filesystem::path> helpFolders;
 

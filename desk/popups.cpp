@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "codes/scan_codes.h"
+#include "desk/call_log.h"
+#include "desk/clock_tick.h"
 #include "desk/desk.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
 
 void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, int columns,
                int frameColour, int textColour) {
@@ -27,14 +28,14 @@ void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, i
 }
 
 void ClosePopups(Desk& desk) {
-  for (WindowHandle h = 1; h <= 3; ++h) desk.wm.WHide(h, 1);
+  for (WindowHandle h = kPopup; h <= kThirdPopup; ++h) desk.wm.WHide(h, 1);
   desk.wm.WRefresh();
 }
 
 void OpenRightHalfPopup(Desk& desk, int textColour) {
-  OpenPopup(desk, 1, 2, 41, 23, 39, 0, textColour);
+  OpenPopup(desk, kPopup, 2, 41, 23, 39, 0, textColour);
   desk.wm.WRefresh();
-  desk.wm.WFrame(1, 2, 14, 0);
+  desk.wm.WFrame(kPopup, 2, 14, 0);
   desk.movableBounds = {2, 41, 2, 2};
 }
 
@@ -57,14 +58,28 @@ void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> t
     PrintAt(desk, handle, t.row, t.column, t.foreground, 0, t.text);
 }
 
+void SlideIn(Desk& desk, WindowHandle window, int row, int column) {
+  for (int r = 27; r >= row; --r) {
+    desk.wm.WMove(window, r, column);
+    desk.wm.WRefresh();
+    desk.Pause(10);
+  }
+}
+
+void PlaceWindow(Desk& desk, WindowHandle window, int textColour, int row, int column) {
+  desk.wm.WColor(window, textColour, 0);
+  desk.wm.WMove(window, row, column);
+  desk.wm.WShadow(window, "\xFF", 8, 0);
+}
+
 Next ReturnToMain(Desk& desk) {
   ClosePopups(desk);
   return Next::CommandLoop();
 }
 
 void ShowNoticeOnly(Desk& desk, std::string_view message) {
-  OpenPopup(desk, 1, 8, 22, 1, 34, 7, 15);
-  desk.wm.WPrint(1, message.substr(0, 34));
+  OpenPopup(desk, kPopup, 8, 22, 1, 34, 7, 15);
+  desk.wm.WPrint(kPopup, message.substr(0, 34));
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);
@@ -122,6 +137,6 @@ void MovePopup(Desk& desk, int scanCode) {
   const MovableBounds& b = desk.movableBounds;
   p.column = std::min(std::max(p.column, b.minColumn), b.maxColumn);
   p.row = std::min(std::max(p.row, b.minRow), b.maxRow);
-  desk.wm.WMove(1, p.row, p.column);
+  desk.wm.WMove(kPopup, p.row, p.column);
   desk.wm.WRefresh();
 }

@@ -18,6 +18,13 @@ void ClosePopups(Desk& desk);
 // gets its yellow frame after it is shown; it slides sideways only.
 void OpenRightHalfPopup(Desk& desk, int textColour);
 
+// Raises the window one row a step from row 27 to `row` (the title screen,
+// the calendar).
+void SlideIn(Desk& desk, WindowHandle window, int row, int column);
+
+// Text colour on black, the position, and the see-through shadow.
+void PlaceWindow(Desk& desk, WindowHandle window, int textColour, int row, int column);
+
 // Leaves the window in that colour with its cursor after the text, so a
 // screen may go on printing there.
 void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foreground, int background,

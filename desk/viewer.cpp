@@ -4,18 +4,13 @@
 // Enter) become its start-up search, so the help document opens at the
 // section of the screen the user was on. Both files reach it in the
 // terminal's charset.
-#include <cstdio>
-#include <filesystem>
-#include <optional>
+#include "desk/viewer.h"
+
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "desk/desk.h"
-#include "desk/help_folders.h"
-#include "desk/popups.h"
-#include "desk/screens.h"
 #include "platform/files.h"
 #include "platform/private_folder.h"
 
@@ -23,7 +18,6 @@ namespace {
 
 constexpr const char* kViewerMissing = "  The File VIEW.COM Is Missing.  ";
 constexpr const char* kHelpMissing = " The File  README.DOC  Is Missing";
-constexpr const char* kLogMissing = " The File DIALLOG.LOG Is Missing.";
 constexpr const char* kDefaultViewer = "less";
 constexpr const char* kViewerSetting = "RINGDECK_VIEWER";
 // The shell splits the setting into the program and its options; the topic
@@ -68,6 +62,8 @@ bool IsFile(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+}  // namespace
+
 std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
                                               std::string_view name) {
   if (dir.empty()) return std::nullopt;
@@ -76,6 +72,7 @@ std::optional<std::filesystem::path> FindFile(const std::filesystem::path& dir,
   return path;
 }
 
+namespace {
 // The help document ships with the program: the current folder first, then
 // the program's own folders. Anything but a regular file (a folder, a FIFO
 // that would block the viewer) counts as missing.
@@ -156,28 +153,7 @@ bool RunViewer(Desk& desk, Viewer viewer, const std::vector<std::string>& argume
   return !viewer.throughShell || (result != kShellNotFound && result != kShellCannotRun);
 }
 
-// Where README.DOC lies beside an installed program, <prefix>/bin/rdk14.
-std::filesystem::path InstalledDataFolder(const std::filesystem::path& executable) {
-  return (executable.parent_path() / ".." / "share" / "ringdeck").lexically_normal();
-}
-
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec, ecB;
-  const std::filesystem::path realA = std::filesystem::weakly_canonical(a, ec);
-  const std::filesystem::path realB = std::filesystem::weakly_canonical(b, ecB);
-  return !ec && !ecB && realA == realB;
-}
-
 }  // namespace
-
-std::vector<std::filesystem::path> HelpFolders(const std::filesystem::path& executable) {
-  std::vector<std::filesystem::path> folders;
-  if (!executable.empty()) folders.push_back(InstalledDataFolder(executable));
-  folders.emplace_back(RINGDECK_DATA_DIR);
-  if (!executable.empty() && SameFolder(executable.parent_path(), RINGDECK_BUILD_DIR))
-    folders.emplace_back(RINGDECK_SOURCE_DIR);
-  return folders;
-}
 
 std::optional<Next> ShowHelp(Desk& desk) {
   std::optional<Viewer> viewer = FindViewer(desk);
@@ -195,16 +171,11 @@ std::optional<Next> ShowHelp(Desk& desk) {
   return std::nullopt;
 }
 
-Next ViewCallLog(Desk& desk) {
-  std::optional<std::filesystem::path> log = FindFile(desk.folder, "DIALLOG.LOG");
-  if (!log) return Next::Notice(kLogMissing);
+std::optional<Next> ViewFile(Desk& desk, const std::filesystem::path& file, TextCharset stored) {
   std::optional<Viewer> viewer = FindViewer(desk);
   if (!viewer) return Next::Notice(kViewerMissing);
-  // The line of a call still being timed may wait in the buffer; show it too.
-  if (desk.callLog) std::fflush(desk.callLog);
-  // The log keeps CP437 bytes; the viewer gets it in the terminal's charset.
   PrivateFolder copies;
-  const std::filesystem::path shown = InTerminalCharset(desk, *log, TextCharset::kCp437, copies);
+  const std::filesystem::path shown = InTerminalCharset(desk, file, stored, copies);
   if (!RunViewer(desk, *viewer, {FileArgument(shown)})) return Next::Notice(kViewerMissing);
-  return ReturnToMain(desk);
+  return std::nullopt;
 }

@@ -3,33 +3,32 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "directory/field_character_set.h"
 #include "directory/main_list.h"
+#include "directory/screens.h"
 #include "toolkit/field_editor.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 
-constexpr int kFirstListRow = 4;
-constexpr int kFieldWindow = 3;
-constexpr int kHintWindow = 2;
-constexpr int kListedNumberWidth = 17;
+constexpr WindowHandle kFieldWindow = kThirdPopup;
+constexpr WindowHandle kHintWindow = kSecondPopup;
 
 enum class Field { kName, kNumber, kNotes };
 
 struct FieldLayout {
-  int column;         // of the window and of the field's cell on the list row
-  int windowWidth;    // also the blanks cleared on the list row
+  ListColumn cell;    // the field's cell on the list row, where its window lies
   int maximumLength;  // the field's width in the record
 };
 
 constexpr FieldLayout kLayouts[] = {
-    {2, 21, kNameWidth},
-    {24, kListedNumberWidth, kNumberWidth},
-    {42, 38, kNotesWidth},
+    {kNameColumn, kNameWidth},
+    {kNumberColumn, kNumberWidth},
+    {kNotesColumn, kNotesWidth},
 };
 
 constexpr std::string_view kExitKeys = "\r\t\x1b";
@@ -76,7 +75,7 @@ KeyCode EditField(Desk& desk, Field field) {
   std::string text = TrimRight(FieldText(desk.table.Current(), field));
   const std::string oldText = text;
 
-  OpenPopup(desk, kFieldWindow, row, layout.column, 1, layout.windowWidth, 0, 15);
+  OpenPopup(desk, kFieldWindow, row, layout.cell.column, 1, layout.cell.width, 0, 15);
   desk.wm.WRefresh();
   // End first, so that the cursor starts after the text already there.
   desk.keyboard.StuffKeys(ExtendedKey(scan::kEnd));
@@ -88,10 +87,10 @@ KeyCode EditField(Desk& desk, Field field) {
   if (exitKey == OrdinaryKey(key::kEsc)) text = oldText;
 
   const ColourScheme& c = desk.settings.colours;
-  const std::string blanks(static_cast<std::size_t>(layout.windowWidth), ' ');
-  PrintAt(desk, 0, row, layout.column, c.normalFg, c.normalBg, blanks);
-  PrintStoredAt(desk, 0, row, layout.column, c.normalFg, c.normalBg,
-                field == Field::kNumber ? text.substr(0, kListedNumberWidth) : text);
+  const std::string blanks(static_cast<std::size_t>(layout.cell.width), ' ');
+  PrintAt(desk, kMainWindow, row, layout.cell.column, c.normalFg, c.normalBg, blanks);
+  PrintStoredAt(desk, kMainWindow, row, layout.cell.column, c.normalFg, c.normalBg,
+                field == Field::kNumber ? text.substr(0, kNumberColumn.width) : text);
   ClosePopups(desk);
 
   StoreField(desk.table.Current(), field, text);
@@ -126,22 +125,21 @@ constexpr QuestionPiece kDeleteQuestion[] = {
     {")o", 14},
 };
 
-constexpr int kQuestionWindow = 1;
 constexpr MovableBounds kDeleteBounds{2, 7, 2, 23};
 
 void ShowDeleteQuestion(Desk& desk) {
   WindowManager& wm = desk.wm;
-  OpenPopup(desk, kQuestionWindow, 8, 4, 1, 72, 12, 15);
-  wm.WFrame(kQuestionWindow, 1, 12, 0);
+  OpenPopup(desk, kPopup, 8, 4, 1, 72, 12, 15);
+  wm.WFrame(kPopup, 1, 12, 0);
   const std::string name = TrimRight(desk.table.Current().Name());
   const int n = static_cast<int>(name.size());
-  wm.WLocate(kQuestionWindow, 1, (kNameWidth - n) / 2 + 2);
+  wm.WLocate(kPopup, 1, (kNameWidth - n) / 2 + 2);
   for (const QuestionPiece& piece : kDeleteQuestion) {
-    wm.WColor(kQuestionWindow, piece.colour, 0);
+    wm.WColor(kPopup, piece.colour, 0);
     if (piece.text)
-      wm.WPrint(kQuestionWindow, piece.text);
+      wm.WPrint(kPopup, piece.text);
     else
-      wm.WPrintLiteral(kQuestionWindow, name);
+      wm.WPrintLiteral(kPopup, name);
   }
   wm.WRefresh();
 }
@@ -179,8 +177,7 @@ Next InsertEntry(Desk& desk) {
   for (int i = table.count; i > table.current; --i) table.Entry(i) = table.Entry(i - 1);
   table.Current() = DirectoryEntry{};
   desk.wm.WRefresh();
-  desk.afterDrawAction = AfterDrawAction::kEdit;
-  return Next::DrawList();
+  return Next::DrawListAndEdit();
 }
 
 Next DeleteEntry(Desk& desk) {
@@ -202,7 +199,6 @@ Next DeleteEntry(Desk& desk) {
     if (key == "Y" || key == "y") break;
   }
   RemoveCurrentEntry(desk.table);
-  desk.afterDrawAction = AfterDrawAction::kSave;
   ClosePopups(desk);
-  return Next::DrawList();
+  return Next::DrawListAndSave();
 }

@@ -5,16 +5,17 @@
 #include <string>
 #include <utility>
 
+#include "codes/cp437.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "directory/main_list.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
+#include "directory/screens.h"
 
 namespace {
 
-constexpr WindowHandle kFindWindow = 1;
 constexpr std::size_t kMaxSearchLength = 21;
 constexpr MovableBounds kFindBounds{2, 14, 2, 21};
 constexpr int kTypedText = 15;
@@ -36,20 +37,20 @@ struct FindState {
 
 void OpenFindWindow(Desk& desk) {
   WindowManager& wm = desk.wm;
-  OpenPopup(desk, kFindWindow, 19, 9, 3, 65, 15, 14);
+  OpenPopup(desk, kPopup, 19, 9, 3, 65, 15, 14);
   desk.movableBounds = kFindBounds;
-  wm.WPrintLine(kFindWindow, kFindPrompt);
-  wm.WPrintLine(kFindWindow, std::string(65, '\xC4'));
-  wm.WColor(kFindWindow, kBlinkingWhite, 0);
-  wm.WPrint(kFindWindow, std::string(" ") + kBlockCursor);
+  wm.WPrintLine(kPopup, kFindPrompt);
+  wm.WPrintLine(kPopup, std::string(65, '\xC4'));
+  wm.WColor(kPopup, kBlinkingWhite, 0);
+  wm.WPrint(kPopup, std::string(" ") + kBlockCursor);
   wm.WRefresh();
 }
 
 void ShowSearchText(Desk& desk, const std::string& text) {
-  PrintStoredAt(desk, kFindWindow, 3, 2, kTypedText, 0, text);
+  PrintStoredAt(desk, kPopup, 3, 2, kTypedText, 0, text);
   // The blanks wipe the rest of a longer earlier text.
-  desk.wm.WColor(kFindWindow, kBlinkingWhite, 0);
-  desk.wm.WPrint(kFindWindow, kBlockCursor + std::string(18, ' '));
+  desk.wm.WColor(kPopup, kBlinkingWhite, 0);
+  desk.wm.WPrint(kPopup, kBlockCursor + std::string(18, ' '));
   desk.wm.WRefresh();
 }
 
@@ -149,8 +150,8 @@ Next FindScreen(Desk& desk) {
 
 Next SortDirectory(Desk& desk) {
   desk.clockEnabled = false;
-  OpenPopup(desk, 1, 10, 20, 1, 38, 12, kBlinkingWhite);
-  desk.wm.WPrint(1, " Please Wait While I Sort The Entries");
+  OpenPopup(desk, kPopup, 10, 20, 1, 38, 12, kBlinkingWhite);
+  desk.wm.WPrint(kPopup, " Please Wait While I Sort The Entries");
   desk.wm.WRefresh();
   if (IsSorted(desk.table)) {
     // Nothing moves, so nothing is written.

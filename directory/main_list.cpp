@@ -3,14 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
-constexpr int kPageRows = 14;
-constexpr int kFirstListRow = 4;
 
 struct LegendPair {
   const char* label;
@@ -34,58 +31,56 @@ constexpr LegendPair kLegend[24] = {
 };
 
 constexpr const char* kTitle = " Ringdeck V1.4 ";
-constexpr const char* kPleaseWait = " Please Wait While I Update The Entries.";
 
 // A frame row: the left edge, three column runs with their separators, the
 // right edge.
 std::string FrameRow(char left, char fill, char tee, char right) {
-  return std::string(1, left) + std::string(21, fill) + tee + std::string(17, fill) + tee +
-         std::string(38, fill) + right;
+  auto run = [fill](const ListColumn& c) { return std::string(c.width, fill); };
+  return left + run(kNameColumn) + tee + run(kNumberColumn) + tee + run(kNotesColumn) + right;
 }
 
-void PrintAt(Desk& desk, int row, int column, std::string_view text) {
-  desk.wm.WLocate(0, row, column);
-  desk.wm.WPrint(0, text);
+void PrintOnMain(Desk& desk, int row, int column, std::string_view text) {
+  desk.wm.WLocate(kMainWindow, row, column);
+  desk.wm.WPrint(kMainWindow, text);
 }
 
 // The entry's bytes as they are in PHONELIS, each shown as its glyph.
-void PrintStored(Desk& desk, int row, int column, std::string_view text) {
-  desk.wm.WLocate(0, row, column);
-  desk.wm.WPrintLiteral(0, text);
+void PrintStoredOnMain(Desk& desk, int row, int column, std::string_view text) {
+  desk.wm.WLocate(kMainWindow, row, column);
+  desk.wm.WPrintLiteral(kMainWindow, text);
 }
 
 void DrawEntryRow(Desk& desk, int row, const DirectoryEntry& entry) {
-  PrintStored(desk, row, 2, entry.Name());
-  PrintStored(desk, row, 24, entry.Number().substr(0, 17));
-  PrintStored(desk, row, 42, entry.Notes());
+  PrintStoredOnMain(desk, row, kNameColumn.column, entry.Name());
+  PrintStoredOnMain(desk, row, kNumberColumn.column, entry.Number().substr(0, kNumberColumn.width));
+  PrintStoredOnMain(desk, row, kNotesColumn.column, entry.Notes());
 }
 
-// Steps 1 and 2: the page the current entry is on, without the bar.
+}  // namespace
+
 void DrawListRows(Desk& desk) {
   DirectoryTable& t = desk.table;
   const ColourScheme& c = desk.settings.colours;
-  t.pageTop = (t.current - 1) / kPageRows * kPageRows + 1;
-  desk.wm.WColor(0, c.normalFg, c.normalBg);
-  for (int k = 0; k < kPageRows; ++k) {
+  t.pageTop = (t.current - 1) / kListRows * kListRows + 1;
+  desk.wm.WColor(kMainWindow, c.normalFg, c.normalBg);
+  for (int k = 0; k < kListRows; ++k) {
     int i = t.pageTop + k;
     DrawEntryRow(desk, kFirstListRow + k, i <= t.count ? t.Entry(i) : DirectoryEntry{});
   }
 }
 
+namespace {
 // Steps 4 and 5: the highlight bar and the entry number.
 void DrawHighlight(Desk& desk) {
   DirectoryTable& t = desk.table;
   const ColourScheme& c = desk.settings.colours;
   const BarColours bar = SelectionBar(c);
-  desk.wm.WColor(0, bar.foreground, bar.background);
+  desk.wm.WColor(kMainWindow, bar.foreground, bar.background);
   DrawEntryRow(desk, kFirstListRow + (t.current - t.pageTop), t.Current());
-  desk.wm.WColor(0, c.titleFg, c.titleBg);
-  PrintAt(desk, 2, 4, std::to_string(t.current) + "   ");
+  desk.wm.WColor(kMainWindow, c.titleFg, c.titleBg);
+  PrintOnMain(desk, 2, 4, std::to_string(t.current) + "   ");
 }
 
-}  // namespace
-
-namespace {
 // The normal text colour without its bright bit, as the bar's background
 // (a background above 7 would blink).
 int DarkNormalForeground(const ColourScheme& colours) {
@@ -110,37 +105,37 @@ BarColours SelectionBar(const ColourScheme& colours) {
 void DrawMainFrame(Desk& desk) {
   WindowManager& wm = desk.wm;
   const ColourScheme& c = desk.settings.colours;
-  wm.WColor(0, c.linesFg, c.screenBg);
-  wm.WLocate(0, 1, 1);
-  wm.WPrint(0, FrameRow('\xC9', '\xCD', '\xD1', '\xBB'));
+  wm.WColor(kMainWindow, c.linesFg, c.screenBg);
+  wm.WLocate(kMainWindow, 1, 1);
+  wm.WPrint(kMainWindow, FrameRow('\xC9', '\xCD', '\xD1', '\xBB'));
   const std::string middle = FrameRow('\xBA', ' ', '\xB3', '\xBA');
-  for (int row = 2; row <= 24; ++row) PrintAt(desk, row, 1, middle);
-  PrintAt(desk, 3, 1, FrameRow('\xC7', '\xC4', '\xC5', '\xB6'));
-  PrintAt(desk, 18, 1, FrameRow('\xC7', '\xC4', '\xC1', '\xB6'));
-  wm.WScrolling(0, 0);
-  PrintAt(desk, 25, 1, "\xC8" + std::string(78, '\xCD') + "\xBC");
+  for (int row = 2; row <= 24; ++row) PrintOnMain(desk, row, 1, middle);
+  PrintOnMain(desk, 3, 1, FrameRow('\xC7', '\xC4', '\xC5', '\xB6'));
+  PrintOnMain(desk, 18, 1, FrameRow('\xC7', '\xC4', '\xC1', '\xB6'));
+  wm.WScrolling(kMainWindow, 0);
+  PrintOnMain(desk, 25, 1, "\xC8" + std::string(78, '\xCD') + "\xBC");
 
-  wm.WColor(0, c.titleFg, c.titleBg);
-  PrintAt(desk, 2, 2, "#        Name        ");
-  PrintAt(desk, 2, 24, "  Phone Number   ");
-  PrintAt(desk, 2, 42, "                  Notes               ");
+  wm.WColor(kMainWindow, c.titleFg, c.titleBg);
+  PrintOnMain(desk, 2, kNameColumn.column, "#        Name        ");
+  PrintOnMain(desk, 2, kNumberColumn.column, "  Phone Number   ");
+  PrintOnMain(desk, 2, kNotesColumn.column, "                  Notes               ");
 
-  wm.WLocate(0, 19, 2);
+  wm.WLocate(kMainWindow, 19, 2);
   for (int i = 0; i < 24; ++i) {
-    wm.WColor(0, c.highlightFg, c.highlightBg);
-    wm.WPrint(0, kLegend[i].label);
-    wm.WColor(0, c.normalFg, c.normalBg);
-    wm.WPrint(0, kLegend[i].description);
-    if (i % 4 == 3) wm.WLocate(0, 19 + i / 4 + 1, 2);
+    wm.WColor(kMainWindow, c.highlightFg, c.highlightBg);
+    wm.WPrint(kMainWindow, kLegend[i].label);
+    wm.WColor(kMainWindow, c.normalFg, c.normalBg);
+    wm.WPrint(kMainWindow, kLegend[i].description);
+    if (i % 4 == 3) wm.WLocate(kMainWindow, 19 + i / 4 + 1, 2);
   }
 
-  wm.WColor(0, c.normalFg, c.normalBg);
-  PrintAt(desk, 1, 5, " - Help ");
-  PrintAt(desk, 1, 72, " - Exit ");
-  wm.WColor(0, c.highlightFg, c.highlightBg);
-  PrintAt(desk, 1, 2, " F1");
-  PrintAt(desk, 1, 68, " Esc");
-  PrintAt(desk, 1, 16, kTitle);
+  wm.WColor(kMainWindow, c.normalFg, c.normalBg);
+  PrintOnMain(desk, 1, 5, " - Help ");
+  PrintOnMain(desk, 1, 72, " - Exit ");
+  wm.WColor(kMainWindow, c.highlightFg, c.highlightBg);
+  PrintOnMain(desk, 1, 2, " F1");
+  PrintOnMain(desk, 1, 68, " Esc");
+  PrintOnMain(desk, 1, 16, kTitle);
 }
 
 void DrawListPage(Desk& desk) {
@@ -149,26 +144,9 @@ void DrawListPage(Desk& desk) {
 }
 
 Next DrawList(Desk& desk) {
-  DrawListRows(desk);
-  if (desk.editPending) {
-    desk.editPending = false;
-    return EditEntry(desk);
-  }
-  DrawHighlight(desk);
-  AfterDrawAction action = desk.afterDrawAction;
-  desk.afterDrawAction = AfterDrawAction::kNone;
-  switch (action) {
-    case AfterDrawAction::kEdit:
-      desk.editPending = true;
-      return Next::DrawList();
-    case AfterDrawAction::kSave:
-      return SaveDirectory(desk);
-    default:
-      // The setup and find screens draw the page themselves and go on
-      // with their own loops, so only "none" is left here.
-      desk.wm.WRefresh();
-      return Next::CommandLoop();
-  }
+  DrawListPage(desk);
+  desk.wm.WRefresh();
+  return Next::CommandLoop();
 }
 
 int NavigateTo(int scanCode, int current, int count) {
@@ -178,9 +156,9 @@ int NavigateTo(int scanCode, int current, int count) {
     case scan::kUp:
       return current - 1 < 1 ? count : current - 1;
     case scan::kPgDn:
-      return current + kPageRows > count ? 1 : current + kPageRows;
+      return current + kListRows > count ? 1 : current + kListRows;
     case scan::kPgUp:
-      return current - kPageRows < 1 ? count : current - kPageRows;
+      return current - kListRows < 1 ? count : current - kListRows;
     case scan::kHome:
       return 1;
     case scan::kEnd:
@@ -188,32 +166,4 @@ int NavigateTo(int scanCode, int current, int count) {
     default:
       return 0;
   }
-}
-
-bool LoadDirectory(Desk& desk) {
-  switch (ReadDirectoryFile(desk.folder, desk.table)) {
-    case DirectoryRead::kRead:
-      return true;
-    case DirectoryRead::kMissing:
-      return SaveDirectoryFile(desk.folder, desk.table);
-    case DirectoryRead::kUnreadable:
-      desk.directoryUnreadable = true;
-      return false;
-    case DirectoryRead::kDamaged:
-      return false;
-  }
-  return false;
-}
-
-Next SaveDirectory(Desk& desk) {
-  ClosePopups(desk);
-  OpenPopup(desk, 1, 8, 20, 1, 41, 7, 15);
-  desk.wm.WPrint(1, kPleaseWait);
-  desk.wm.WRefresh();
-  // An empty table must never replace a file that was there but could not be read.
-  if (desk.directoryUnreadable || !SaveDirectoryFile(desk.folder, desk.table)) {
-    return Next::Notice(kDiskErrorNotice);
-  }
-  ClosePopups(desk);
-  return Next::DrawList();
 }

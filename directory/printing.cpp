@@ -3,15 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "directory/directory.h"
-#include "toolkit/scan_codes.h"
+#include "desk/viewer.h"
+#include "directory/main_list.h"
+#include "directory/screens.h"
+#include "stored/directory.h"
 
 namespace {
 
-constexpr WindowHandle kWindow = 1;
 constexpr int kEntriesPerPage = 50;
 constexpr int kLineWidth = 78;
 constexpr const char* kHelpTopic = "P - Prin";
@@ -36,7 +37,10 @@ std::string Filled(std::string_view text, std::size_t width) {
 }
 
 std::string EntryLine(const DirectoryEntry& entry) {
-  return Filled(entry.Name(), 21) + " " + Filled(entry.Number().substr(0, 17), 17) + " " +
+  // The columns as wide as the list's.
+  const auto name = static_cast<std::size_t>(kNameColumn.width);
+  const auto number = static_cast<std::size_t>(kNumberColumn.width);
+  return Filled(entry.Name(), name) + " " + Filled(entry.Number().substr(0, number), number) + " " +
          entry.Notes() + kLineEnd;
 }
 
@@ -72,8 +76,8 @@ class Listing {
 
 // The one-line window shows one message at a time.
 void ShowMessage(Desk& desk, int column, int colour, std::string_view message) {
-  desk.wm.WClear(kWindow);
-  PrintAt(desk, kWindow, 1, column, colour, 0, message);
+  desk.wm.WClear(kPopup);
+  PrintAt(desk, kPopup, 1, column, colour, 0, message);
   desk.wm.WRefresh();
 }
 
@@ -147,8 +151,8 @@ Next SendListing(Desk& desk) {
 }  // namespace
 
 Next PrintDirectory(Desk& desk) {
-  OpenPopup(desk, kWindow, 8, 3, 1, 75, 12, 15);
-  desk.wm.WPrint(kWindow, kPrompt);
+  OpenPopup(desk, kPopup, 8, 3, 1, 75, 12, 15);
+  desk.wm.WPrint(kPopup, kPrompt);
   desk.wm.WRefresh();
   Choice start = WaitForEnterOrEsc(desk);
   if (!start.goOn) return start.next ? *start.next : ReturnToMain(desk);

@@ -1,24 +1,20 @@
 // The DIALER window (ready to dial, then the call), the dial command and
-// the call log DIALLOG.LOG.
+// the call's line in the call log.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
+#include "desk/call_log.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "modem/elapsed_time.h"
+#include "desk/viewer.h"
 #include "modem/modem_control.h"
-#include "platform/files.h"
-#include "toolkit/scan_codes.h"
+#include "modem/screens.h"
+#include "stored/elapsed_time.h"
 
 namespace {
-constexpr const char* kLogName = "DIALLOG.LOG";
-constexpr const char* kLogHeader =
-    "        NAME                 NUMBER             DATE         TIME      ELAPSED";
 constexpr int kLogNumberWidth = 17;
 constexpr int kReplyWidth = 26;
 constexpr const char* kHelpTopic = "\xB3Using the";
@@ -37,7 +33,7 @@ constexpr ColouredText kInstructions[] = {
 };
 
 bool IsManualDial(const Desk& desk) {
-  return desk.dialMode != 0;
+  return desk.dialMode != CallMode::kEntry;
 }
 
 std::string LeftTrim(const std::string& text) {
@@ -48,56 +44,48 @@ std::string LeftTrim(const std::string& text) {
 // The bar, then colour 14 on 0; answers the column of the name line.
 int DrawHeading(Desk& desk, int manualColumn) {
   WindowManager& wm = desk.wm;
-  wm.WClear(1);
-  PrintAt(desk, 1, 2, 1, 15, 1, std::string(17, ' ') + "DIALER" + std::string(16, ' '));
-  wm.WColor(1, 14, 0);
+  wm.WClear(kPopup);
+  PrintAt(desk, kPopup, 2, 1, 15, 1, std::string(17, ' ') + "DIALER" + std::string(16, ' '));
+  wm.WColor(kPopup, 14, 0);
   if (IsManualDial(desk)) return manualColumn;
   int length = static_cast<int>(TrimRight(desk.table.Current().Name()).size());
   return (27 - length) / 2;
 }
 
 void DrawWhom(Desk& desk, int row, int column, const char* words) {
-  PrintAt(desk, 1, row, column, 14, 0, words);
-  desk.wm.WColor(1, 15, 0);
+  PrintAt(desk, kPopup, row, column, 14, 0, words);
+  desk.wm.WColor(kPopup, 15, 0);
   if (IsManualDial(desk))
-    desk.wm.WPrint(1, "Manual Dial");
+    desk.wm.WPrint(kPopup, "Manual Dial");
   else
-    desk.wm.WPrintLiteral(1, desk.table.Current().Name());
+    desk.wm.WPrintLiteral(kPopup, desk.table.Current().Name());
 }
 
 void DrawNumber(Desk& desk) {
   const Settings& s = desk.settings;
   const std::string field = desk.table.Current().Number();
-  if (desk.dialMode == 1) {
-    PrintStoredAt(desk, 1, 7, 7, 15, 0, desk.manualNumber);
-  } else if (s.dialPrefix.empty() || (desk.dialMode == 0 && desk.ignorePrefix)) {
-    const std::string number =
-        desk.dialMode == 0 ? (desk.ignorePrefix ? field.substr(1) : field) : desk.manualNumber;
-    PrintStoredAt(desk, 1, 7, 7, 15, 0, LeftTrim(number));
+  if (desk.dialMode == CallMode::kManual) {
+    PrintStoredAt(desk, kPopup, 7, 7, 15, 0, desk.manualNumber);
+  } else if (s.dialPrefix.empty() || (desk.dialMode == CallMode::kEntry && desk.ignorePrefix)) {
+    const std::string number = desk.dialMode == CallMode::kEntry
+                                   ? (desk.ignorePrefix ? field.substr(1) : field)
+                                   : desk.manualNumber;
+    PrintStoredAt(desk, kPopup, 7, 7, 15, 0, LeftTrim(number));
   } else {
-    PrintStoredAt(desk, 1, 7, 7, 15, 0, s.dialPrefix);
-    PrintStoredAt(desk, 1, 8, 7, 15, 0,
-                  desk.dialMode == 0 ? NumberUnderPrefix(field) : desk.manualNumber);
+    PrintStoredAt(desk, kPopup, 7, 7, 15, 0, s.dialPrefix);
+    PrintStoredAt(desk, kPopup, 8, 7, 15, 0,
+                  desk.dialMode == CallMode::kEntry ? NumberUnderPrefix(field) : desk.manualNumber);
   }
 }
 
 void DrawReadyToDial(Desk& desk) {
   int column = DrawHeading(desk, 8);
   DrawWhom(desk, 4, column, "Ready to Dial: ");
-  PrintAt(desk, 1, 7, 3, 14, 0, "At: ");
-  desk.wm.WColor(1, 15, 0);
+  PrintAt(desk, kPopup, 7, 3, 14, 0, "At: ");
+  desk.wm.WColor(kPopup, 15, 0);
   DrawNumber(desk);
-  PrintTexts(desk, 1, kInstructions);
+  PrintTexts(desk, kPopup, kInstructions);
   desk.wm.WRefresh();
-}
-
-void CloseLog(Desk& desk) {
-  if (desk.callLog) std::fclose(desk.callLog);
-  desk.callLog = nullptr;
-}
-
-bool WriteLog(Desk& desk, const std::string& text) {
-  return std::fputs(text.c_str(), desk.callLog) >= 0 && std::fflush(desk.callLog) == 0;
 }
 
 // Columns 1-71 of the call's line; the elapsed time follows at F10.
@@ -108,41 +96,15 @@ std::string LogLineStart(Desk& desk, const std::string& number) {
          desk.clock.TimeText() + "    ";
 }
 
-// What goes before the new line: the header in a new log; in an old one
-// the end of a line left unfinished (the program was killed during a
-// call), so that this call starts a line of its own.
-std::string LogLead(const AppendingFile& log) {
-  if (log.created) return std::string(kLogHeader) + "\r\n" + std::string(79, '-') + "\r\n";
-  if (log.lastByte < 0 || log.lastByte == '\n') return {};
-  return log.lastByte == '\r' ? "\n" : "\r\n";
-}
-
-// False on a file error; the log is then closed and no line is pending.
-bool BeginLogLine(Desk& desk, const std::string& number) {
-  CloseLog(desk);
-  const AppendingFile log = OpenForAppending(ResolveFileName(desk.folder, kLogName));
-  desk.callLog = log.stream;
-  bool ok = desk.callLog != nullptr;
-  const std::string lead = ok ? LogLead(log) : std::string();
-  if (ok && !lead.empty()) ok = WriteLog(desk, lead);
-  desk.logLinePending = ok;
-  if (ok) ok = WriteLog(desk, LogLineStart(desk, number));
-  if (!ok) {
-    CloseLog(desk);
-    desk.logLinePending = false;
-  }
-  return ok;
-}
-
 void DrawCallScreen(Desk& desk) {
   int column = DrawHeading(desk, 9);
   DrawWhom(desk, 6, column, "Now Dialing: ");
-  PrintAt(desk, 1, 8, 15, 11, 0, "At: ");
-  PrintAt(desk, 1, 10, 10, 11, 0, "Elapsed:");
-  PrintAt(desk, 1, 12, 7, 11, 0, "Press any key to exit dial.");
-  PrintAt(desk, 1, 14, 2, 11, 0, "Modem Says:");
-  desk.wm.WLocate(1, 8, 19);
-  desk.wm.WColor(1, 15, 0);
+  PrintAt(desk, kPopup, 8, 15, 11, 0, "At: ");
+  PrintAt(desk, kPopup, 10, 10, 11, 0, "Elapsed:");
+  PrintAt(desk, kPopup, 12, 7, 11, 0, "Press any key to exit dial.");
+  PrintAt(desk, kPopup, 14, 2, 11, 0, "Modem Says:");
+  desk.wm.WLocate(kPopup, 8, 19);
+  desk.wm.WColor(kPopup, 15, 0);
 }
 
 // Dials; false when the port failed (it is closed then).
@@ -164,12 +126,12 @@ bool Dial(Desk& desk, const std::string& command) {
 
 void ShowTimes(Desk& desk) {
   const std::string now = desk.clock.TimeText();
-  PrintAt(desk, 1, 8, 15, 11, 0, "At: ");
-  desk.wm.WColor(1, 15, 0);
-  desk.wm.WPrint(1, now);
-  PrintAt(desk, 1, 10, 10, 11, 0, "Elapsed:");
-  desk.wm.WColor(1, 15, 0);
-  desk.wm.WPrint(1, " " + ElapsedTime(desk.callStartTime, now));
+  PrintAt(desk, kPopup, 8, 15, 11, 0, "At: ");
+  desk.wm.WColor(kPopup, 15, 0);
+  desk.wm.WPrint(kPopup, now);
+  PrintAt(desk, kPopup, 10, 10, 11, 0, "Elapsed:");
+  desk.wm.WColor(kPopup, 15, 0);
+  desk.wm.WPrint(kPopup, " " + ElapsedTime(desk.callStartTime, now));
 }
 
 // One byte of the modem's reply per pass; CR and LF start a new reply.
@@ -182,8 +144,8 @@ void TakeReplyByte(Desk& desk) {
   }
   if (static_cast<int>(desk.responseLine.size()) < kReplyWidth)
     desk.responseLine += static_cast<char>(byte);
-  PrintAt(desk, 1, 14, 14, 15, 0, std::string(28, ' '));
-  PrintStoredAt(desk, 1, 14, 14, 15, 0, desk.responseLine);
+  PrintAt(desk, kPopup, 14, 14, 15, 0, std::string(28, ' '));
+  PrintStoredAt(desk, kPopup, 14, 14, 15, 0, desk.responseLine);
 }
 
 double SecondsSinceDial(Desk& desk) {
@@ -205,15 +167,15 @@ Next CallScreen(Desk& desk) {
   DrawCallScreen(desk);
   FinishCallLog(desk);
   desk.callStartTime = desk.clock.TimeText();
-  desk.wm.WPrint(1, desk.callStartTime);
-  PrintAt(desk, 1, 10, 19, 15, 0, "00:00:00");
+  desk.wm.WPrint(kPopup, desk.callStartTime);
+  PrintAt(desk, kPopup, 10, 19, 15, 0, "00:00:00");
   desk.wm.WRefresh();
 
   const DialPlan plan = DialCommand(desk.settings, desk.dialMode, desk.ignorePrefix,
                                     desk.table.Current().Number(), desk.manualNumber);
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
   desk.dialStart = desk.clock.SecondsSinceMidnight();
-  if (desk.settings.logCalls == 1 && !BeginLogLine(desk, plan.number)) {
+  if (desk.settings.logCalls == 1 && !BeginCallLogLine(desk, LogLineStart(desk, plan.number))) {
     // The modem is dialling: it is hung up before the notice, not left off-hook.
     HangUpModem(desk);
     return Next::Notice(kDiskErrorNotice);
@@ -252,27 +214,28 @@ std::string NumberUnderPrefix(const std::string& numberField) {
   return field.substr(first);
 }
 
-DialPlan DialCommand(const Settings& settings, int dialMode, bool ignorePrefix,
+DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
                      const std::string& numberField, const std::string& manualNumber) {
   const std::string head = settings.toneDial == 1 ? "ATDT" : "ATDP";
   const bool prefix = !settings.dialPrefix.empty();
-  if (dialMode == 0) {
+  if (mode == CallMode::kEntry) {
     const std::string field = PadCut(numberField, kNumberWidth);
     if (ignorePrefix) return {head + field.substr(1), field.substr(1)};
     if (!prefix) return {head + field, field};
     const std::string number = NumberUnderPrefix(field);
     return {settings.dialPrefix + number, number};
   }
-  if (dialMode == 2 && prefix) return {settings.dialPrefix + manualNumber, manualNumber};
+  if (mode == CallMode::kManualWithPrefix && prefix)
+    return {settings.dialPrefix + manualNumber, manualNumber};
   return {head + manualNumber, manualNumber};
 }
 
 Next ReadyToDial(Desk& desk) {
   desk.responseLine.clear();
-  OpenPopup(desk, 1, 2, 40, 16, 39, 14, 14);
+  OpenPopup(desk, kPopup, 2, 40, 16, 39, 14, 14);
   desk.wm.WRefresh();
   const std::string field = desk.table.Current().Number();
-  desk.ignorePrefix = desk.dialMode == 0 && (field[0] == 'X' || field[0] == 'x');
+  desk.ignorePrefix = desk.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
   DrawReadyToDial(desk);
   desk.movableBounds = kDialerBounds;
   for (;;) {
@@ -290,14 +253,4 @@ Next ReadyToDial(Desk& desk) {
     if (key[0] == key::kEnter) return CallScreen(desk);
     if (key[0] == key::kEsc) return ReturnToMain(desk);
   }
-}
-
-void FinishCallLog(Desk& desk) {
-  if (!desk.logLinePending) return;
-  if (desk.callLog) {
-    const std::string end = ElapsedTime(desk.callStartTime, desk.clock.TimeText()) + "\r\n";
-    std::fputs(end.c_str(), desk.callLog);
-  }
-  CloseLog(desk);
-  desk.logLinePending = false;
 }

@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "toolkit/scan_codes.h"
+#include "desk/viewer.h"
+#include "modem/screens.h"
 
 namespace {
 constexpr int kMaxDigits = 29;
@@ -42,33 +43,33 @@ std::string KeyLine(char left, char fill, char right) {
 }
 
 void DrawKeypad(Desk& desk) {
-  PrintAt(desk, 1, 1, 4, 7, 0, "\xC9" + std::string(31, '\xCD') + "\xBB");
-  PrintAt(desk, 1, 2, 4, 7, 0, "\xBA" + std::string(31, ' ') + "\xBA");
-  PrintAt(desk, 1, 3, 4, 7, 0, "\xC8" + std::string(31, '\xCD') + "\xBC");
+  PrintAt(desk, kPopup, 1, 4, 7, 0, "\xC9" + std::string(31, '\xCD') + "\xBB");
+  PrintAt(desk, kPopup, 2, 4, 7, 0, "\xBA" + std::string(31, ' ') + "\xBA");
+  PrintAt(desk, kPopup, 3, 4, 7, 0, "\xC8" + std::string(31, '\xCD') + "\xBC");
   for (int k = 0; k < 4; ++k) {
     int top = 4 + 4 * k;
-    PrintAt(desk, 1, top, 8, 7, 0, KeyLine('\xDA', '\xC4', '\xBF'));
-    PrintAt(desk, 1, top + 1, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
-    PrintAt(desk, 1, top + 2, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
-    PrintAt(desk, 1, top + 3, 8, 7, 0, KeyLine('\xC0', '\xC4', '\xD9'));
+    PrintAt(desk, kPopup, top, 8, 7, 0, KeyLine('\xDA', '\xC4', '\xBF'));
+    PrintAt(desk, kPopup, top + 1, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, kPopup, top + 2, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, kPopup, top + 3, 8, 7, 0, KeyLine('\xC0', '\xC4', '\xD9'));
   }
   for (int k = 0; k < 4; ++k) {
     for (int i = 0; i < 3; ++i) {
-      PrintAt(desk, 1, 5 + 4 * k, 10 + 9 * i, 15, 0, kKeyRows[k].letters[i]);
-      PrintAt(desk, 1, 6 + 4 * k, 11 + 9 * i, 15, 0, kKeyRows[k].digits[i]);
+      PrintAt(desk, kPopup, 5 + 4 * k, 10 + 9 * i, 15, 0, kKeyRows[k].letters[i]);
+      PrintAt(desk, kPopup, 6 + 4 * k, 11 + 9 * i, 15, 0, kKeyRows[k].digits[i]);
     }
   }
-  PrintTexts(desk, 1, kLegend);
+  PrintTexts(desk, kPopup, kLegend);
 }
 
 void ShowNumber(Desk& desk) {
   const std::string& number = desk.manualNumber;
-  PrintAt(desk, 1, 2, kDisplayEnd - static_cast<int>(number.size()), 10, 0, number);
+  PrintAt(desk, kPopup, 2, kDisplayEnd - static_cast<int>(number.size()), 10, 0, number);
   desk.wm.WRefresh();
 }
 
 void BlankDisplay(Desk& desk) {
-  PrintAt(desk, 1, 2, 5, 10, 0, std::string(31, ' '));
+  PrintAt(desk, kPopup, 2, 5, 10, 0, std::string(31, ' '));
 }
 
 // The character a key adds to the number, if any.
@@ -79,11 +80,6 @@ std::optional<char> DialCharacter(const KeyCode& key) {
   if ((c >= '0' && c <= '9') || c == '*' || c == '#' || c == ',') return c;
   return std::nullopt;
 }
-
-KeyCode UpperCased(KeyCode key) {
-  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
-  return key;
-}
 }  // namespace
 
 Next ManualDial(Desk& desk) {
@@ -93,7 +89,7 @@ Next ManualDial(Desk& desk) {
   desk.manualNumber.clear();
 
   for (;;) {
-    const KeyCode key = UpperCased(PollKey(desk));
+    const KeyCode key = CapitalKey(PollKey(desk));
     if (key.empty()) continue;
     if (desk.helpRequest) {
       desk.helpTopic = "M - Manual";
@@ -102,14 +98,14 @@ Next ManualDial(Desk& desk) {
     }
     const bool haveNumber = !desk.manualNumber.empty();
     if (key[0] == key::kEnter && haveNumber) {
-      desk.dialMode = 1;
+      desk.dialMode = CallMode::kManual;
       ClosePopups(desk);
-      return ReadyToDial(desk);
+      return Next::ReadyToDial();
     }
     if (key[0] == key::kTab && haveNumber) {
-      desk.dialMode = 2;
+      desk.dialMode = CallMode::kManualWithPrefix;
       ClosePopups(desk);
-      return ReadyToDial(desk);
+      return Next::ReadyToDial();
     }
     if (key[0] == key::kEsc) return ReturnToMain(desk);
     const int scanCode = ScanCodeOf(key);

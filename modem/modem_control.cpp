@@ -1,22 +1,28 @@
 // Modem set-up, the hang-up of a call and the not-responding path. The
-// modem's replies are never read here: the commands are paced by
-// commandDelay alone.
+// commands are paced by commandDelay alone; the set-up then reads what the
+// modem said, only to tell whether there is a modem at all.
 #include "modem/modem_control.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
-#include "settings/settings.h"
-#include "settings/setup_screen.h"
+#include "modem/modem_replies.h"
+#include "modem/screens.h"
+#include "stored/settings.h"
 
 namespace {
 constexpr const char* kNotRespondingNotice =
     "  The Modem Is Not Responding.  Use Configure To Set Another COM Port.";
 // The longest a shutdown holds DTR down: it is honoured within about a second.
 constexpr int kExitHangUpMaxMs = 1000;
+// How long after the set-up's AT its reply may take when the pause after it
+// is shorter: the echo and OK take a third of a second at 300 bits per second.
+constexpr int kReplyWaitMs = 1000;
 
 // A delay read from an edited CONFDAT.DAT may be negative: no pause then.
 void PauseTimes(Desk& desk, int factor) {
@@ -35,6 +41,21 @@ bool SendLine(Desk& desk, const std::string& line) {
   return desk.serial.SerialSend(line + kLineEnd);
 }
 
+// Whether a modem answered the set-up: a reply to any of its commands (what
+// came in since the open; the pauses gave it time), else silence is absence.
+// A modem in quiet mode answers nothing: then its status lines decide where
+// the port has them, and where it has none it is taken as there.
+bool ModemIsThere(Desk& desk, std::int64_t atSentMs) {
+  ModemLineReader reader(desk.serial, desk.clock, Desk::quitRequested);
+  const bool quiet = SetsQuietMode(desk.settings.modemSetupString);
+  const std::int64_t deadline =
+      quiet ? 0 : std::max(desk.clock.MonotonicMs(), atSentMs + kReplyWaitMs);
+  while (std::optional<std::string> line = reader.ReadLine(deadline))
+    if (IsModemReply(*line)) return true;
+  if (Desk::quitRequested) throw ShutdownRequested{};
+  return quiet && desk.serial.SerialModemLines() != SerialPort::ModemLines::kDown;
+}
+
 // Steps 3-8 of the set-up; false at the first failure of the port.
 bool RunSetup(Desk& desk, bool hangUpOnly) {
   if (!OpenModemPort(desk)) return false;
@@ -46,7 +67,9 @@ bool RunSetup(Desk& desk, bool hangUpOnly) {
     PauseTimes(desk, 45);
   }
   if (!SendLine(desk, "AT")) return false;
+  const std::int64_t atSent = desk.clock.MonotonicMs();
   PauseTimes(desk, 30);
+  if (!ModemIsThere(desk, atSent)) return false;
   if (!desk.serial.SerialSetDtr(0)) return false;
   desk.serial.SerialClose();
   return true;
@@ -54,8 +77,11 @@ bool RunSetup(Desk& desk, bool hangUpOnly) {
 
 Next AfterSetupDone(Desk& desk, AfterSetup after) {
   if (after == AfterSetup::kSave) return SaveSettings(desk);
-  // kFirstPass and kCommandLoop both go on with the command loop; the first
-  // pass then hides the start-up notice itself.
+  if (after == AfterSetup::kFirstPass) {
+    // The start-up's notice, in window 1, goes once the modem is set up.
+    desk.wm.WHide(kPopup, 1);
+    desk.wm.WRefresh();
+  }
   return Next::CommandLoop();
 }
 }  // namespace
@@ -88,10 +114,10 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
 
 bool HangUpModem(Desk& desk) {
   WindowManager& wm = desk.wm;
-  wm.WClear(1);
-  wm.WColor(1, 31, 0);
-  wm.WLocate(1, 8, 12);
-  wm.WPrint(1, "Hanging Up Modem!");
+  wm.WClear(kPopup);
+  wm.WColor(kPopup, 31, 0);
+  wm.WLocate(kPopup, 8, 12);
+  wm.WPrint(kPopup, "Hanging Up Modem!");
   wm.WRefresh();
   // Every step is tried even after a failure, so that the modem gets every
   // chance to go on-hook.
@@ -115,8 +141,8 @@ void HangUpBeforeExit(Desk& desk) {
 Next ModemNotResponding(Desk& desk) {
   if (desk.serial.SerialIsOpen()) desk.serial.SerialClose();
   const std::string notice = kNotRespondingNotice;
-  OpenPopup(desk, 1, 8, 4, 1, 72, 12, 15);
-  desk.wm.WPrint(1, notice);
+  OpenPopup(desk, kPopup, 8, 4, 1, 72, 12, 15);
+  desk.wm.WPrint(kPopup, notice);
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);

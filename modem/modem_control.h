@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include "settings/settings.h"
-
-class Desk;
+#include "desk/desk.h"
+#include "stored/settings.h"
 
 // The modem's command lines, each sent with CR LF.
 inline constexpr const char* kLineEnd = "\r\n";
@@ -18,16 +17,21 @@ std::string SpeakerCommand(int speakerVolume);
 // way; the port is closed in every case.
 bool HangUpModem(Desk& desk);
 
-// What is dialled for the current dialMode: the command sent to the modem
-// (without CR LF) and its number part, as the call log records it.
+// The port is open only while the modem is being set up or dialling, so
+// the modem may be off-hook: drops DTR for the hang-up's time (at most a
+// second), then closes the port, putting its settings back.
+void HangUpBeforeExit(Desk& desk);
+
+// What is dialled for a call mode: the command sent to the modem (without
+// CR LF) and its number part, as the call log records it.
 struct DialPlan {
   std::string command;
   std::string number;
 };
 
-// `numberField` is the entry's 30-character number field (dialMode 0);
-// `manualNumber` the keypad's number (dialMode 1 and 2).
-DialPlan DialCommand(const Settings& settings, int dialMode, bool ignorePrefix,
+// `numberField` is the entry's 30-character number field (CallMode::kEntry);
+// `manualNumber` the keypad's number (the two manual modes).
+DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
                      const std::string& numberField, const std::string& manualNumber);
 
 // The entry's number as shown under a dial prefix: from its first non-blank

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "codes/key_codes.h"
+
 // One character cell: a code page 437 character and an attribute byte
 // (bits 0-3 foreground, 4-6 background, 7 blink).
 struct Cell {
@@ -15,10 +17,6 @@ struct Cell {
   std::uint8_t attr = 7;
   bool operator==(const Cell&) const = default;
 };
-
-// A key as read: empty (no key), one character, or character 0 followed by
-// the extended key's scan code.
-using KeyCode = std::string;
 
 // What a text handed to another program is written in: the desk's own
 // CP437, or UTF-8 (the help document).

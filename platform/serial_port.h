@@ -2,10 +2,24 @@
 // answers false; the modem code turns that into its not-responding path.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 class SerialPort {
  public:
+  // What the modem's status lines DSR and CTS say about the far end.
+  enum class ModemLines {
+    kUnknown,  // the port has no such lines (a pseudo-terminal)
+    kUp,       // DSR or CTS is asserted: something is there
+    kDown,     // neither is: no modem is connected, or it is switched off
+  };
+  // The device a port stands for, and the setting that names it, for the
+  // user to see; empty where the port has none.
+  struct Device {
+    std::string path;
+    std::string setting;
+  };
+
   virtual ~SerialPort() = default;
   // Opens COM`port` (1-4) with the line settings; raises DTR and RTS.
   virtual bool SerialOpen(int port, int irq, int dataBits, int parity, long speed,
@@ -22,6 +36,9 @@ class SerialPort {
   // Puts the line settings back as they were before the open.
   virtual void SerialClose() = 0;
   virtual bool SerialIsOpen() const = 0;
+  // The status lines of the open port.
+  virtual ModemLines SerialModemLines() { return ModemLines::kUnknown; }
+  virtual Device SerialDevice(int /*port*/) const { return {}; }
   // What turns readable when the modem sends a byte, for the console to
   // wait on beside the keyboard; -1 when there is nothing to wait on.
   virtual int WaitDescriptor() const { return -1; }

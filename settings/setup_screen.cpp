@@ -1,19 +1,19 @@
 // The setup screen: every field of the settings, changed with single keys.
 // Changes take effect in memory at once; Escape puts back the settings the
 // screen opened with.
-#include "settings/setup_screen.h"
-
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "codes/ascii_case.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
+#include "desk/viewer.h"
 #include "directory/field_character_set.h"
 #include "directory/main_list.h"
+#include "settings/screens.h"
 #include "toolkit/field_editor.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 constexpr MovableBounds kSetupBounds{2, 28, 2, 5};
@@ -95,12 +95,33 @@ std::string SignedNumber(int value) {
 }
 
 void DrawSetupWindow(Desk& desk) {
-  OpenPopup(desk, 1, 4, 15, 19, 51, 10, 15);
-  desk.wm.WTitle(1, std::string(18, '\xCD') + " SETUP MENU ", 10, 0);
-  for (int row = 1; row <= 8; ++row) PrintAt(desk, 1, row, 2, 15, 0, "F" + std::to_string(row + 1));
-  for (const Label& l : kLabels) PrintAt(desk, 1, l.row, l.column, 11, 0, l.text);
-  for (const Label& l : kKeyLetters) PrintAt(desk, 1, l.row, l.column, 15, 1, l.text);
+  OpenPopup(desk, kPopup, 4, 15, 19, 51, 10, 15);
+  desk.wm.WTitle(kPopup, std::string(18, '\xCD') + " SETUP MENU ", 10, 0);
+  for (int row = 1; row <= 8; ++row)
+    PrintAt(desk, kPopup, row, 2, 15, 0, "F" + std::to_string(row + 1));
+  for (const Label& l : kLabels) PrintAt(desk, kPopup, l.row, l.column, 11, 0, l.text);
+  for (const Label& l : kKeyLetters) PrintAt(desk, kPopup, l.row, l.column, 15, 1, l.text);
   desk.wm.WRefresh();
+}
+
+// Row 9, free between the colours and the port: the device the chosen port
+// stands for and the setting that names it, so that a user whose modem is
+// elsewhere (a USB one on /dev/ttyACM0) sees what to set. A path too long
+// for the row keeps its end, where devices differ.
+void ShowDevice(Desk& desk, int port) {
+  constexpr int kWidth = 49;
+  const std::string label = "Device ";
+  PrintAt(desk, kPopup, 9, 2, 11, 0, std::string(kWidth, ' '));
+  const SerialPort::Device device = desk.serial.SerialDevice(port);
+  if (device.path.empty()) return;
+  std::string path = device.path;
+  const int room = kWidth - static_cast<int>(label.size());
+  if (static_cast<int>(path.size()) > room) path = "..." + path.substr(path.size() - (room - 3));
+  PrintAt(desk, kPopup, 9, 2, 11, 0, label);
+  PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), 15, 0, path);
+  const std::string setting = " (" + device.setting + ")";
+  if (static_cast<int>(path.size() + setting.size()) <= room)
+    PrintAt(desk, kPopup, 9, 2 + static_cast<int>(label.size() + path.size()), 11, 0, setting);
 }
 
 void ShowValues(Desk& desk) {
@@ -109,23 +130,24 @@ void ShowValues(Desk& desk) {
   s.commandDelay = std::clamp<std::int16_t>(s.commandDelay, 0, 99);
   if (s.speakerVolume < 0 || s.speakerVolume > 3) s.speakerVolume = 0;
   for (int i = 0; i < 8; ++i)
-    PrintAt(desk, 1, i + 1, 41, 15, 0, ColourName(s.colours.*kColourSettings[i].field));
-  PrintAt(desk, 1, 10, 41, 15, 0, "COM " + std::to_string(s.comPort) + ":");
-  PrintAt(desk, 1, 11, 41, 15, 0, s.logCalls == 1 ? "YES" : "NO ");
-  PrintAt(desk, 1, 12, 41, 15, 0, s.toneDial == 1 ? "TONE " : "PULSE");
-  PrintAt(desk, 1, 13, 40, 15, 0, SignedNumber(s.hangupWait));
-  PrintAt(desk, 1, 14, 40, 15, 0, SignedNumber(s.commandDelay));
-  PrintAt(desk, 1, 15, 41, 15, 0, kVolumeNames[s.speakerVolume]);
-  PrintAt(desk, 1, 16, 41, 15, 0, std::to_string(s.modemSpeed) + " ");
-  PrintStoredAt(desk, 1, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
-  PrintStoredAt(desk, 1, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
+    PrintAt(desk, kPopup, i + 1, 41, 15, 0, ColourName(s.colours.*kColourSettings[i].field));
+  PrintAt(desk, kPopup, 10, 41, 15, 0, "COM " + std::to_string(s.comPort) + ":");
+  ShowDevice(desk, s.comPort);
+  PrintAt(desk, kPopup, 11, 41, 15, 0, s.logCalls == 1 ? "YES" : "NO ");
+  PrintAt(desk, kPopup, 12, 41, 15, 0, s.toneDial == 1 ? "TONE " : "PULSE");
+  PrintAt(desk, kPopup, 13, 40, 15, 0, SignedNumber(s.hangupWait));
+  PrintAt(desk, kPopup, 14, 40, 15, 0, SignedNumber(s.commandDelay));
+  PrintAt(desk, kPopup, 15, 41, 15, 0, kVolumeNames[s.speakerVolume]);
+  PrintAt(desk, kPopup, 16, 41, 15, 0, std::to_string(s.modemSpeed) + " ");
+  PrintStoredAt(desk, kPopup, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
+  PrintStoredAt(desk, kPopup, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
   desk.wm.WRefresh();
 }
 
 void RepaintMainScreen(Desk& desk) {
-  desk.wm.WHide(1, 1);
+  desk.wm.WHide(kPopup, 1);
   DrawMainFrame(desk);
-  desk.wm.WHide(1, 0);
+  desk.wm.WHide(kPopup, 0);
   desk.wm.WRefresh();
   DrawListPage(desk);
 }
@@ -133,19 +155,18 @@ void RepaintMainScreen(Desk& desk) {
 // Edits the text over its value on row 17 (D) or 18 (M) in window 3.
 void EditText(Desk& desk, std::string& text, int rowOffset) {
   const PopupPlacement setup = desk.popup;
-  OpenPopup(desk, 3, setup.row + rowOffset, setup.column + 14, 1, 31, 0, 15);
+  OpenPopup(desk, kThirdPopup, setup.row + rowOffset, setup.column + 14, 1, 31, 0, 15);
   desk.popup = setup;  // the arrow keys go on moving the setup window
   desk.wm.WRefresh();
   const std::string original = text;
   desk.keyboard.StuffKeys(std::string{'\0', static_cast<char>(scan::kEnd)});
-  WindowHandle window = 3;
+  WindowHandle window = kThirdPopup;
   int maximumLength = 30;
   KeyCode exitKey;
   WInput(desk.wm, desk, window, kFieldCharacterSet, "\r\x1b", std::string(1, '\0'), maximumLength,
          text, exitKey);
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  desk.wm.WHide(3, 1);
+  text = AsciiUpper(text);
+  desk.wm.WHide(kThirdPopup, 1);
   if (exitKey == OrdinaryKey(key::kEsc)) text = original;
 }
 
@@ -250,7 +271,7 @@ Next SetupScreen(Desk& desk) {
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
+    key = CapitalKey(key);
     if (desk.helpRequest) {
       desk.helpTopic =
           "\xB3"
@@ -265,19 +286,18 @@ Next SetupScreen(Desk& desk) {
       ClosePopups(desk);
       DrawMainFrame(desk);
       desk.wm.WRefresh();
-      desk.afterDrawAction = AfterDrawAction::kNone;
       return Next::DrawList();
     }
     if (k == 'S') {
-      desk.wm.WClear(1);
+      desk.wm.WClear(kPopup);
       desk.wm.WRefresh();
-      PrintAt(desk, 1, 8, 17, 31, 0, "Saving CONFDAT.DAT");
+      PrintAt(desk, kPopup, 8, 17, 31, 0, "Saving CONFDAT.DAT");
       desk.wm.WRefresh();
-      return ModemSetup(desk, false, AfterSetup::kSave);
+      return Next::ModemSetup(false, AfterSetup::kSave);
     }
     if (k == 'U') {
       ClosePopups(desk);
-      return ModemSetup(desk, false, AfterSetup::kCommandLoop);
+      return Next::ModemSetup(false, AfterSetup::kCommandLoop);
     }
     if (k != '\0' && ChangeValue(desk, k)) {
       ShowValues(desk);
@@ -294,14 +314,4 @@ Next SetupScreen(Desk& desk) {
       ShowValues(desk);
     }
   }
-}
-
-void LoadSettings(Desk& desk) {
-  desk.settings = LoadSettingsFile(desk.folder, desk.options.speedGiven, desk.options.modemSpeed);
-  desk.modemSetupPending = true;
-}
-
-Next SaveSettings(Desk& desk) {
-  if (!SaveSettingsFile(desk.folder, desk.settings)) return Next::Notice(kDiskErrorNotice);
-  return ReturnToMain(desk);
 }

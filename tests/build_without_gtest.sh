@@ -5,14 +5,7 @@
 # Usage: build_without_gtest.sh CMAKE SOURCE_DIR CXX_COMPILER
 set -euo pipefail
 cmake=$1 source_dir=$2 compiler=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "$1"
-  [ -n "${2:-}" ] && cat "$2"
-  exit 1
-}
+source "$(dirname "$0")/scratch_folder.sh"
 
 "$cmake" -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
@@ -26,6 +19,8 @@ messages=$(grep -c 'GoogleTest' "$work/configure.log" || true)
 ! grep -qi 'warning' "$work/build.log" || fail "the build printed warnings:" "$work/build.log"
 [ ! -e "$work/build/tests" ] || fail "tests were configured without GoogleTest"
 
-# Words without a switch: the usage text, exit code 0.
-usage=$("$work/build/rdk14" help) || fail "rdk14 help did not exit with 0"
+# Words without a switch: the usage text on standard error, exit code 2.
+status=0
+usage=$("$work/build/rdk14" help 2>&1) || status=$?
+[ "$status" = 2 ] || fail "rdk14 help exited with $status"
 grep -q 'Type RDK14 /C for color' <<<"$usage" || fail "rdk14 help printed: $usage"

@@ -1,5 +1,5 @@
 // The small console operations of the toolkit: display detection, colour
-// attributes, cell images, key codes, the keyboard queue and pauses.
+// attributes, cell images, the keyboard queue and pauses.
 #pragma once
 
 #include <csignal>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "codes/key_codes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -33,19 +34,6 @@ void PutCells(std::vector<Cell>& image, int first, std::string_view text, int ro
 
 // The code (0-255) of the n-th character (one-based); -1 past the end.
 int CharCodeAt(std::string_view text, int n);
-
-// Makes a one- or two-character KeyCode.
-KeyCode OrdinaryKey(int code);
-KeyCode ExtendedKey(int scanCode);
-// The scan code of an extended key, else -1.
-int ScanCodeOf(const KeyCode& key);
-
-// The scan code of the US keyboard key that types `code`.
-int UsScanCode(std::uint8_t code);
-// The scan code the PC gives the key that types `code` when Alt is held
-// (letters, and the digit row with minus and equals), else 0: there is no
-// Alt code for the other keys.
-int AltScanCode(std::uint8_t code);
 
 // Where keys come from: the keyboard queue first, then the console. The
 // insert toggle flips on every Ins read, whoever reads it.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/scan_codes.h"
+#include "codes/scan_codes.h"
 
 namespace {
 

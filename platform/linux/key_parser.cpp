@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/console_services.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
+#include "codes/cp437.h"
+#include "codes/key_codes.h"
+#include "codes/scan_codes.h"
 
 namespace {
 

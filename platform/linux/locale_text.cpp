@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <optional>
 
-#include "toolkit/cp437.h"
+#include "codes/cp437.h"
 
 namespace {
 

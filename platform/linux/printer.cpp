@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "codes/ascii_case.h"
 #include "platform/linux/linux_command_interpreter.h"
 #include "platform/linux/locale_text.h"
-#include "toolkit/ascii_case.h"
 
 namespace {
 

@@ -109,11 +109,22 @@ void LinuxSerialPort::RestoreAfterCrash() {
   if (fd >= 0) tcsetattr(fd, TCSANOW, &crashSaved);
 }
 
+namespace {
+std::string DeviceSetting(int port) {
+  return "RINGDECK_COM" + std::to_string(port);
+}
+}  // namespace
+
 std::string LinuxSerialPort::DevicePath(int port) {
   if (port < 1 || port > 4) return {};
-  const std::string setting = "RINGDECK_COM" + std::to_string(port);
-  if (const char* value = std::getenv(setting.c_str()); value && *value) return value;
+  if (const char* value = std::getenv(DeviceSetting(port).c_str()); value && *value) return value;
   return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+SerialPort::Device LinuxSerialPort::SerialDevice(int port) const {
+  const std::string path = DevicePath(port);
+  if (path.empty()) return {};
+  return {path, DeviceSetting(port)};
 }
 
 bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity, long speed,
@@ -258,6 +269,13 @@ bool LinuxSerialPort::SerialSetDtr(int on) {
   }
   // Without control lines, speed 0 is the hang-up signal; raising is a no-op.
   return on ? true : DropDtrBySpeed();
+}
+
+SerialPort::ModemLines LinuxSerialPort::SerialModemLines() {
+  int lines = 0;
+  if (fd_ < 0 || !hasControlLines_ || ioctl(fd_, TIOCMGET, &lines) != 0)
+    return ModemLines::kUnknown;
+  return (lines & (TIOCM_DSR | TIOCM_CTS)) != 0 ? ModemLines::kUp : ModemLines::kDown;
 }
 
 bool LinuxSerialPort::DropDtrBySpeed() {

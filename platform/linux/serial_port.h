@@ -44,6 +44,8 @@ class LinuxSerialPort : public SerialPort {
   bool SerialSetDtr(int on) override;
   void SerialClose() override;
   bool SerialIsOpen() const override { return fd_ >= 0; }
+  ModemLines SerialModemLines() override;
+  Device SerialDevice(int port) const override;
   int WaitDescriptor() const override { return fd_; }
 
   // Async-signal-safe: puts the open port's saved line settings back, for

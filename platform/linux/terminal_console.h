@@ -1,20 +1,23 @@
 // The console on a Linux terminal through ncursesw: CP437 cells shown as
 // Unicode (or the line-drawing set outside UTF-8), PC colours on the
-// terminal's palette, terminal keys as PC KeyCodes.
+// terminal's palette, terminal keys as PC KeyCodes. Its rooms: the screen
+// writer (terminal_screen), the input pump (terminal_input), resize and
+// suspend (terminal_resize.cpp) and the restore on every way out
+// (terminal_restore); this class starts, stops and joins them.
 #pragma once
 
 #include <signal.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/console.h"
-#include "platform/linux/key_parser.h"
 #include "platform/linux/locale_text.h"
+#include "platform/linux/terminal_input.h"
+#include "platform/linux/terminal_screen.h"
+
+struct screen;  // ncurses' SCREEN
 
 class TerminalConsole : public Console {
  public:
@@ -41,7 +44,7 @@ class TerminalConsole : public Console {
   void Bell() override;
   KeyCode ReadKey() override;
   void WaitForKey(int ms, int alsoDescriptor) override;
-  bool InputEnded() const override { return inputEnded_; }
+  bool InputEnded() const override { return input_.Ended(); }
   bool TakeResize() override;
   bool HasColours() override;
   void Suspend(std::string_view banner) override;
@@ -52,8 +55,8 @@ class TerminalConsole : public Console {
   }
 
   static constexpr int kCellHeight = 8;
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
+  static constexpr int kRows = TerminalScreen::kRows;
+  static constexpr int kColumns = TerminalScreen::kColumns;
 
   // The start-up check of the terminal's size: empty when it fits, else
   // the error to print.
@@ -69,44 +72,21 @@ class TerminalConsole : public Console {
   // modes, colours, cursor and the normal screen. Uses only calls that are
   // safe inside a signal handler, for the crash handlers.
   static void RestoreAfterCrash();
-  // Clears standard output when it is a terminal (before the usage text,
-  // as on the console the program was made for); a redirected output stays
-  // plain lines.
-  static void ClearPlainTerminal();
 
  private:
-  struct Terminal;  // the ncurses side, kept out of this header
-
   bool CheckTerminal(std::string& error);
-  int TakeInput();
-  void AnswerResize();
+  // Resize and suspend (terminal_resize.cpp).
+  bool AnswerResize();
   void PaintForSize();
-  void ShowTooSmall();
-  void KeepShown(const Cell* cells, int rows, int cols);
-  void ApplyCursor();
-  void ApplyCursorShapeSequence(int visibility);
-  void PlaceCursor();
-  void WriteRaw(std::string_view bytes);
-  bool ResizeToTerminal();
 
   std::FILE* in_;
   std::FILE* out_;
-  std::unique_ptr<Terminal> terminal_;
-  KeyParser parser_;
+  screen* session_ = nullptr;  // ncurses on this terminal while started
+  TerminalScreen screen_;
+  TerminalInput input_;
   bool started_ = false;
   bool suspended_ = false;
   bool resized_ = false;
-  bool tooSmall_ = false;  // the desk is hidden behind the too-small line
-  bool inputEnded_ = false;
-  // The 25 x 80 picture last given, to show again when the terminal is
-  // large enough after being too small.
-  std::vector<Cell> shown_;
   struct sigaction savedStop_ {};   // SIGTSTP's handling while another program runs
   struct sigaction savedWinch_ {};  // SIGWINCH's handling before Start
-  int cursorRow_ = 0;               // zero-based
-  int cursorCol_ = 0;
-  bool cursorVisible_ = true;
-  int cursorSize_ = 2;
-  int shownVisibility_ = -1;  // what curs_set was last given; -1 unknown
-  int shownShape_ = -1;       // the shape sequence last sent; -1 none
 };

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
+#include "codes/key_codes.h"
+#include "codes/scan_codes.h"
 
 namespace {
 

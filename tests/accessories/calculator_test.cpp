@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "accessories/calculator_engine.h"
-#include "desk/screens.h"
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
 #include "fakes/fakes.h"
 #include "fakes/screen_text.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

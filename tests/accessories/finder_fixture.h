@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "desk/screens.h"
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 class FinderFixture : public DeskFixture {
  protected:

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "accessories/hangman_puzzles.h"
-#include "desk/screens.h"
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
+#include "fakes/screen_text.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 TEST(HangmanPuzzlesTest, EveryEntryKeepsTheListsRules) {
   std::set<std::string> seen;
@@ -62,51 +63,47 @@ class HangmanTest : public DeskFixture {
 TEST_F(HangmanTest, OpensWithTitleGallowsBoardAndLegend) {
   Pick("EAT ONE'S HAT");
   Run();
-  EXPECT_EQ(Text(1, 1, 56), std::string(25, ' ') + "HANGMAN" + std::string(24, ' '));
-  EXPECT_EQ(Attr(1, 1), ColourAttr(15, 1));
-  for (int row : {2, 13, 15}) EXPECT_EQ(Text(row, 1, 56), std::string(56, '\xC4')) << row;
-  EXPECT_EQ(Attr(2, 1), ColourAttr(14, 0));
-  // The gallows, columns 21-39 of rows 4-10.
-  const std::string eq5(5, '\xCD');
-  const std::string picture[] = {
-      std::string(5, ' ') + "\xD5" + eq5 + "\xBB" + std::string(7, ' '),
-      std::string(11, ' ') + "\xBA" + std::string(7, ' '),
-      std::string(11, ' ') + "\xBA" + std::string(7, ' '),
-      std::string(11, ' ') + "\xBA" + std::string(7, ' '),
-      std::string(11, ' ') + "\xBA" + std::string(7, ' '),
-      "\xC9" + std::string(10, '\xCD') + "\xCA" + std::string(6, '\xCD') + "\xBB",
-      "\xC8" + std::string(17, '\xCD') + "\xBC",
+  // The window in its yellow double frame, from screen row 1, column 23; the
+  // apostrophe shows from the start and has its dash.
+  EXPECT_EQ(ScreenText(console, 1, 25, 23, 80),
+            "╔════════════════════════════════════════════════════════╗\n"
+            "║                         HANGMAN                        ║\n"
+            "║────────────────────────────────────────────────────────║\n"
+            "║                                                        ║\n"
+            "║                         ╒═════╗                        ║\n"
+            "║                               ║                        ║\n"
+            "║                               ║                        ║\n"
+            "║                               ║                        ║\n"
+            "║                               ║                        ║\n"
+            "║                    ╔══════════╩══════╗                 ║\n"
+            "║                    ╚═════════════════╝                 ║\n"
+            "║                                                        ║\n"
+            "║                                                        ║\n"
+            "║────────────────────────────────────────────────────────║\n"
+            "║                      TOPIC: CLICHE'S                   ║\n"
+            "║────────────────────────────────────────────────────────║\n"
+            "║                                                        ║\n"
+            "║                              '                         ║\n"
+            "║                       --- ----- ---                    ║\n"
+            "║                                                        ║\n"
+            "║─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬──║\n"
+            "║ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │ │  ║\n"
+            "║─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴──║\n"
+            "║  Escape - Exit      Enter - Solve And Go To Next Puzzle║\n"
+            "╚════════════════════════════════════════════════════════╝\n");
+  // Colours, at (row, column) inside the window.
+  const struct {
+    int row, column;
+    std::uint8_t attr;
+  } colours[] = {
+      {1, 1, ColourAttr(15, 1)},   {2, 1, ColourAttr(14, 0)},   {9, 21, ColourAttr(14, 0)},
+      {14, 23, ColourAttr(11, 0)}, {14, 30, ColourAttr(15, 0)}, {18, 24, ColourAttr(15, 0)},
+      {23, 3, ColourAttr(11, 0)},  {23, 9, ColourAttr(15, 0)},  {23, 22, ColourAttr(11, 0)},
+      {23, 27, ColourAttr(15, 0)},
   };
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(Text(4 + i, 21, 19), picture[i]) << "row " << 4 + i;
-  EXPECT_EQ(Attr(9, 21), ColourAttr(14, 0));
-  // The double frame in yellow around a window without a shadow.
-  EXPECT_EQ(console.Text(1, 23, 1), "\xC9");
-  EXPECT_EQ(console.AttrAt(1, 23), ColourAttr(14, 0));
-
-  EXPECT_EQ(Text(14, 1, 56), std::string(22, ' ') + "TOPIC: CLICHE'S" + std::string(19, ' '));
-  EXPECT_EQ(Attr(14, 23), ColourAttr(11, 0));
-  EXPECT_EQ(Attr(14, 30), ColourAttr(15, 0));
-
-  // The apostrophe shows from the start and has its dash.
-  EXPECT_EQ(Text(17, 24, 13), "       '     ");
-  EXPECT_EQ(Text(18, 24, 13), "--- ----- ---");
-  EXPECT_EQ(Text(18, 23, 1), " ");
-  EXPECT_EQ(Attr(18, 24), ColourAttr(15, 0));
-
-  std::string edge(56, '\xC4'), cells(56, ' ');
-  for (int c = 2; c <= 54; c += 2) {
-    edge[c - 1] = '\xC2';
-    cells[c - 1] = '\xB3';
-  }
-  EXPECT_EQ(Text(20, 1, 56), edge);
-  EXPECT_EQ(Text(21, 1, 56), cells);
-  for (int c = 2; c <= 54; c += 2) edge[c - 1] = '\xC1';
-  EXPECT_EQ(Text(22, 1, 56), edge);
-  EXPECT_EQ(Text(23, 1, 56), "  Escape - Exit      Enter - Solve And Go To Next Puzzle");
-  EXPECT_EQ(Attr(23, 3), ColourAttr(11, 0));
-  EXPECT_EQ(Attr(23, 9), ColourAttr(15, 0));
-  EXPECT_EQ(Attr(23, 22), ColourAttr(11, 0));
-  EXPECT_EQ(Attr(23, 27), ColourAttr(15, 0));
+  for (const auto& c : colours)
+    EXPECT_EQ(Attr(c.row, c.column), c.attr) << c.row << "," << c.column;
+  EXPECT_EQ(console.AttrAt(1, 23), ColourAttr(14, 0));  // the frame
   // The choice reseeds from the clock (noon) first.
   EXPECT_EQ(random.seed, 12u * 3600 * 100);
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "desk/screens.h"
+#include "accessories/screens.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 
@@ -112,29 +112,66 @@ TEST_F(MemoTest, EveryOpeningStartsEmptyWithBothModesOff) {
   EXPECT_EQ(desk->popup.column, kLeft);
 }
 
-TEST_F(MemoTest, TypingStopsAtTheLastCharacterCell) {
-  screen.Type(Pattern(160));
-  RunAndStay();
-  EXPECT_EQ(Cells(), Pattern(155) + " ");
-  EXPECT_EQ(CursorCell(), 155);
-  EXPECT_EQ(screen.AttrAt(kTop, kLeft), ColourAttr(11, 0));
-}
-
-TEST_F(MemoTest, InsertModeShiftsRightAndLosesTheLastCharacter) {
-  screen.Type(Pattern(155));
-  Keys({Ext(scan::kHome), Ext(scan::kIns), "X"});
-  RunAndStay();
-  EXPECT_EQ(Cells(), "X" + Pattern(154) + " ");
-  EXPECT_EQ(CursorCell(), 1);
-  EXPECT_EQ(screen.Text(kTop + 5, kLeft + 35, 4), "-On ");
-}
-
-TEST_F(MemoTest, OverwriteReplacesInPlace) {
-  screen.Type("abc");
-  Keys({Ext(scan::kHome), "X"});
-  RunAndStay();
-  EXPECT_EQ(Cells().substr(0, 4), "Xbc ");
-  EXPECT_EQ(CursorCell(), 1);
+TEST_F(MemoTest, TypingInsertingAndDeletingChangeTheCells) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::vector<KeyCode> keys;  // after the typed text
+    std::string cells;          // all 156
+    int cursor;
+    const char* insertState;  // the legend's last four characters
+  };
+  const std::string full = Pattern(155);
+  auto blanks = [](std::size_t n) { return std::string(n, ' '); };
+  const Case cases[] = {
+      {"typing stops at the last character cell", Pattern(160), {}, full + " ", 155, "-Off"},
+      {"insert shifts right and loses the last character",
+       full,
+       {Ext(scan::kHome), Ext(scan::kIns), "X"},
+       "X" + Pattern(154) + " ",
+       1,
+       "-On "},
+      {"overwrite replaces in place",
+       "abc",
+       {Ext(scan::kHome), "X"},
+       "Xbc" + blanks(153),
+       1,
+       "-Off"},
+      {"Del closes the gap",
+       "ABCD",
+       {Ext(scan::kLeft), Ext(scan::kLeft), Ext(scan::kDel)},
+       "ABD" + blanks(153),
+       2,
+       "-Off"},
+      {"Backspace closes the gap",
+       "ABCD",
+       {Ext(scan::kLeft), OrdinaryKey(key::kBackspace)},
+       "ABD" + blanks(153),
+       2,
+       "-Off"},
+      // Del on the blank last cell of a full memo has no character to take.
+      {"Del on the last cell", full, {Ext(scan::kDel)}, full + " ", 155, "-Off"},
+      {"Del at the first cell pulls the rest left",
+       full,
+       {Ext(scan::kHome), Ext(scan::kDel)},
+       full.substr(1) + "  ",
+       0,
+       "-Off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUpScreen();
+    screen.Type(c.typed);
+    Keys(c.keys);
+    RunAndStay();
+    EXPECT_EQ(Cells(), c.cells);
+    EXPECT_EQ(CursorCell(), c.cursor);
+    // The first cell, when the cursor is elsewhere, in the text colour.
+    if (c.cursor != 0) {
+      EXPECT_EQ(screen.AttrAt(kTop, kLeft), ColourAttr(11, 0));
+    }
+    EXPECT_EQ(screen.Text(kTop + 5, kLeft + 35, 4), c.insertState);
+  }
 }
 
 TEST_F(MemoTest, CursorKeysAndTheirLimits) {
@@ -174,35 +211,6 @@ TEST_F(MemoTest, CursorKeysAndTheirLimits) {
     RunAndStay();
     EXPECT_EQ(CursorCell(), c.cursor) << c.what;
   }
-}
-
-TEST_F(MemoTest, DeleteAndBackspaceCloseTheGap) {
-  screen.Type("ABCD");
-  Keys({Ext(scan::kLeft), Ext(scan::kLeft), Ext(scan::kDel)});
-  RunAndStay();
-  EXPECT_EQ(Cells().substr(0, 5), "ABD  ");
-  EXPECT_EQ(CursorCell(), 2);
-
-  SetUpScreen();
-  screen.Type("ABCD");
-  Keys({Ext(scan::kLeft), OrdinaryKey(key::kBackspace)});
-  RunAndStay();
-  EXPECT_EQ(Cells().substr(0, 5), "ABD  ");
-  EXPECT_EQ(CursorCell(), 2);
-
-  // A full memo: Del on the blank last cell has no character to take, and
-  // Del at the first cell pulls the rest left.
-  SetUpScreen();
-  screen.Type(Pattern(155));
-  Keys({Ext(scan::kDel)});
-  RunAndStay();
-  EXPECT_EQ(Cells(), Pattern(155) + " ");
-
-  SetUpScreen();
-  screen.Type(Pattern(155));
-  Keys({Ext(scan::kHome), Ext(scan::kDel)});
-  RunAndStay();
-  EXPECT_EQ(Cells(), Pattern(155).substr(1) + "  ");
 }
 
 TEST_F(MemoTest, MoveModeMovesTheWindowWithinItsBounds) {

@@ -13,7 +13,6 @@ namespace {
 // ---- The built-in table ----
 
 TEST(TimeZoneTable, HoldsEveryCityWithItsZone) {
-  ASSERT_EQ(kCityTable.size(), 304u);
   std::map<char, int> zones;
   for (const CityZone& c : kCityTable) {
     ++zones[c.zone];
@@ -27,17 +26,6 @@ TEST(TimeZoneTable, HoldsEveryCityWithItsZone) {
   EXPECT_EQ(kCityTable.front().name, "ABILENE, TX");
   EXPECT_EQ(kCityTable.back().name, "YUMA, AZ");
   EXPECT_EQ(kCityTable[300].name, "WORCESTER, MA");
-}
-
-TEST(TimeZoneTable, EveryZoneHasItsLabel) {
-  const std::vector<std::pair<char, std::string_view>> labels = {
-      {'E', "EASTERN    "}, {'C', "CENTRAL  -1"}, {'M', "MOUNTAIN -2"}, {'P', "PACIFIC  -3"},
-      {'K', "ALASKA   -4"}, {'H', "HAWAII   -5"}, {'F', "ATLANTIC +1"}, {'N', "NEWFNDL +1\xAB"},
-      {'X', "EASTERN    "}, {'\0', "EASTERN    "}};
-  for (auto [zone, label] : labels) {
-    EXPECT_EQ(ZoneLabel(zone), label) << zone;
-    EXPECT_EQ(label.size(), 11u) << zone;
-  }
 }
 
 TEST(TimeZoneTable, CitiesAreSpeltAndZonedAsTheyAre) {

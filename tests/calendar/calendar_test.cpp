@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "calendar/calendar_image.h"
-#include "desk/screens.h"
+#include "calendar/screens.h"
+#include "codes/cp437.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
+#include "fakes/screen_text.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 namespace chr = std::chrono;
@@ -85,32 +87,34 @@ TEST(CalendarImageTest, DrawsBoxTitleNamesAndGrid) {
   CalendarImage image = MakeCalendarImage();
   ASSERT_EQ(image.size(), 2011u);
   DrawMonth(image, "01-01-1995", "01-01-1995");
-  const std::string lines(34, '\xC4');
-  EXPECT_EQ(ImageText(image, 5, 43, 36), "\xDA" + lines + "\xBF");
-  EXPECT_EQ(ImageText(image, 8, 43, 36), "\xC3" + lines + "\xB4");
-  EXPECT_EQ(ImageText(image, 22, 43, 36), "\xC0" + lines + "\xD9");
-  for (int row : {6, 7, 9, 15, 21}) {
-    EXPECT_EQ(ImageCell(image, row, 43).ch, 0xB3) << row;
-    EXPECT_EQ(ImageCell(image, row, 78).ch, 0xB3) << row;
-  }
+  // Rows 5-22, columns 43-78. January 1995 begins on a Sunday: the first
+  // row starts with the 1st.
+  std::string picture;
+  for (int row = 5; row <= 22; ++row)
+    picture += Cp437GlyphsToUtf8(ImageText(image, row, 43, 36)) + "\n";
+  EXPECT_EQ(picture,
+            "┌──────────────────────────────────┐\n"
+            "│          January 1995            │\n"
+            "│ Su   Mo   Tu   We   Th   Fr   Sa │\n"
+            "├──────────────────────────────────┤\n"
+            "│────┬────┬────┬────┬────┬────┬────│\n"
+            "│  1 │  2 │  3 │  4 │  5 │  6 │  7 │\n"
+            "│────┼────┼────┼────┼────┼────┼────│\n"
+            "│  8 │  9 │ 10 │ 11 │ 12 │ 13 │ 14 │\n"
+            "│────┼────┼────┼────┼────┼────┼────│\n"
+            "│ 15 │ 16 │ 17 │ 18 │ 19 │ 20 │ 21 │\n"
+            "│────┼────┼────┼────┼────┼────┼────│\n"
+            "│ 22 │ 23 │ 24 │ 25 │ 26 │ 27 │ 28 │\n"
+            "│────┼────┼────┼────┼────┼────┼────│\n"
+            "│ 29 │ 30 │ 31 │  1 │  2 │  3 │  4 │\n"
+            "│────┼────┼────┼────┼────┼────┼────│\n"
+            "│  5 │  6 │  7 │  8 │  9 │ 10 │ 11 │\n"
+            "│────┴────┴────┴────┴────┴────┴────│\n"
+            "└──────────────────────────────────┘\n");
   EXPECT_EQ(ImageCell(image, 5, 43).attr, ColourAttr(5, 0));
-  EXPECT_EQ(ImageText(image, 6, 44, 34),
-            std::string(10, ' ') + "January 1995" + std::string(12, ' '));
   EXPECT_EQ(ImageCell(image, 6, 44).attr, ColourAttr(11, 5));
-  EXPECT_EQ(ImageText(image, 7, 44, 34), " Su   Mo   Tu   We   Th   Fr   Sa ");
   EXPECT_EQ(ImageCell(image, 7, 44).attr, ColourAttr(1, 7));
-  std::string top, middle, bottom, week;
-  for (int i = 0; i < 6; ++i) {
-    top += "\xC4\xC4\xC4\xC4\xC2";
-    middle += "\xC4\xC4\xC4\xC4\xC5";
-    bottom += "\xC4\xC4\xC4\xC4\xC1";
-  }
-  EXPECT_EQ(ImageText(image, 9, 44, 34), top + "\xC4\xC4\xC4\xC4");
-  EXPECT_EQ(ImageText(image, 13, 44, 34), middle + "\xC4\xC4\xC4\xC4");
-  EXPECT_EQ(ImageText(image, 21, 44, 34), bottom + "\xC4\xC4\xC4\xC4");
   EXPECT_EQ(ImageCell(image, 9, 44).attr, ColourAttr(5, 1));
-  // January 1995 begins on a Sunday: the first row starts with the 1st.
-  EXPECT_EQ(ImageText(image, 10, 44, 34), "  1 \xB3  2 \xB3  3 \xB3  4 \xB3  5 \xB3  6 \xB3  7 ");
   EXPECT_EQ(ImageCell(image, 10, 48).attr, ColourAttr(5, 1));
 }
 
@@ -191,31 +195,43 @@ class CalendarScreenTest : public DeskFixture {
 
 TEST_F(CalendarScreenTest, OpensOnTheCurrentMonthWithItsFrameAndLegend) {
   Run();
+  // The window at row 2, column 41 in its white double frame, over the
+  // right half of the main screen.
+  EXPECT_EQ(ScreenText(console, 1, 25, 40, 80),
+            "╔══════════════════════════════════════╗╗\n"
+            "║            December, 2026            ║║\n"
+            "║                                      ║╢\n"
+            "║                                      ║║\n"
+            "║   SU   MO   TU   WE   TH   FR   SA   ║║\n"
+            "║ ┌────┬────┬────┬────┬────┬────┬────┐ ║║\n"
+            "║ │ 29 │ 30 │  1 │  2 │  3 │  4 │  5 │ ║║\n"
+            "║ ├────┼────┼────┼────┼────┼────┼────┤ ║║\n"
+            "║ │  6 │  7 │  8 │  9 │ 10 │ 11 │ 12 │ ║║\n"
+            "║ ├────┼────┼────┼────┼────┼────┼────┤ ║║\n"
+            "║ │ 13 │ 14 │ 15 │ 16 │ 17 │ 18 │ 19 │ ║║\n"
+            "║ ├────┼────┼────┼────┼────┼────┼────┤ ║║\n"
+            "║ │ 20 │ 21 │ 22 │ 23 │ 24 │ 25 │ 26 │ ║║\n"
+            "║ ├────┼────┼────┼────┼────┼────┼────┤ ║║\n"
+            "║ │ 27 │ 28 │ 29 │ 30 │ 31 │  1 │  2 │ ║║\n"
+            "║ ├────┼────┼────┼────┼────┼────┼────┤ ║║\n"
+            "║ │  3 │  4 │  5 │  6 │  7 │  8 │  9 │ ║║\n"
+            "║ └────┴────┴────┴────┴────┴────┴────┘ ║╢\n"
+            "║                                      ║║\n"
+            "║+ - Next Month     Page Up - Next Year║║\n"
+            "║- - Last Month   Page Down - Last Year║║\n"
+            "╚══════════════════════════════════════╝║\n"
+            " D----DOS Shell         G---Hangman Game║\n"
+            " V----View Log          X---Configure   ║\n"
+            "════════════════════════════════════════╝\n");
   Where();
   EXPECT_EQ(top, 2);
   EXPECT_EQ(left, 41);
-  EXPECT_EQ(Title(), "        December, 2026        ");
-  EXPECT_EQ(Text(1, 13, 14), "December, 2026");
   EXPECT_EQ(Attr(1, 13), ColourAttr(15, 0));
-  EXPECT_EQ(Text(4, 4, 32), "SU   MO   TU   WE   TH   FR   SA");
   EXPECT_EQ(Attr(4, 4), ColourAttr(14, 0));
-  std::string groups, joints;
-  for (int i = 0; i < 7; ++i) groups += std::string(4, '\xC4') + (i < 6 ? "\xC2" : "\xBF");
-  EXPECT_EQ(Text(5, 1, 37), " \xDA" + groups);
-  EXPECT_EQ(Text(7, 2, 2), "\xC3\xC4");
-  EXPECT_EQ(Text(7, 37, 1), "\xB4");
-  EXPECT_EQ(Text(7, 7, 1), "\xC5");
-  EXPECT_EQ(Text(17, 1, 3), " \xC0\xC4");
-  EXPECT_EQ(Text(17, 37, 1), "\xD9");
-  EXPECT_EQ(Text(6, 2, 1), "\xB3");
-  EXPECT_EQ(Text(19, 1, 38), "+ - Next Month     Page Up - Next Year");
-  EXPECT_EQ(Text(20, 1, 38), "- - Last Month   Page Down - Last Year");
   EXPECT_EQ(Attr(19, 1), ColourAttr(11, 0));
   EXPECT_EQ(Attr(19, 3), ColourAttr(15, 0));
   EXPECT_EQ(Attr(20, 18), ColourAttr(11, 0));
-  // The double frame in white one row above and one column left.
-  EXPECT_EQ(console.Text(1, 40, 1), "\xC9");
-  EXPECT_EQ(console.AttrAt(1, 40), ColourAttr(15, 0));
+  EXPECT_EQ(console.AttrAt(1, 40), ColourAttr(15, 0));  // the frame
   ExpectDaysShown(12, 2026);
 }
 
@@ -265,9 +281,11 @@ TEST_F(CalendarScreenTest, YearStaysWithin1900And9999) {
   };
   const Case cases[] = {
       {1, 1900, ExtendedKey(scan::kPgDn), "January, 1900"},
-      {1, 1900, "-", "December, 1900"},
+      {1, 1900, "-", "January, 1900"},
+      {2, 1900, "-", "January, 1900"},
       {12, 9999, ExtendedKey(scan::kPgUp), "December, 9999"},
-      {12, 9999, "+", "January, 9999"},
+      {6, 9999, ExtendedKey(scan::kPgUp), "June, 9999"},
+      {12, 9999, "+", "December, 9999"},
       {6, 9999, "+", "July, 9999"},
   };
   for (const Case& c : cases) {

@@ -7,7 +7,9 @@
 #include "contacts/contact.h"
 
 // "name|number:TYPE number:TYPE|note|organization|email", one per contact,
-// then "+N without a number" when there were some, or "line N: error".
+// each exact entry below it as "  =name|number|notes" and each remark as
+// "  !remark"; then "+N without a number" and "+N no phone number" when
+// there were some, or "line N: error".
 inline std::string ContactText(const ContactsRead& read) {
   if (!read.Ok()) return "line " + std::to_string(read.errorLine) + ": " + read.error;
   std::string text;
@@ -17,8 +19,12 @@ inline std::string ContactText(const ContactsRead& read) {
       text += (i ? " " : "") + c.phones[i].number + ":" + c.phones[i].type;
     }
     text += "|" + c.note + "|" + c.organization + "|" + c.email + "\n";
+    for (const ExactEntry& e : c.exact)
+      text += "  =" + e.name + "|" + e.number + "|" + e.notes + "\n";
+    for (const std::string& remark : c.remarks) text += "  !" + remark + "\n";
   }
   if (read.withoutNumber > 0)
     text += "+" + std::to_string(read.withoutNumber) + " without a number\n";
+  if (read.notNumbers > 0) text += "+" + std::to_string(read.notNumbers) + " no phone number\n";
   return text;
 }

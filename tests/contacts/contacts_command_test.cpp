@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
-#include "directory/directory.h"
+#include "stored/directory.h"
 #include "platform/folder_lock.h"
 
 namespace fs = std::filesystem;
@@ -94,7 +94,10 @@ TEST_F(ContactsCommand, FixturesGiveTheirDirectoryByteForByte) {
     const char* summary;
   };
   const Case cases[] = {
-      {"phone.vcf", nullptr, " (1 card without a number skipped, 4 texts cut)"},
+      {"phone.vcf", nullptr,
+       " (1 card without a number skipped, 4 texts cut, 1 card transliterated)\n"
+       "  line 33, Zo\xC3\xAB \xC5\x81owicz-\xC5\x90v\xC3\xA1ri \xE6\x9D\x8E: name "
+       "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li\""},
       // A new desk's one blank entry is replaced, not kept as entry 1.
       {"mail.csv", kNewDesk.c_str(), " (1 row without a number skipped, 3 texts cut)"},
   };
@@ -109,6 +112,159 @@ TEST_F(ContactsCommand, FixturesGiveTheirDirectoryByteForByte) {
                               " entries from " + file + c.summary + "\n");
     EXPECT_EQ(Get("PHONELIS"), ReadBytes(Fixture(stem + ".PHONELIS"))) << c.file;
   }
+}
+
+// Small files as each program writes them, and the directory each gives:
+// every byte of PHONELIS and every line of the summary ("FILE" stands for
+// the file's path).
+TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> options;
+    std::vector<std::string> records;
+    std::string summary;
+  };
+  const std::string olivia = "Met at the fair, Hart, Lowe & Partners, olivia@example.com";
+  const std::string tomas = "Call after 6pm, not before, tomas@example.es";
+  const std::string rene =
+      "Budget 50 EUR - pr\x82"
+      "f\x8Are le matin, Caf\x82 M\x81ller, rene@example.fr";
+  const std::string zoe = "Zo\x89 Lowicz";
+  const Case cases[] = {
+      {"google-old.csv",
+       {},
+       {Record("Olivia Hart", "+44 7700 900123", "CELL " + olivia),
+        Record("Olivia Hart", "+44 7700 900124", "CELL " + olivia),
+        Record("Olivia Hart", "+44 20 7946 0001", "WORK " + olivia),
+        Record("Acme Corp", "+1 212-555-0199", "WORK")},
+       "imported 4 entries from FILE (3 texts cut)\n"},
+      {"google-new.csv",
+       {},
+       {Record("Tom\xA0s Ortega", "+34 612 34 56 78", "CELL " + tomas),
+        Record("Tom\xA0s Ortega", "+34 91 555 0199", "GRANDMA " + tomas),
+        Record("Nordwind GmbH", "+49 30 1234567", "WORK")},
+       "imported 3 entries from FILE (2 texts cut)\n"},
+      {"outlook-1252.csv",
+       {"--charset", "WINDOWS-1252"},
+       {Record("Ren\x82 Lef\x8Avre", "+33 1 44 55 66 70", "ASSISTANT " + rene),
+        Record("Ren\x82 Lef\x8Avre", "+33 1 44 55 66 77", "WORK " + rene),
+        Record("Ren\x82 Lef\x8Avre", "+33 6 12 34 56 78", "CAR " + rene),
+        Record("Soci\x82t\x82 G\x82n\x82rale", "+33 1 42 14 20 00", "WORK/FAX")},
+       "imported 4 entries from FILE (3 texts cut, 1 row transliterated)\n"
+       "  line 2, Ren\xC3\xA9 Lef\xC3\xA8vre: notes transliterated: \"ASSISTANT Budget 50 EUR - "
+       "pr\xC3\xA9"
+       "f\xC3\xA8re le m\"\n"},
+      {"outlook-utf8.csv",
+       {},
+       {Record(zoe, "+48 22 555 0100", "PAGER zoe@example.pl"),
+        Record(zoe, "+48 22 555 0101", "OTHER/FAX zoe@example.pl"),
+        Record(zoe, "+48 22 555 0102", "CALLBACK zoe@example.pl"),
+        Record(zoe, "+48 600 555 0103", "RADIO zoe@example.pl"),
+        Record(zoe, "+48 22 555 0104", "TELEX zoe@example.pl"),
+        Record(zoe, "+48 22 555 0105", "TTY/TDD zoe@example.pl")},
+       "imported 6 entries from FILE (1 row transliterated)\n"
+       "  line 2, Zo\xC3\xAB \xC5\x81owicz: name transliterated: \"Zo\xC3\xAB Lowicz\"\n"},
+      {"google-utf16.csv",
+       {},
+       {Record("Sophia Papadopoulou", "+30 691 234 5678", "CELL")},
+       "imported 1 entry from FILE (1 row transliterated)\n"
+       "  line 2, \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4"
+       "\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE\xBF\xCF\x85: name transliterated: \"Sophia "
+       "Papadopoulou\"\n"},
+      {"apple.vcf",
+       {},
+       {Record("Johnny Appleseed", "+1 (408) 555-0100",
+               "GRANDMA Likes apples, Apple Inc., johnny@example.com"),
+        Record("Johnny Appleseed", "+1 (408) 555-0101",
+               "CELL Likes apples, Apple Inc., johnny@example.com"),
+        Record("Johnny Appleseed", "+1 408 555 0102",
+               "HOME/FAX Likes apples, Apple Inc., johnny@example.com")},
+       "imported 3 entries from FILE (3 texts cut)\n"},
+      {"android.vcf",
+       {},
+       {Record("Dmitrij Ivanov", "+7 912 345-67-89", "CELL Pozvonit' vecerom"),
+        Record("Dmitrij Ivanov", "+7 (495) 123-45-67", "HOME Pozvonit' vecerom"),
+        Record("Anna Weber", "+49 30 1234 5678,,22", "WORK"),
+        Record("Anna Weber", "0170 1234567,99", "CELL")},
+       "imported 4 entries from FILE (1 card transliterated)\n"
+       "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: name transliterated: \"Dmitrij "
+       "Ivanov\"\n"
+       "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: notes transliterated: \"CELL "
+       "Pozvonit' vecerom\"\n"},
+      {"nextcloud.vcf",
+       {},
+       {Record("Ann Lee", "+1-555-555-0101,,102", "WORK ann.lee@example.com"),
+        Record("Ann Lee", "+1-555-555-0199", "CELL ann.lee@example.com"),
+        Record("Ann Lee", "+1 555 555 0142", "HOME ann.lee@example.com")},
+       "imported 3 entries from FILE (1 value in a number's place that is no phone number)\n"
+       "  line 1, Ann Lee: \"sip:ann@example.com\" is no phone number, left out\n"},
+      {"decomposed.vcf",
+       {},
+       {Record("Jos\x82 Garc\xA1"
+               "a",
+               "+34 600 123 456", "CELL Cumplea\xA4os en mayo")},
+       "imported 1 entry from FILE\n"},
+      {"scripts.vcf",
+       {},
+       {Record("Dmitrij Ivanov", "+7 912 345 6789", ""),
+        Record("shan tian tai lang", "+81 3 1234 5678", ""),
+        Record("gimminjun", "+82 2 123 4567", ""), Record("mhmd 'ly", "+966 50 123 4567", ""),
+        Record("dwd khn", "+972 3 123 4567", ""),
+        Record("Sophia Papadopoulou", "+30 21 0123 4567", ""),
+        Record("? Pizza Roma", "+39 06 1234 5678", "")},
+       "imported 7 entries from FILE (7 cards transliterated, 1 card still with \"?\")\n"
+       "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: name transliterated: \"Dmitrij "
+       "Ivanov\"\n"
+       "  line 6, \xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E: name transliterated: \"shan "
+       "tian tai lang\"\n"
+       "  line 11, \xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80: name transliterated: \"gimminjun\"\n"
+       "  line 16, \xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A: name "
+       "transliterated: \"mhmd 'ly\"\n"
+       "  line 21, \xD7\x93\xD7\x95\xD7\x93 \xD7\x9B\xD7\x94\xD7\x9F: name transliterated: \"dwd "
+       "khn\"\n"
+       "  line 26, \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE"
+       "\xB4\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE\xBF\xCF\x85: name transliterated: "
+       "\"Sophia Papadopoulou\"\n"
+       "  line 31, \xF0\x9F\x8D\x95 Pizza Roma: name transliterated: \"? Pizza Roma\", still "
+       "with 1 \"?\"\n"},
+      {"company.vcf",
+       {},
+       {Record("Hill & Barker Ltd., Accounts", "+44 20 7946 0000", "WORK"),
+        Record("Nordwind GmbH", "+49-30-1234567", "WORK")},
+       "imported 2 entries from FILE (1 text cut)\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "PHONELIS");
+    std::string file = Fixture(std::string("samples/") + c.file);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"import", file});
+    Outcome result = Run(args);
+    EXPECT_EQ(result.code, 0) << c.file << "\n" << result.err;
+    std::string summary = c.summary;
+    summary.replace(summary.find("FILE"), 4, file);
+    EXPECT_EQ(result.err, summary) << c.file;
+    EXPECT_EQ(Get("PHONELIS"), Phonelis(c.records)) << c.file;
+  }
+}
+
+// A file in another charset is refused with the option that reads it.
+TEST_F(ContactsCommand, AFileInAnotherCharsetSuggestsTheOptionThatReadsIt) {
+  std::string file = Fixture("samples/outlook-1252.csv");
+  Outcome result = Run({"import", file});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.err, "rdk14-contacts: " + file +
+                            ": line 2: the text is not UTF-8 (give the file's charset, e.g. "
+                            "--charset WINDOWS-1252); nothing written\n");
+  Outcome unknown = Run({"--charset", "NO-SUCH-SET", "import", file});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(
+      unknown.err.substr(0, 91),
+      "rdk14-contacts: iconv does not know the charset \"NO-SUCH-SET\" (iconv -l lists them)\n"
+      "usage: ");
+  EXPECT_FALSE(fs::exists(dir / "PHONELIS"));
 }
 
 TEST_F(ContactsCommand, ImportAddsAfterTheEntriesAndSkipsWhatIsThere) {
@@ -129,55 +285,95 @@ TEST_F(ContactsCommand, ImportAddsAfterTheEntriesAndSkipsWhatIsThere) {
   EXPECT_EQ(Get("PHONELIS"), after);
 }
 
-TEST_F(ContactsCommand, ImportStopsAtAThousandEntries) {
+// A full directory is no success: what fitted is saved, the rest listed,
+// and the exit status says so (also before anything is written).
+TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
   std::vector<std::string> records;
   for (int i = 1; i <= 998; ++i) records.push_back(Record("N" + std::to_string(i), "1", ""));
   Put("PHONELIS", Phonelis(records));
-  Outcome result = Run({"import", Fixture("phone.vcf")});
-  EXPECT_EQ(result.code, 0);
-  EXPECT_NE(result.err.find("imported 2 entries from "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("5 numbers left out: the directory is full (1000 entries))"),
-            std::string::npos)
-      << result.err;
+  const std::string file = Fixture("phone.vcf");
+  const std::string leftOut =
+      "5 numbers left out: the directory is full (1000 entries))\n"
+      "  line 33, Zo\xC3\xAB \xC5\x81owicz-\xC5\x90v\xC3\xA1ri \xE6\x9D\x8E: name "
+      "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li\"\n"
+      "  left out: line 9, Ren\xC3\xA9"
+      "e Dupont, +33 1 44 55 66 77\n"
+      "  left out: line 16, Anna Smith, (555) 010-2030\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-22-555-0101\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-601-555-202\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48 22 555 0303,,1234567890123\n";
+  for (const char* mode : {"--dry-run", "import"}) {
+    std::vector<std::string> args = {"import", file};
+    if (std::string(mode) == "--dry-run") args.insert(args.begin(), mode);
+    Outcome result = Run(args);
+    EXPECT_EQ(result.code, 3) << mode;
+    EXPECT_EQ(result.err,
+              std::string(std::string(mode) == "--dry-run" ? "would import" : "imported") +
+                  " 2 entries from " + file +
+                  " (1 card without a number skipped, 2 texts cut, 1 card transliterated, " +
+                  leftOut)
+        << mode;
+  }
   DirectoryTable table;
   ASSERT_EQ(ReadDirectoryFile(dir, table), DirectoryRead::kRead);
   EXPECT_EQ(table.count, 1000);
   EXPECT_EQ(TrimRight(table.Entry(1000).Number()), "030 1234 5678");
 
   Outcome full = Run({"import", Fixture("mail.csv")});
-  EXPECT_EQ(full.code, 0);
-  EXPECT_NE(full.err.find("imported 0 entries"), std::string::npos) << full.err;
+  EXPECT_EQ(full.code, 3);
+  EXPECT_EQ(full.err.substr(0, 19), "imported 0 entries ");
 }
 
-TEST_F(ContactsCommand, ExportThenImportGivesTheSameDirectory) {
-  const std::string directory = Phonelis({
-      Record("Smith, Jones; \"Q\" \\", "X555-0100", "CELL commas, semis; quotes \" \\n"),
-      Record("M\x81ller \x82t\xE1 \x9C\xB0\xDB", "+49 30 1234", "Gro\xE1vater"),
-      // Box characters take three bytes in UTF-8: the NOTE line must be folded.
-      Record(std::string(kNameWidth, 'n'), std::string(kNumberWidth, '9'),
-             std::string(kNotesWidth, '\xDB')),
-      Record("No notes", "1", ""),
-  });
-  for (const char* file : {"out.csv", "out.vcf"}) {
-    fs::create_directories(dir / "from");
-    Put("from/PHONELIS", directory);
-    Outcome exported = RunIn(dir / "from", {"export", (dir / file).string()});
-    ASSERT_EQ(exported.code, 0) << exported.err;
-    EXPECT_EQ(exported.err, "exported 4 entries to " + (dir / file).string() + "\n");
-    Outcome imported = Run({"import", (dir / file).string()});
-    ASSERT_EQ(imported.code, 0) << imported.err;
-    EXPECT_EQ(Get("PHONELIS"), directory) << file << "\n" << Get(file);
-    fs::remove(dir / "PHONELIS");
+// Export, import, export: the same PHONELIS and the same file again, for
+// headings, blank entries, leading blanks, the no-prefix mark, numbers that
+// are no numbers and every CP437 character (odd.PHONELIS).
+TEST_F(ContactsCommand, ExportImportExportGivesTheSameDirectoryAndFile) {
+  for (const char* fixture : {"phone.PHONELIS", "mail.PHONELIS", "odd.PHONELIS"}) {
+    const std::string directory = ReadBytes(Fixture(fixture));
+    for (const char* file : {"out.csv", "out.vcf"}) {
+      std::string what = std::string(fixture) + " as " + file;
+      fs::remove_all(dir);
+      fs::create_directories(dir / "again");
+      Put("PHONELIS", directory);
+      ASSERT_EQ(Run({"export", (dir / file).string()}).code, 0) << what;
+      Outcome imported = RunIn(dir / "again", {"import", (dir / file).string()});
+      ASSERT_EQ(imported.code, 0) << what << imported.err;
+      EXPECT_EQ(imported.err.find("skipped"), std::string::npos) << what << imported.err;
+      EXPECT_EQ(Get("again/PHONELIS"), directory) << what << "\n" << Get(file);
+      ASSERT_EQ(RunIn(dir / "again", {"export", (dir / "again" / file).string()}).code, 0);
+      EXPECT_EQ(Get(std::string("again/") + file), Get(file)) << what;
+    }
   }
-  EXPECT_EQ(Get("out.csv").substr(0, 19), "Name,Number,Notes\r\n");
-  std::istringstream vcard(Get("out.vcf"));
+}
+
+// What other programs read of an export: one card per person with a TEL
+// for each number as dialled, an FN for every card, lines folded at 75 bytes
+// and never inside a character.
+TEST_F(ContactsCommand, ExportIsWhatOtherProgramsExpect) {
+  Put("PHONELIS", Phonelis({
+                      Record("Ann Lee", "X9,,555 0101", "CELL"),
+                      Record("Ann Lee", "555 0102", "WORK"),
+                      Record("", "555 0103", ""),
+                      Record("Box", "1", std::string(kNotesWidth, '\xDB')),
+                  }));
+  ASSERT_EQ(Run({"export", (dir / "out.vcf").string()}).code, 0);
+  std::string vcard = Get("out.vcf");
+  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Box")),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:;Ann Lee;;;\r\n"
+            "item1.TEL:9,,555 0101\r\nitem1.X-RINGDECK-ENTRY:Ann Lee;X9\\,\\,555 0101;CELL\r\n"
+            "item2.TEL:555 0102\r\nitem2.X-RINGDECK-ENTRY:Ann Lee;555 0102;WORK\r\n"
+            "NOTE:CELL\\nWORK\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:555 0103\r\nN:;555 0103;;;\r\n"
+            "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\nEND:VCARD\r\n");
+  // Box characters take three bytes in UTF-8: the two lines with them fold.
+  std::istringstream lines(vcard);
   int folded = 0;
-  for (std::string line; std::getline(vcard, line);) {
+  for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 75u + 1) << line;  // with its CR
     EXPECT_TRUE(IsValidUtf8(line)) << "folded inside a character: " << line;
     folded += line[0] == ' ';
   }
-  EXPECT_EQ(folded, 1);
+  EXPECT_EQ(folded, 2);
 }
 
 TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
@@ -259,7 +455,9 @@ TEST_F(ContactsCommand, ExportRefusesWhatItCannotDoSoundly) {
 
   Outcome out = Run({"--format=vcard", "export", "-"});
   EXPECT_EQ(out.code, 0);
-  EXPECT_EQ(out.out, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:;Ann;;;\r\nTEL:1\r\nEND:VCARD\r\n");
+  EXPECT_EQ(out.out,
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
+            "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
   EXPECT_EQ(out.err, "exported 1 entry to standard output\n");
 }
 
@@ -275,6 +473,8 @@ TEST_F(ContactsCommand, BadCommandLinesGetTheUsage) {
       {"import", "a.vcf", "--format"},
       {"--format", "csv", "import", "-", "-"},
       {"--bogus", "import", "a.vcf"},
+      {"--charset", "UTF-16", "export", "a.vcf"},
+      {"import", "a.vcf", "--charset="},
   };
   for (const std::vector<std::string>& args : bad) {
     Outcome result = Run(args);
@@ -287,6 +487,10 @@ TEST_F(ContactsCommand, BadCommandLinesGetTheUsage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out.substr(0, 21), "usage: rdk14-contacts");
+  Outcome version = Run({"--dry-run", "--version", "import"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, std::string("rdk14-contacts ") + RINGDECK_VERSION + "\n");
+  EXPECT_TRUE(version.err.empty());
 }
 
 // The installed program as a shell runs it: standard input and output, exit codes.
@@ -299,13 +503,13 @@ TEST_F(ContactsCommand, TheProgramReadsStandardInputAndWritesStandardOutput) {
   EXPECT_EQ(
       Shell("'" + program + "' --format vcard import - <'" + Fixture("phone.vcf") + "' 2>err.txt"),
       0);
-  EXPECT_EQ(Get("err.txt"),
+  EXPECT_EQ(Get("err.txt").substr(0, 109),
             "imported 7 entries from standard input (1 card without a number skipped, 4 texts "
-            "cut)\n");
+            "cut, 1 card transliterated)\n");
   EXPECT_EQ(Get("PHONELIS"), ReadBytes(Fixture("phone.PHONELIS")));
   EXPECT_EQ(Shell("'" + program + "' export - --format csv >out.csv 2>/dev/null"), 0);
-  EXPECT_EQ(Get("out.csv").substr(0, 55),
-            "Name,Number,Notes\r\nJ\xC3\xBCrgen M\xC3\xBCller,+49 170 1234567,\"CEL");
+  EXPECT_EQ(Get("out.csv").substr(0, 65),
+            "Name,Number,Notes,No Prefix\r\nJ\xC3\xBCrgen M\xC3\xBCller,+49 170 1234567,\"CEL");
   EXPECT_EQ(Shell("'" + program + "' import 2>/dev/null"), 2);
 }
 

@@ -44,6 +44,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "Phone 2 - Value,E-mail 1 - Value\n"
                 ",Ann,Lee,* Mobile,1 ::: 2,Work Fax,3,a@x\n",
                 "Ann Lee|1:CELL 2:CELL 3:WORK/FAX|||a@x\n"},
+        CsvCase{"a mail program's other phone columns, each with its label as the type",
+                "First Name,Last Name,Assistant's Phone,Callback,Radio Phone,ISDN,TTY/TDD Phone,"
+                "Telex,Car Phone,Pager,Other Fax,Primary Phone\n"
+                "A,B,1,2,3,4,5,6,7,8,9,10\n",
+                "A B|1:ASSISTANT 2:CALLBACK 3:RADIO 4:ISDN 5:TTY/TDD 6:TELEX 7:CAR 8:PAGER "
+                "9:OTHER/FAX 10:|||\n"},
+        CsvCase{"semicolons part the fields of a spreadsheet in a comma-decimal language",
+                "Name;Mobile Phone;Notes\r\n\"M\xC3\xBCller; Hans\";+49 170 1;a, b\r\n",
+                "M\xC3\xBCller; Hans|+49 170 1:CELL|a, b||\n"},
+        CsvCase{"a company alone is a name column", "Company,Business Phone\nAcme,1\n",
+                "|1:WORK||Acme|\n"},
+        CsvCase{"numbers made dialable; a value with no number in it is counted",
+                "Name,Phone,Mobile\nAnn,Phone: 555 abc,n/a\n",
+                "Ann|555:|||\n  !number \"Phone: 555 abc\": \"Phone: abc\" left out\n"
+                "  !\"n/a\" is no phone number, left out\n+1 no phone number\n"},
+        CsvCase{"the desk's own export is read exactly: blanks, headings, odd numbers",
+                "Name,Number,Notes,No Prefix\r\n  Heading,,notes,\r\nAnn,555 0000,x,X\r\n,,,\r\n"
+                "Bob,tel:1 ::: 2,,\r\n",
+                "  Heading||||\n  =  Heading||notes\nAnn||||\n  =Ann|X555 0000|x\n||||\n  =||\n"
+                "Bob||||\n  =Bob|tel:1 ::: 2|\n"},
+        CsvCase{"the desk's No Prefix column holds an X or nothing",
+                "Name,Number,Notes,No Prefix\nA,1,,Y\n",
+                "line 2: the No Prefix column holds \"Y\" (X or nothing)"},
         CsvCase{"header names in any case, with blanks; a byte order mark",
                 "\xEF\xBB\xBF NAME , phone \nAnn,1\n", "Ann|1:|||\n"},
         CsvCase{"rows without a number are counted; short rows and empty lines are fine",
@@ -57,10 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"more fields than the header", "Name,Phone\n\"a\nb\",1\nc,2,3\n",
                 "line 4: 3 fields, but the header row has 2"},
         CsvCase{"no phone column", "Name,Notes\nAnn,x\n",
-                "line 1: the header row has no phone column (such as Phone or Mobile Phone)"},
-        CsvCase{"no name column", "Phone\n1\n",
-                "line 1: the header row has no name column (Name, or First Name and Last Name)"},
-        CsvCase{"text that is not UTF-8", "Name,Phone\nRen\xE9,1\n",
-                "line 2: the text is not UTF-8 (save the file as UTF-8)"}));
+                "line 1: the header row has no phone column (such as Phone or Mobile Phone); its "
+                "columns "
+                "are \"Name\", \"Notes\""},
+        CsvCase{"no name column: the columns found are told", "Telefon;Vorname\n1;A\n",
+                "line 1: the header row has no name column (Name, or First Name and Last Name, or "
+                "Company); its columns are \"Telefon\", \"Vorname\""},
+        CsvCase{"text that is not UTF-8", "Name,Phone\nAnn,1\nRen\xE9,1\n",
+                "line 3: the text is not UTF-8 (give the file's charset, e.g. --charset "
+                "WINDOWS-1252)"}));
 
 }  // namespace

@@ -34,6 +34,21 @@ std::string Card(const std::string& version, std::initializer_list<std::string> 
 
 class VcardReading : public ::testing::TestWithParam<VcardCase> {};
 
+// A file converted from its own charset (UTF-16, --charset) is UTF-8 already:
+// a CHARSET then speaks only of the bytes quoted-printable spells out.
+TEST(VcardReadingConverted, CharsetAppliesOnlyToQuotedPrintable) {
+  std::string file =
+      Card("2.1", {"FN;CHARSET=ISO-8859-1:Ren\xC3\xA9"
+                   "e",
+                   "TEL:1", "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:caf=E9"});
+  EXPECT_EQ(ContactText(ReadVcards(file, true)),
+            "Ren\xC3\xA9"
+            "e|1:|caf\xC3\xA9||\n");
+  EXPECT_EQ(ContactText(ReadVcards(file, false)),
+            "Ren\xC3\x83\xC2\xA9"
+            "e|1:|caf\xC3\xA9||\n");
+}
+
 TEST_P(VcardReading, GivesTheContacts) {
   EXPECT_EQ(ContactText(ReadVcards(GetParam().file)), GetParam().expected)
       << GetParam().what << "\n"
@@ -66,6 +81,27 @@ INSTANTIATE_TEST_SUITE_P(
             Card("4.0", {"FN:Z", "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555",
                          "TEL;TYPE=cell;PREF=1:2", "TEL;TYPE=WORK;TYPE=FAX:3", "item2.TEL:4"}),
             "Z|+1-555:HOME 2:CELL 3:WORK/FAX 4:|||\n"},
+        VcardCase{"an Apple label of the TEL's group is its type",
+                  Card("3.0", {"FN:J", "item1.TEL;type=pref:+1 (408) 555-0100",
+                               "item1.X-ABLabel:Grandma", "item2.TEL:2", "TEL;type=CELL:3",
+                               "item2.X-ABLabel:_$!<HomeFAX>!$_", "ITEM3.X-ABLABEL:unused"}),
+                  "J|+1 (408) 555-0100:GRANDMA 2:HOME/FAX 3:CELL|||\n"},
+        VcardCase{"tel: URIs: an extension is dialled after pauses, other URIs are no number",
+                  Card("4.0", {"FN:Z", "TEL;VALUE=uri;TYPE=work:tel:+1-555-555-0101;ext=102",
+                               "TEL;VALUE=uri:sip:z@example.com", "TEL:555\\;1 abc"}),
+                  "Z|+1-555-555-0101,,102:WORK 555,1:|||\n"
+                  "  !\"sip:z@example.com\" is no phone number, left out\n"
+                  "  !number \"555;1 abc\": \"abc\" left out\n"
+                  "+1 no phone number\n"},
+        VcardCase{"the desk's own entries stand while their TEL still holds their number",
+                  Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
+                               "item1.X-RINGDECK-ENTRY:Ann;X555 0000;CELL\\, \\;",
+                               "X-RINGDECK-ENTRY:  Heading;;notes", "item2.TEL:999",
+                               "item2.X-RINGDECK-ENTRY:Ann;555 1111;WORK",
+                               "item3.X-RINGDECK-ENTRY:Ann;555 2222;gone"}),
+                  "Ann|999:|||\n  =Ann|X555 0000|CELL, ;\n  =  Heading||notes\n"},
+        VcardCase{"a card of the desk's with no number is no card without a number",
+                  Card("3.0", {"FN:-", "X-RINGDECK-ENTRY:;;"}), "-||||\n  =||\n"},
         VcardCase{"2.1 types as bare parameters", Card("2.1", {"FN:Z", "TEL;CELL;PREF;VOICE:1"}),
                   "Z|1:CELL|||\n"},
         VcardCase{"the first NOTE, ORG and EMAIL; group prefixes and any case",
@@ -98,11 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
         VcardCase{"a card cut short is told at its BEGIN",
                   Card("3.0", {"FN:A", "TEL:1"}) + Lines({"BEGIN:VCARD", "FN:B", "TEL:2"}),
                   "line 6: this card has no END:VCARD"},
-        VcardCase{"text that is not UTF-8",
-                  Card("3.0", {"FN:Ren\xE9"
-                               "e",
-                               "TEL:1"}),
-                  "line 3: the text is not UTF-8 (give its CHARSET, or save the file as UTF-8)"},
+        VcardCase{
+            "text that is not UTF-8",
+            Card("3.0", {"FN:Ren\xE9"
+                         "e",
+                         "TEL:1"}),
+            "line 3: the text is not UTF-8 (give the file's charset, e.g. --charset WINDOWS-1252)"},
+        VcardCase{"a soft line break that swallows END:VCARD is told where it is",
+                  Card("2.1", {"FN:A", "NOTE;QUOTED-PRINTABLE:abc="}) + Card("2.1", {"FN:B"}),
+                  "line 4: this quoted-printable value ends in a soft line break (\"=\"), which "
+                  "joins the END:VCARD of line 5 to it"},
+        VcardCase{"a folded parameter with a quote never closed has no colon",
+                  Card("3.0", {"FN:A", "TEL;TYPE=\"cell", " ,work:1", " 2"}),
+                  "line 4: a line without a colon"},
         VcardCase{"a CHARSET that iconv does not know",
                   Card("2.1", {"TEL:1", "FN;CHARSET=X-NOSUCH:A"}),
                   "line 4: the text is not in its CHARSET X-NOSUCH"}));

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "toolkit/cp437.h"
+#include "codes/cp437.h"
 
 TEST(HelpDocument, EveryTopicLeadsToTheStartOfItsHeading) {
   std::ifstream in(std::string(SOURCE_DIR) + "/README.DOC", std::ios::binary);
@@ -30,7 +30,7 @@ TEST(HelpDocument, EveryTopicLeadsToTheStartOfItsHeading) {
                           "G - Hangman",
                           "Z - Zip"};
   for (const char* topic : topics) {
-    const std::string text = Cp437ToUtf8(topic);
+    const std::string text = Cp437GlyphsToUtf8(topic);
     std::size_t at = doc.find(text);
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_TRUE(at == 0 || doc[at - 1] == '\n') << text << " first occurs inside a line";

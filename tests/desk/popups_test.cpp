@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "desk/screens.h"
+#include "codes/scan_codes.h"
 #include "fakes/desk_fixture.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 class Popups : public DeskFixture {

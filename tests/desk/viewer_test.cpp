@@ -1,5 +1,7 @@
 // Help and the call log through the outside viewer: which program runs with
 // which arguments, and the notices when the viewer or a file is missing.
+#include "desk/viewer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "desk/help_folders.h"
-#include "desk/screens.h"
 #include "fakes/desk_fixture.h"
+#include "modem/screens.h"
+#include "program/help_folders.h"
 
 namespace {
 
@@ -127,14 +129,10 @@ TEST_F(ViewerTest, DocumentIsFoundInAnyCaseHereThenInTheProgramsFolders) {
   EXPECT_EQ(interpreter.runs.back().back(), InFolder("readme.doc"));
 }
 
-TEST(HelpFolders, BesideThePrefixThenConfiguredThenTheSourceOfABuild) {
-  const std::vector<std::filesystem::path> installed = HelpFolders("/opt/rd/bin/rdk14");
-  ASSERT_EQ(installed.size(), 2u);
-  EXPECT_EQ(installed[0], "/opt/rd/share/ringdeck");
-  EXPECT_EQ(installed[1], RINGDECK_DATA_DIR);
-  const std::vector<std::filesystem::path> built = HelpFolders(RDK14_PATH);
-  ASSERT_EQ(built.size(), 3u);
-  EXPECT_EQ(built[2], SOURCE_DIR);
+TEST(HelpFolders, BesideThePrefixThenBesideTheProgramThenConfigured) {
+  EXPECT_EQ(HelpFolders("/opt/rd/bin/rdk14"),
+            (std::vector<std::filesystem::path>{"/opt/rd/share/ringdeck", "/opt/rd/bin",
+                                                RINGDECK_DATA_DIR}));
   EXPECT_EQ(HelpFolders({}), std::vector<std::filesystem::path>{RINGDECK_DATA_DIR});
 }
 

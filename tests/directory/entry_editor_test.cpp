@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "codes/scan_codes.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
 #include "directory/main_list.h"
 #include "directory/people_desk.h"
-#include "toolkit/scan_codes.h"
+#include "directory/screens.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ class EntryEditor : public PeopleDesk {
     EXPECT_THROW(Drive(screen(*desk)), std::runtime_error);
   }
 
-  Next EditCurrent() {
-    desk->editPending = true;
-    return Drive(Next::DrawList());
-  }
+  Next EditCurrent() { return Drive(Next::DrawListAndEdit()); }
 
   std::string Phonelis() const { return ReadFile("PHONELIS"); }
   bool PopupsHidden() const {
@@ -75,10 +72,7 @@ TEST_F(EntryEditor, FieldsAreTypedInPlaceWithTheNumberHintBelow) {
   desk->settings.colours.normalBg = 1;
   Load(kThree, 2);
   console.Type("\r");  // leave the name; the number field then waits
-  RunUntilKeysRunOut([](Desk& d) {
-    d.editPending = true;
-    return Next::DrawList();
-  });
+  RunUntilKeysRunOut([](Desk&) { return Next::DrawListAndEdit(); });
   // Window 3 lies over the number's cell of row 5, white on black, with the
   // cursor after the number; the hint is framed two rows below.
   EXPECT_EQ(console.Text(5, 24, 17), PadCut("555-0102", 17));
@@ -154,7 +148,6 @@ TEST_F(EntryEditor, InsertOnAFullDirectoryDoesNothing) {
   EXPECT_TRUE(InsertEntry(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(desk->table.count, 1000);
   EXPECT_EQ(desk->table.Entry(1).Name(), PadCut("N1", 21));
-  EXPECT_EQ(desk->afterDrawAction, AfterDrawAction::kNone);
   EXPECT_FALSE(FileExists("PHONELIS"));
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "codes/scan_codes.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
 #include "directory/main_list.h"
 #include "directory/people_desk.h"
-#include "toolkit/scan_codes.h"
+#include "directory/screens.h"
 
 namespace {
 

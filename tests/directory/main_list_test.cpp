@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "desk/command_loop.h"
+#include "codes/cp437.h"
+#include "codes/scan_codes.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
 #include "fakes/screen_text.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
+#include "program/command_loop.h"
+#include "program/driver.h"
 
 namespace {
 
 class MainScreen : public DeskFixture {
  protected:
   // Row `row` of the display as UTF-8, the way a user sees it.
-  std::string Shown(int row) { return Cp437ToUtf8(console.Row(row)); }
+  std::string Shown(int row) { return Cp437GlyphsToUtf8(console.Row(row)); }
   void Fill(int entries) {
     for (int i = 1; i <= entries; ++i)
       AddEntry("Name " + std::to_string(i), "555-" + std::to_string(1000 + i),
@@ -181,8 +183,7 @@ TEST_F(MainScreen, KeysWithoutACommandDoNothingAndLettersAnyCase) {
   console.PressExtended(scan::kF5);
   console.Type("e");  // lower-case E edits
   Next next = Loop();
-  EXPECT_TRUE(next.Is(Next::Kind::kDrawList));
-  EXPECT_TRUE(desk->editPending);
+  EXPECT_TRUE(next.Is(Next::Kind::kDrawListAndEdit));
 }
 
 TEST_F(MainScreen, EnterDialsOnlyANumberWithAModem) {
@@ -210,13 +211,11 @@ TEST_F(MainScreen, HelpOnTheMainScreenAsksForMoving) {
 
 TEST_F(MainScreen, FirstPassSetsUpTheModemAndHidesTheNotice) {
   SetUpScreen();
-  desk->modemSetupPending = true;
-  desk->modemNoticeShowing = true;
   desk->options.noModem = true;
   OpenPopup(*desk, 1, 8, 18, 1, 35, 14, 15);
   console.Press(key::kEsc);
-  EXPECT_TRUE(Loop().Is(Next::Kind::kShutdown));
-  EXPECT_FALSE(desk->modemSetupPending);
-  EXPECT_FALSE(desk->modemNoticeShowing);
+  Next next = Dispatch(*desk, Next::ModemSetup(false, AfterSetup::kFirstPass));
+  EXPECT_TRUE(next.Is(Next::Kind::kCommandLoop));
   EXPECT_TRUE(desk->wm.IsHidden(1));
+  EXPECT_TRUE(Dispatch(*desk, next).Is(Next::Kind::kShutdown));
 }

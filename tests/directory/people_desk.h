@@ -39,8 +39,5 @@ class PeopleDesk : public DeskFixture {
 
   // Follows the program's continuations as the driver would, up to the
   // command loop or a notice.
-  Next Drive(Next next) {
-    while (next.Is(Next::Kind::kDrawList)) next = DrawList(*desk);
-    return next;
-  }
+  Next Drive(Next next) { return Follow(next); }
 };

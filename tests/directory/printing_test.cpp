@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "desk/screens.h"
+#include "codes/scan_codes.h"
+#include "directory/screens.h"
 #include "fakes/desk_fixture.h"
 #include "toolkit/console_services.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

@@ -128,7 +128,7 @@ TEST(ViewerE2E, HelpIsFoundBesideTheProgramWithTheViewersOptions) {
     std::string program, document;
   } const cases[] = {
       {prefix + "/bin/rdk14", prefix + "/share/ringdeck/README.DOC"},
-      {e2e::ProgramPath(), std::string(SOURCE_DIR) + "/README.DOC"},
+      {e2e::ProgramPath(), std::string(BUILD_DIR) + "/README.DOC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

@@ -173,6 +173,41 @@ TEST(FilesE2E, ASecondDeskInTheSameFolderIsTurnedAway) {
   EXPECT_EQ(t.ExitCode(), 0);
 }
 
+// `rdk14 FOLDER`: the desk of that folder, whatever the folder's name holds
+// ("/numbers" would read as the switch /N).
+TEST(FilesE2E, AFolderOnTheCommandLineIsTheDesksFolder) {
+  const std::string here = e2e::MakeTempDir();
+  const std::string numbers = e2e::MakeTempDir() + "/numbers";
+  std::filesystem::create_directory(numbers);
+  const std::string hereFile = e2e::DirectoryFile({e2e::Record("Here Only", "555-0001")});
+  e2e::WriteFile(here + "/PHONELIS", hereFile);
+  const std::string ann = e2e::Record("Ann Numbers", "555-0002");
+  const std::string zed = e2e::Record("Zed Numbers", "555-0003");
+  e2e::WriteFile(numbers + "/PHONELIS", e2e::DirectoryFile({zed, ann}));
+  Options o = e2e::InFolder(here, {numbers});
+  o.env["RINGDECK_COM2"] = here + "/no-such-port";
+  Terminal t(o);
+  // The modem is on: the folder's name was not read for switches.
+  ASSERT_TRUE(t.WaitFor("The Modem Is Not Responding", 20)) << t.Screen();
+  ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("Zed Numbers", 5)) << t.Screen();
+  EXPECT_EQ(t.Screen().find("Here Only"), std::string::npos) << t.Screen();
+  // A sort writes the folder's PHONELIS, and only that.
+  t.Type("S");
+  ASSERT_TRUE(t.WaitFor("Ann Numbers[^\\n]*\\n[^\\n]*Zed Numbers", 10)) << t.Screen();
+  t.Settle();
+  EXPECT_EQ(e2e::ReadFile(numbers + "/PHONELIS"), e2e::DirectoryFile({ann, zed}));
+  EXPECT_EQ(e2e::ReadFile(here + "/PHONELIS"), hereFile);
+  // The folder is the one a second desk finds in use.
+  int status = -1;
+  e2e::Run({e2e::ProgramPath(), numbers, "/N"}, &status);
+  EXPECT_EQ(status, 1);
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+}
+
 TEST(FilesE2E, SetupSaveWritesConfdat) {
   Terminal t(e2e::WithArgs({"/N", "/2400"}));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();

@@ -108,14 +108,48 @@ TEST(FoundationE2E, TerminalIsRestoredOnEveryWayOut) {
   }
 }
 
-TEST(FoundationE2E, UsageTextForATailWithoutSwitches) {
-  int status = -1;
-  std::string out = e2e::Run({e2e::ProgramPath(), "/X"}, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out,
-            "Type RDK14 /C for color, RDK14 /M for monochrome, or RDK14 /N for no modem.\n"
-            "Type RDK14 /S to disable snow on CGA's, RDK14 /Ix (x is an IRQ# to force.)\n"
-            "Set modem speed with /300, /1200, /2400, /9600.  Default is /300 for 300BPS.\n");
+// --help, --version and a tail without any switch print their lines under
+// what the terminal already showed, and nothing else is touched.
+TEST(FoundationE2E, HelpVersionAndATyposTextLeaveTheTerminalAsItWas) {
+  const std::string usage =
+      "Type RDK14 /C for color, RDK14 /M for monochrome, or RDK14 /N for no modem.\n"
+      "Type RDK14 /S to disable snow on CGA's, RDK14 /Ix (x is an IRQ# to force.)\n"
+      "Set modem speed with /300, /1200, /2400, /9600.  Default is /300 for 300BPS.\n";
+  const std::string help =
+      usage +
+      "Type RDK14 FOLDER to keep PHONELIS, CONFDAT.DAT and DIALLOG.LOG in FOLDER.\n"
+      "Type RDK14 --version for the version; man rdk14 tells the rest.\n";
+  Options o;
+  o.command = {"sh", "-c",
+               "echo before; for a in /X --help --version; do \"$0\" $a; echo \"exit $?\"; done; "
+               "echo finished; sleep 60",
+               e2e::ProgramPath()};
+  Terminal t(o);
+  ASSERT_TRUE(t.WaitFor("finished")) << t.Screen();
+  EXPECT_EQ(t.Screen().substr(0, t.Screen().find("finished")),
+            "before\nrdk14: no switch or folder in \"/X\"\n" + usage + "exit 2\n" + help +
+                "exit 0\nrdk14 1.4\nexit 0\n");
+  EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
+
+  // The mistake goes to standard error, the answers to standard output.
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } const cases[] = {
+      {{"/X"}, 2, ""},
+      {{"help"}, 2, ""},
+      {{"--help"}, 0, help},
+      {{"-h", "/N"}, 0, help},
+      {{"/N", "--version"}, 0, "rdk14 1.4\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{e2e::ProgramPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    int status = -1;
+    EXPECT_EQ(e2e::Run(argv, &status), c.out) << c.args[0];
+    EXPECT_EQ(status, c.status) << c.args[0];
+  }
 }
 
 TEST(FoundationE2E, TooSmallTerminalGetsOneLineAndExitCodeOne) {

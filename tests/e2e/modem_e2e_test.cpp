@@ -19,6 +19,16 @@
 
 namespace {
 
+// Out of the way of the programs a test starts: they must inherit neither
+// end of a pseudo-terminal, and the low descriptors stay as the harness
+// expects them.
+int MoveAside(int fd) {
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 100);
+  close(fd);
+  if (moved < 0) throw std::runtime_error("fcntl");
+  return moved;
+}
+
 class AnsweringModem {
  public:
   AnsweringModem() {
@@ -26,8 +36,6 @@ class AnsweringModem {
     if (openpty(&master_, &slave_, path, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty");
     name = path;
-    // Out of the way of the programs the test starts: they must inherit
-    // neither end, and the low descriptors stay as the harness expects them.
     master_ = MoveAside(master_);
     slave_ = MoveAside(slave_);
     thread_ = std::thread([this] { Answer(); });
@@ -51,12 +59,6 @@ class AnsweringModem {
   std::string name;
 
  private:
-  static int MoveAside(int fd) {
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 100);
-    close(fd);
-    if (moved < 0) throw std::runtime_error("fcntl");
-    return moved;
-  }
   void Answer() {
     while (!stop_) {
       pollfd p{master_, POLLIN, 0};
@@ -243,19 +245,51 @@ TEST(ModemE2E, TheKeypadDialsInManualDialInApplicationKeypadMode) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
-TEST(ModemE2E, MissingPortShowsTheNoticeThenTheSetupScreen) {
+// A pseudo-terminal whose far end is held open and never answers, as a
+// port with no modem on it.
+struct SilentLine {
+  SilentLine() {
+    char path[256];
+    if (openpty(&master, &slave, path, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    name = path;
+    master = MoveAside(master);
+    slave = MoveAside(slave);
+  }
+  ~SilentLine() {
+    close(master);
+    close(slave);
+  }
+  std::string name;
+  int master = -1, slave = -1;
+};
+
+// No device there, or a device with nothing on it: the notice, then the
+// setup screen naming the device that was tried.
+TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {
+  SilentLine silent;
   const std::string dir = e2e::MakeTempDir();
-  e2e::Terminal t(OnComPort(dir, dir + "/no-such-port"));
-  ASSERT_TRUE(
-      t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.", 20))
-      << t.Screen();
-  ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
-  EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
-  t.Keys({"Escape"});
-  EXPECT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
-  EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);
-  t.Keys({"Escape"});
-  EXPECT_TRUE(t.WaitExit(10));
+  // A short path shows with the setting that names it; a long one without.
+  const struct {
+    std::string device, shown;
+  } cases[] = {
+      {dir + "/no-such-port", "Device " + dir + "/no-such-port "},
+      {silent.name, "Device " + silent.name + " \\(RINGDECK_COM2\\)"},
+  };
+  for (const auto& [device, shown] : cases) {
+    SCOPED_TRACE(device);
+    e2e::Terminal t(OnComPort(dir, device));
+    ASSERT_TRUE(
+        t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.", 20))
+        << t.Screen();
+    ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
+    EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
+    EXPECT_TRUE(t.WaitFor(shown, 5)) << t.Screen();
+    t.Keys({"Escape"});
+    EXPECT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
+    EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);
+    t.Keys({"Escape"});
+    EXPECT_TRUE(t.WaitExit(10));
+  }
 }
 
 }  // namespace

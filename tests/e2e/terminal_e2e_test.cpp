@@ -186,7 +186,9 @@ TEST(TerminalE2E, AStoppedViewerIsLeftAloneUntilItEnds) {
   t.Keys({"Enter"});
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Keys({"F1"});
-  ASSERT_TRUE(t.WaitFor("README.DOC|Ringdeck")) << t.Screen();
+  // Wait for the document itself: "Ringdeck" is on the desk's own screen too,
+  // and a Ctrl-Z typed before the viewer has the terminal is a key to the desk.
+  ASSERT_TRUE(t.WaitFor("Moving around the directory")) << t.Screen();
   t.Settle();
   ASSERT_EQ(t.Screen().find("Current Time"), std::string::npos) << t.Screen();
   t.Keys({"C-z"});

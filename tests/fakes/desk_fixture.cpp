@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "directory/main_list.h"
+#include "program/driver.h"
 
 namespace {
 std::filesystem::path MakeTempFolder() {
@@ -41,6 +42,23 @@ void DeskFixture::SetUpScreen() {
   DrawMainFrame(*desk);
   DrawListPage(*desk);
   wm.WRefresh();
+}
+
+Next DeskFixture::Follow(Next next) {
+  using Kind = Next::Kind;
+  for (;;) {
+    switch (next.kind) {
+      case Kind::kDrawList:
+      case Kind::kDrawListAndEdit:
+      case Kind::kDrawListAndSave:
+      case Kind::kReadyToDial:
+      case Kind::kModemSetup:
+        next = Dispatch(*desk, next);
+        break;
+      default:
+        return next;
+    }
+  }
 }
 
 void DeskFixture::WriteFile(const std::string& name, const std::string& bytes) {

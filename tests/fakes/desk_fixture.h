@@ -26,6 +26,10 @@ class DeskFixture : public ::testing::Test {
   // A fresh desk in the same folder over other services than the fixture's
   // own (a console that records every frame, a printer that fails on cue).
   void RebuildDesk(Services services, StartupOptions options = {});
+  // Follows the moves the driver makes after a screen (the list drawings,
+  // the DIALER window, the modem set-up) up to the command loop, a notice,
+  // the setup screen, the not-responding path or shutdown.
+  Next Follow(Next next);
   // Adds entries to the table (name, number, notes).
   void AddEntry(const std::string& name, const std::string& number, const std::string& notes);
 

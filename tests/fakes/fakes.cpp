@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "toolkit/cp437.h"
+#include "codes/cp437.h"
 
 std::string FakeClock::DateText() {
   char text[16];
@@ -84,6 +84,7 @@ bool FakeSerialPort::SerialSend(std::string_view text) {
   log.push_back("send " + std::string(text));
   if (failSend) return false;
   sent += text;
+  if (text == "AT\r\n") incoming.insert(incoming.end(), answerToAt.begin(), answerToAt.end());
   return true;
 }
 

@@ -4,6 +4,7 @@
 // what it got and can fail, and a command interpreter that records runs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,7 +34,12 @@ class FakeClock : public Clock {
   std::string TimeText() override;
   double SecondsSinceMidnight() override { return static_cast<double>(msOfDay / 10) / 100.0; }
   std::int64_t MonotonicMs() override { return monotonic; }
-  void SleepMs(int ms) override { Advance(ms); }
+  void SleepMs(int ms) override {
+    if (realSleep) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    Advance(ms);
+  }
+  // Sleeps also take real time, for a device on the far side of a real port.
+  bool realSleep = false;
 
   // Moves time on, across midnight into the next day.
   void Advance(std::int64_t ms);
@@ -135,8 +142,17 @@ class FakeSerialPort : public SerialPort {
   }
   bool SerialIsOpen() const override { return open; }
   int WaitDescriptor() const override { return open ? waitDescriptor : -1; }
+  ModemLines SerialModemLines() override { return lines; }
+  Device SerialDevice(int port) const override {
+    return port >= 1 && port <= static_cast<int>(devices.size()) ? devices[port - 1] : Device{};
+  }
 
   bool failOpen = false, failSend = false;
+  // What the modem sends back for an "AT" line: OK, as a modem with its
+  // factory settings does; empty for a port with nothing on it.
+  std::string answerToAt = "\r\nOK\r\n";
+  ModemLines lines = ModemLines::kUnknown;
+  std::vector<Device> devices;  // COM1, COM2, ...
   int waitDescriptor = -1;  // what the port would hand the console to wait on
   bool open = false;
   int openedPort = 0, openedIrq = -1;

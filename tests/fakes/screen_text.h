@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "codes/cp437.h"
 #include "fakes/fakes.h"
-#include "toolkit/cp437.h"
 
 // Rows `fromRow`-`toRow` and columns `left`-`right` of the display in UTF-8,
 // one line a row, each with its trailing blanks cut.
@@ -12,7 +12,7 @@ inline std::string ScreenText(const FakeConsole& console, int fromRow, int toRow
                               int right) {
   std::string picture;
   for (int row = fromRow; row <= toRow; ++row) {
-    std::string line = Cp437ToUtf8(console.Text(row, left, right - left + 1));
+    std::string line = Cp437GlyphsToUtf8(console.Text(row, left, right - left + 1));
     line.erase(line.find_last_not_of(' ') + 1);
     picture += line + "\n";
   }

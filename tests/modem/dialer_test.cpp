@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "codes/scan_codes.h"
+#include "desk/call_log.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
 #include "modem/modem_control.h"
 #include "modem/modem_desk.h"
+#include "modem/screens.h"
 #include "platform/child_process.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class Dialer : public ModemDesk {
 TEST(DialCommandTest, EachCaseOfTheTable) {
   struct Case {
     const char* what;
-    int dialMode;
+    CallMode dialMode;
     bool ignorePrefix;
     const char* prefix;
     int toneDial;
@@ -77,15 +78,19 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
   const std::string plain = Pad("  555-1234", 30);
   const std::string far = std::string(17, ' ') + "9" + std::string(12, ' ');
   const Case cases[] = {
-      {"X ignores the prefix", 0, true, "ATDT9,", 1, x, "ATDT" + x.substr(1), x.substr(1)},
-      {"no prefix keeps blanks", 0, false, "", 2, plain, "ATDP" + plain, plain},
-      {"prefix carries the command", 0, false, "ATDT9,", 1, plain, "ATDT9," + plain.substr(2),
-       plain.substr(2)},
-      {"number only past column 17", 0, false, "ATDT9,", 1, far, "ATDT9," + far.substr(17),
-       far.substr(17)},
-      {"keypad Enter skips the prefix", 1, false, "ATDT9,", 1, "", "ATDT5551", "5551"},
-      {"keypad Tab without a prefix", 2, false, "", 2, "", "ATDP5551", "5551"},
-      {"keypad Tab with a prefix", 2, false, "ATDT9,", 1, "", "ATDT9,5551", "5551"},
+      {"X ignores the prefix", CallMode::kEntry, true, "ATDT9,", 1, x, "ATDT" + x.substr(1),
+       x.substr(1)},
+      {"no prefix keeps blanks", CallMode::kEntry, false, "", 2, plain, "ATDP" + plain, plain},
+      {"prefix carries the command", CallMode::kEntry, false, "ATDT9,", 1, plain,
+       "ATDT9," + plain.substr(2), plain.substr(2)},
+      {"number only past column 17", CallMode::kEntry, false, "ATDT9,", 1, far,
+       "ATDT9," + far.substr(17), far.substr(17)},
+      {"keypad Enter skips the prefix", CallMode::kManual, false, "ATDT9,", 1, "", "ATDT5551",
+       "5551"},
+      {"keypad Tab without a prefix", CallMode::kManualWithPrefix, false, "", 2, "", "ATDP5551",
+       "5551"},
+      {"keypad Tab with a prefix", CallMode::kManualWithPrefix, false, "ATDT9,", 1, "",
+       "ATDT9,5551", "5551"},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -100,16 +105,17 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
 TEST_F(Dialer, ReadyToDialHeadingColumn) {
   struct Case {
     std::string name;
-    int dialMode, column;
+    CallMode dialMode;
+    int column;
     std::string whom;
   };
   const Case cases[] = {
-      {"", 0, 13, ""},
-      {"ABCDEFGHIJKLMNOPQRSTU", 0, 3, "ABCDEFGHIJKLMNOPQRSTU"},
-      {"Ann Smith", 0, 9, "Ann Smith"},
-      {"Ann Smith", 1, 8, "Manual Dial"},
+      {"", CallMode::kEntry, 13, ""},
+      {"ABCDEFGHIJKLMNOPQRSTU", CallMode::kEntry, 3, "ABCDEFGHIJKLMNOPQRSTU"},
+      {"Ann Smith", CallMode::kEntry, 9, "Ann Smith"},
+      {"Ann Smith", CallMode::kManual, 8, "Manual Dial"},
       // Bytes from the file show as glyphs: the form feed blanks nothing.
-      {"Ann\fSmith\a", 0, 8, "Ann\fSmith\a"},
+      {"Ann\fSmith\a", CallMode::kEntry, 8, "Ann\fSmith\a"},
   };
   for (const Case& c : cases) {
     desk->table.Current().SetName(c.name);
@@ -262,7 +268,7 @@ TEST_F(Dialer, CallLogFirstCallSecondCallAndF10) {
 
 TEST_F(Dialer, ManualDialLogLineAndAnExistingLogInOtherCase) {
   WriteFile("diallog.log", "old line\r\n");
-  desk->dialMode = 2;
+  desk->dialMode = CallMode::kManualWithPrefix;
   desk->manualNumber = "5551234";
   desk->settings.dialPrefix = "ATDT9,";
   Call();

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "desk/screens.h"
+#include "codes/scan_codes.h"
 #include "modem/modem_desk.h"
-#include "toolkit/scan_codes.h"
+#include "modem/screens.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class Keypad : public ModemDesk {
   Next TypeAndLeave(const std::string& keys) {
     screen.Type(keys);
     screen.Press(27);
-    return ManualDial(*desk);
+    return Follow(ManualDial(*desk));
   }
 };
 
@@ -91,9 +91,9 @@ TEST_F(Keypad, TypedKeysBecomeTheNumber) {
     screen.Type(c.keys);
     screen.Press(13);
     screen.Press(27);  // leaves the DIALER window
-    EXPECT_TRUE(ManualDial(*desk).Is(Next::Kind::kCommandLoop)) << c.keys;
+    EXPECT_TRUE(Follow(ManualDial(*desk)).Is(Next::Kind::kCommandLoop)) << c.keys;
     EXPECT_EQ(desk->manualNumber, c.number) << c.keys;
-    EXPECT_EQ(desk->dialMode, 1) << c.keys;
+    EXPECT_EQ(desk->dialMode, CallMode::kManual) << c.keys;
     // Shown right-aligned, its last character at column 34, in light green.
     const std::string n = c.number;
     EXPECT_TRUE(screen.Showed(kTop + 1, kLeft + 34 - static_cast<int>(n.size()), n + " \xBA"))
@@ -110,8 +110,8 @@ TEST_F(Keypad, TabDialsWithPrefixEnterOnEmptyDoesNothing) {
   screen.Type("55");
   screen.Press(9);
   screen.Press(27);
-  ManualDial(*desk);
-  EXPECT_EQ(desk->dialMode, 2);
+  Follow(ManualDial(*desk));
+  EXPECT_EQ(desk->dialMode, CallMode::kManualWithPrefix);
   EXPECT_TRUE(screen.ShowedInRow(5, "Ready to Dial: Manual Dial"));
 }
 

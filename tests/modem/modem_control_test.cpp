@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "desk/driver.h"
 #include "desk/popups.h"
-#include "desk/screens.h"
 #include "modem/modem_desk.h"
+#include "modem/screens.h"
 #include "platform/linux/serial_port.h"
+#include "program/driver.h"
+#include "settings/screens.h"
 #include "tests/platform/serial_pty.h"
 
 namespace {
@@ -55,29 +56,127 @@ class QuitOnSendPort : public TimedPort {
   }
 };
 
+// Through a real port whose far end answers (or does not): the bytes the
+// modem gets, and whether the set-up takes the silence as no modem.
 TEST_F(ModemControl, CommandBytesReachTheModemThroughARealPort) {
   struct Case {
     int volume;
     std::string setupString;
     bool hangUpOnly;
+    std::string answer;  // after every command line
     std::string expected;
+    Next::Kind next;
   };
   const Case cases[] = {
-      {2, "", false, "ATM1L2\r\n\r\nAT\r\n"},
-      {0, "ATX4&C1", false, "ATM0\r\nATX4&C1\r\nAT\r\n"},
-      {3, "ATX4", true, "AT\r\n"},
+      {2, "", false, "\r\nOK\r\n", "ATM1L2\r\n\r\nAT\r\n", Next::Kind::kCommandLoop},
+      {0, "ATX4&C1", false, "\r\n0\r", "ATM0\r\nATX4&C1\r\nAT\r\n", Next::Kind::kCommandLoop},
+      {3, "ATX4", true, "AT\r\r\nOK\r\n", "AT\r\n", Next::Kind::kCommandLoop},
+      // Nothing on the far end: the pseudo-terminal takes every byte and
+      // says nothing, as a port without a modem does.
+      {3, "ATX4", false, "", "ATM1L3\r\nATX4\r\nAT\r\n", Next::Kind::kModemNotResponding},
+      {3, "", true, "", "AT\r\n", Next::Kind::kModemNotResponding},
+      // Quiet mode and echo off: a pseudo-terminal has no lines to go by.
+      {3, "ATQ1E0", false, "", "ATM1L3\r\nATQ1E0\r\nAT\r\n", Next::Kind::kCommandLoop},
   };
   for (const Case& c : cases) {
-    PtyPair pty(3);
+    SCOPED_TRACE(c.expected);
+    AnsweringPty modem(3, c.answer);
     LinuxSerialPort port;
     UsePort(port);
+    clock.realSleep = true;  // the far end answers in real time
+    desk->settings.commandDelay = 1;
     desk->settings.comPort = 3;
     desk->settings.speakerVolume = static_cast<std::int16_t>(c.volume);
     desk->settings.modemSetupString = c.setupString;
     Next next = ModemSetup(*desk, c.hangUpOnly, AfterSetup::kCommandLoop);
-    EXPECT_TRUE(next.Is(Next::Kind::kCommandLoop)) << c.expected;
+    EXPECT_TRUE(next.Is(c.next));
     EXPECT_FALSE(port.SerialIsOpen());
-    EXPECT_EQ(pty.ReadAllFar(), c.expected);
+    EXPECT_EQ(modem.Received(), c.expected);
+  }
+}
+
+// A port whose modem answers the set-up's AT `afterMs` later.
+class LateAnswerPort : public FakeSerialPort {
+ public:
+  LateAnswerPort(FakeClock& clock, std::int64_t afterMs) : clock_(clock), afterMs_(afterMs) {
+    answerToAt = "";
+  }
+  bool SerialSend(std::string_view text) override {
+    if (text == "AT\r\n") answerAt_ = clock_.monotonic + afterMs_;
+    return FakeSerialPort::SerialSend(text);
+  }
+  bool SerialDataWaiting() override {
+    if (answerAt_ >= 0 && clock_.monotonic >= answerAt_) {
+      for (char c : std::string("\r\nOK\r\n")) incoming.push_back(static_cast<std::uint8_t>(c));
+      answerAt_ = -1;
+    }
+    return FakeSerialPort::SerialDataWaiting();
+  }
+
+ private:
+  FakeClock& clock_;
+  std::int64_t afterMs_;
+  std::int64_t answerAt_ = -1;
+};
+
+TEST_F(ModemControl, ASilentPortIsNoModemUnlessTheModemIsQuiet) {
+  using Lines = SerialPort::ModemLines;
+  struct Case {
+    const char* what;
+    std::string answer, setupString;
+    Lines lines;
+    Next::Kind next;
+  };
+  const Case cases[] = {
+      {"OK", "\r\nOK\r\n", "", Lines::kUnknown, Next::Kind::kCommandLoop},
+      {"echo off, numeric", "\r\n0\r", "ATE0V0", Lines::kUnknown, Next::Kind::kCommandLoop},
+      {"nothing", "", "", Lines::kUnknown, Next::Kind::kModemNotResponding},
+      {"nothing, lines up", "", "", Lines::kUp, Next::Kind::kModemNotResponding},
+      // A reply outweighs the lines: a cable may carry no DSR and CTS.
+      {"OK, lines down", "\r\nOK\r\n", "", Lines::kDown, Next::Kind::kCommandLoop},
+      {"quiet", "", "ATQ1E0", Lines::kUnknown, Next::Kind::kCommandLoop},
+      {"quiet, lines up", "", "ATQ1E0", Lines::kUp, Next::Kind::kCommandLoop},
+      {"quiet, lines down", "", "ATQ1E0", Lines::kDown, Next::Kind::kModemNotResponding},
+      {"quiet, echo on", "AT\r", "ATQ1", Lines::kDown, Next::Kind::kCommandLoop},
+      {"&Q1 is no quiet mode", "", "AT&Q1", Lines::kUnknown, Next::Kind::kModemNotResponding},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSerialPort port;
+    port.answerToAt = c.answer;
+    port.lines = c.lines;
+    UsePort(port);
+    desk->settings.modemSetupString = c.setupString;
+    for (bool hangUpOnly : {false, true})
+      EXPECT_TRUE(ModemSetup(*desk, hangUpOnly, AfterSetup::kCommandLoop).Is(c.next));
+    EXPECT_FALSE(port.SerialIsOpen());
+  }
+}
+
+TEST_F(ModemControl, TheReplyMayTakeASecondAfterAShortPause) {
+  // The hang-up command: a pause, AT, a pause of the same length, the reply.
+  struct Case {
+    int commandDelay;
+    std::int64_t answerAfterMs;
+    Next::Kind next;
+    std::int64_t setUpMs;
+  };
+  const Case cases[] = {
+      {0, 0, Next::Kind::kCommandLoop, 0},
+      {0, 600, Next::Kind::kCommandLoop, 600},
+      {0, 1500, Next::Kind::kModemNotResponding, 1000},
+      // The pause after AT (30 x 99 units) is longer: no wait beyond it.
+      {99, 1500, Next::Kind::kCommandLoop, 2 * 2971},
+      {99, 5000, Next::Kind::kModemNotResponding, 2 * 2971},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answerAfterMs);
+    LateAnswerPort port(clock, c.answerAfterMs);
+    UsePort(port);
+    desk->settings.commandDelay = static_cast<std::int16_t>(c.commandDelay);
+    const std::int64_t start = clock.monotonic;
+    EXPECT_TRUE(ModemSetup(*desk, true, AfterSetup::kCommandLoop).Is(c.next));
+    EXPECT_EQ(clock.monotonic - start, c.setUpMs);
   }
 }
 
@@ -200,9 +299,9 @@ TEST_F(ModemControl, ShutdownDuringASetUpOrACallHangsUpBeforeTheClose) {
     AddEntry("Ann", "555-1234", "");
     desk->table.current = 1;
     desk->settings.commandDelay = static_cast<std::int16_t>(c.commandDelay);
-    desk->modemSetupPending = !c.call;
     if (c.call) screen.Type("\r\r");  // Enter on the entry, Enter to dial
-    RunDriver(*desk, Next::CommandLoop());
+    RunDriver(*desk,
+              c.call ? Next::CommandLoop() : Next::ModemSetup(false, AfterSetup::kFirstPass));
     Desk::quitRequested = 0;
 
     ASSERT_EQ(port.events.size(), 4u) << c.what;

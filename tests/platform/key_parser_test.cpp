@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "codes/cp437.h"
+#include "codes/scan_codes.h"
 #include "platform/linux/terminal_keys.h"
-#include "toolkit/cp437.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

@@ -61,6 +61,11 @@ TEST(SerialPortTest, DeviceDefaultsAndSetting) {
   EXPECT_EQ(LinuxSerialPort::DevicePath(5), "");
   setenv("RINGDECK_COM3", "/dev/ttyUSB0", 1);
   EXPECT_EQ(LinuxSerialPort::DevicePath(3), "/dev/ttyUSB0");
+  // As the setup screen names it, with the setting to change.
+  const LinuxSerialPort port;
+  EXPECT_EQ(port.SerialDevice(3).path, "/dev/ttyUSB0");
+  EXPECT_EQ(port.SerialDevice(3).setting, "RINGDECK_COM3");
+  EXPECT_EQ(port.SerialDevice(5).path, "");
   unsetenv("RINGDECK_COM3");
 }
 
@@ -134,6 +139,8 @@ TEST(SerialPortTest, DtrWithoutControlLinesIsNotAFailure) {
   ASSERT_TRUE(port.SerialOpen(2, 0, 8, 0, 1200, 0));
   EXPECT_TRUE(port.SerialSetDtr(0));
   EXPECT_TRUE(port.SerialSetDtr(1));
+  // Nor are DSR and CTS there to say whether a modem is.
+  EXPECT_EQ(port.SerialModemLines(), SerialPort::ModemLines::kUnknown);
   termios t{};
   ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));

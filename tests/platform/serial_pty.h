@@ -4,13 +4,17 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/serial_port.h"
 
@@ -69,3 +73,63 @@ inline bool WaitForData(SerialPort& port, int ms = 1000) {
   }
   return false;
 }
+
+// A pseudo-terminal whose far end answers like a modem: `reply` after every
+// CR it receives. It keeps what it received. The port's end is raw from the
+// start, so that what the port puts back at its close echoes no answer.
+class AnsweringPty {
+ public:
+  explicit AnsweringPty(int port, std::string reply = "\r\nOK\r\n")
+      : pty(port), reply_(std::move(reply)), thread_([this] { Answer(); }) {
+    termios raw{};
+    tcgetattr(pty.slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(pty.slave, TCSANOW, &raw);
+  }
+  ~AnsweringPty() {
+    stop_ = true;
+    thread_.join();
+  }
+  AnsweringPty(const AnsweringPty&) = delete;
+  AnsweringPty& operator=(const AnsweringPty&) = delete;
+
+  // Everything received, once the line has been quiet for `quietMs`.
+  std::string Received(int quietMs = 100) {
+    std::string now = Snapshot();
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
+      std::string later = Snapshot();
+      if (later == now) return now;
+      now = later;
+    }
+  }
+
+  PtyPair pty;
+
+ private:
+  std::string Snapshot() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+  void Answer() {
+    while (!stop_) {
+      pollfd p{pty.master, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
+      char buffer[256];
+      ssize_t n = read(pty.master, buffer, sizeof buffer);
+      for (ssize_t i = 0; i < n; ++i) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          received_ += buffer[i];
+        }
+        if (buffer[i] == '\r') pty.WriteFar(reply_);
+      }
+    }
+  }
+
+  std::string reply_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string received_;
+  std::thread thread_;
+};

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "codes/scan_codes.h"
 #include "platform/scoped_setting.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 
@@ -542,5 +542,34 @@ TEST_F(TerminalConsoleTest, SuspendHandsTheTerminalOverAndResumeTakesItBack) {
   EXPECT_TRUE(console.Start(error)) << error;
   Type("z");
   EXPECT_EQ(NextKey(), Ord('z'));
+}
+}  // namespace
+
+namespace {
+TEST_F(TerminalConsoleTest, ACrashLeavesTheScreenAsTheTerminalTypeSays) {
+  struct LeaveCase {
+    const char* term;
+    std::string leave;  // attributes off, cursor normal, its shape, keypad off, normal screen
+  };
+  const LeaveCase cases[] = {
+      {"xterm-256color",
+       "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[2 q\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t\r\n"},
+      {"tmux-256color", "\x1b[m\x0f\x1b[34h\x1b[?25h\x1b[2 q\x1b[?1l\x1b>\x1b[?1049l\r\n"},
+      {"linux", "\x1b[m\x0f\x1b[?25h\x1b[?0c\r\n"},
+  };
+  for (const LeaveCase& c : cases) {
+    ScopedSetting term("TERM", c.term);
+    TerminalConsole& console = StartTerminal();
+    Image().ShowOn(console);
+    Output();
+    TerminalConsole::RestoreAfterCrash();
+    EXPECT_EQ(Output(), c.leave) << c.term;
+    // Given back in order, there is nothing left for a crash to undo.
+    console.Stop();
+    Output();
+    TerminalConsole::RestoreAfterCrash();
+    EXPECT_EQ(Output(), "") << c.term;
+    CloseTerminal();
+  }
 }
 }  // namespace

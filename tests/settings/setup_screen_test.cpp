@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "desk/screens.h"
+#include "codes/scan_codes.h"
 #include "directory/main_list.h"
 #include "modem/modem_desk.h"
-#include "toolkit/scan_codes.h"
+#include "settings/screens.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ class SetupScreenTest : public ModemDesk {
   Next Run(const std::string& keys, int leave = 27) {
     screen.Type(keys);
     screen.Press(leave);
-    return SetupScreen(*desk);
+    const Next next = SetupScreen(*desk);
+    // S and U go on with the modem's set-up, as the driver runs it.
+    return next.Is(Next::Kind::kModemSetup) ? Follow(next) : next;
   }
   // The setup window's row `row` as the last frame with it open showed it.
   std::string WindowRow(int row) const {
@@ -60,6 +62,33 @@ TEST_F(SetupScreenTest, OpeningLayoutWithTheDefaults) {
   for (int r = 1; r <= 19; ++r) EXPECT_EQ(WindowRow(r), picture[r - 1]) << "row " << r;
   const std::string title = std::string(18, '\xCD') + " SETUP MENU ";
   EXPECT_TRUE(screen.ShowedInRow(kTop - 1, title));
+}
+
+TEST_F(SetupScreenTest, TheDeviceOfThePortShowsAboveIt) {
+  FakeSerialPort port;
+  const std::string longPath = "/dev/serial/by-id/usb-Example_56K_USB_Modem_0123456789-if00";
+  port.devices = {{"/dev/ttyS0", "RINGDECK_COM1"},
+                  {"/dev/ttyS1", "RINGDECK_COM2"},
+                  {"/dev/ttyACM0", "RINGDECK_COM3"},
+                  {longPath, "RINGDECK_COM4"}};
+  UsePort(port);
+  screen.patience = 5;  // looked at while the screen waits for keys
+  EXPECT_THROW(SetupScreen(*desk), std::runtime_error);
+  EXPECT_EQ(WindowRow(9), " Device /dev/ttyS1 (RINGDECK_COM2)                 ");
+  EXPECT_EQ(screen.AttrAt(kTop + 8, kLeft + 1), ColourAttr(11, 0));   // "Device"
+  EXPECT_EQ(screen.AttrAt(kTop + 8, kLeft + 8), ColourAttr(15, 0));   // the path
+  EXPECT_EQ(screen.AttrAt(kTop + 8, kLeft + 19), ColourAttr(11, 0));  // the setting
+  screen.patience = 2'000'000;
+  UsePort(port);
+  // It follows the port; a path too long for the row keeps its end.
+  Run("3");
+  EXPECT_EQ(WindowRow(9), " Device /dev/ttyACM0 (RINGDECK_COM3)               ");
+  Run("4");
+  EXPECT_EQ(WindowRow(9), " Device ..." + longPath.substr(longPath.size() - 39) + " ");
+  // A port outside 1-4, from an edited CONFDAT.DAT, has no device.
+  desk->settings.comPort = 7;
+  Run("");
+  EXPECT_EQ(WindowRow(9), std::string(51, ' '));
 }
 
 TEST_F(SetupScreenTest, ControlBytesInTheTextsShowAsGlyphs) {

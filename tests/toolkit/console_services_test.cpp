@@ -6,8 +6,8 @@
 
 #include <csignal>
 
+#include "codes/scan_codes.h"
 #include "fakes/fakes.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

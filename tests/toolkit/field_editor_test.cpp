@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "codes/scan_codes.h"
 #include "directory/field_character_set.h"
 #include "fakes/fakes.h"
-#include "toolkit/scan_codes.h"
 
 namespace {
 

@@ -1,0 +1,266 @@
+#include "contacts/phone_number.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "codes/ascii_case.h"
+#include "contacts/text_conversion.h"
+
+namespace {
+
+constexpr char32_t kDropSilently = 0;
+constexpr std::string_view kExtensionPause = ",,";
+
+// NFKC makes full-width digits, circled digits and the no-break space plain.
+std::u32string Compatible(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  if (U_SUCCESS(status)) {
+    icu::UnicodeString plain = nfkc->normalize(text, status);
+    if (U_SUCCESS(status)) text = plain;
+  }
+  std::u32string out;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) out += text.char32At(i);
+  return out;
+}
+
+// A character the meaning of a number does not hang on, made plain: the
+// digits of every script, every kind of dash and blank. Bidi marks and other
+// invisible format characters go without a word.
+char32_t Plain(char32_t c) {
+  int8_t type = u_charType(c);
+  if (type == U_DECIMAL_DIGIT_NUMBER) return U'0' + static_cast<char32_t>(u_charDigitValue(c));
+  if (type == U_DASH_PUNCTUATION || c == U'\u2212') return U'-';
+  if (type == U_FORMAT_CHAR) return kDropSilently;
+  if (u_isUWhiteSpace(c) || c < 0x20 || c == U'/') return U' ';
+  return c;
+}
+
+bool IsDigit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
+
+char32_t Lower(char32_t c) {
+  return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+}
+
+bool StartsWithAt(const std::u32string& text, std::size_t at, std::u32string_view word) {
+  if (at + word.size() > text.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (Lower(text[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+struct Split {
+  std::u32string main;
+  std::u32string extension;  // its digits
+};
+
+// The extension written after a number: ";ext=102", "ext. 102",
+// "extension 102", "x102". It follows a digit or ")" and ends the text.
+Split SplitExtension(const std::u32string& text) {
+  static constexpr std::array<std::u32string_view, 5> kMarkers = {U";ext=", U"extension", U"ext.",
+                                                                  U"ext", U"x"};
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    std::size_t before = text.find_last_not_of(U' ', at - 1);
+    if (before == std::u32string::npos || (!IsDigit(text[before]) && text[before] != U')')) {
+      continue;
+    }
+    for (std::u32string_view marker : kMarkers) {
+      if (!StartsWithAt(text, at, marker)) continue;
+      std::size_t digits = text.find_first_not_of(U" .:=#", at + marker.size());
+      std::size_t end = digits;
+      while (end < text.size() && IsDigit(text[end])) ++end;
+      if (digits == std::u32string::npos || end == digits ||
+          text.find_first_not_of(U' ', end) != std::u32string::npos) {
+        continue;
+      }
+      return {text.substr(0, at), text.substr(digits, end - digits)};
+    }
+  }
+  return {text, {}};
+}
+
+std::string Utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) icu::UnicodeString(static_cast<UChar32>(c)).toUTF8String(out);
+  return out;
+}
+
+// Builds the dialled text character by character, keeping what was left out.
+class NumberWriter {
+ public:
+  void Add(const std::u32string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) AddAt(text, i);
+    EndDrop();
+  }
+
+  void AddExtension(const std::u32string& digits) {
+    if (!digits.empty()) extension_ = std::string(kExtensionPause) + Utf8(digits);
+  }
+
+  void Drop(std::string_view text) {
+    EndDrop();
+    if (!dropped_.empty()) dropped_ += ' ';
+    dropped_ += text;
+  }
+
+  DialNumber Result(std::string_view original) {
+    std::string number;
+    for (char c : out_) {
+      if (c == ' ' && (number.empty() || number.back() == ' ')) continue;
+      number += c;
+    }
+    while (!number.empty() && number.back() == ' ') number.pop_back();
+    number += extension_;
+    if (std::none_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return {"", SingleLine(original)};
+    }
+    return {number, dropped_};
+  }
+
+ private:
+  void AddAt(const std::u32string& text, std::size_t i) {
+    char32_t c = Plain(text[i]);
+    if (c == kDropSilently) return;
+    if (c < 0x80 && std::string_view("0123456789+*#()-., ").find(static_cast<char>(c)) !=
+                        std::string_view::npos) {
+      Keep(static_cast<char>(c));
+    } else if (c == U';') {
+      Keep(',');  // a phone's "wait": a pause is what a modem can do
+    } else if (std::optional<char> letter = Modifier(text, i)) {
+      Keep(*letter);
+    } else {
+      run_ += c;
+    }
+  }
+
+  // A letter standing alone that means something to the modem.
+  std::optional<char> Modifier(const std::u32string& text, std::size_t i) const {
+    char32_t c = text[i];
+    bool alone =
+        (i == 0 || !u_isalpha(text[i - 1])) && (i + 1 == text.size() || !u_isalpha(text[i + 1]));
+    if (!alone || c >= 0x80) return std::nullopt;
+    char letter = AsciiUpper(static_cast<char>(c));
+    if (letter == 'X' && out_.find_first_not_of(' ') == std::string::npos) {
+      return static_cast<char>(c);  // the desk's no-prefix mark, as the desk wrote it
+    }
+    if (!digitSeen_ && (letter == 'T' || letter == 'P')) return letter;
+    if (digitSeen_ && (letter == 'W' || letter == 'T')) return letter;
+    if (digitSeen_ && letter == 'P') return ',';
+    return std::nullopt;
+  }
+
+  void Keep(char c) {
+    EndDrop();
+    digitSeen_ = digitSeen_ || (c >= '0' && c <= '9');
+    out_ += c;
+  }
+
+  void EndDrop() {
+    if (run_.empty()) return;
+    std::u32string run = std::move(run_);
+    run_.clear();
+    Drop(Utf8(run));
+  }
+
+  std::string out_;
+  std::string extension_;
+  std::string dropped_;
+  std::u32string run_;
+  bool digitSeen_ = false;
+};
+
+// A tel: URI (RFC 3966): the number, then ";name=value" parameters, of
+// which only ext= is dialled.
+DialNumber TelUri(std::string_view text) {
+  std::string uri = HexEscapesDecoded(text.substr(4), '%');
+  std::size_t semicolon = std::min(uri.find(';'), uri.size());
+  NumberWriter writer;
+  writer.Add(Compatible(std::string_view(uri).substr(0, semicolon)));
+  std::string_view parameters = std::string_view(uri).substr(semicolon);
+  while (!parameters.empty()) {
+    parameters.remove_prefix(1);
+    std::string_view parameter = parameters.substr(0, parameters.find(';'));
+    parameters.remove_prefix(parameter.size());
+    if (AsciiLower(parameter.substr(0, 4)) == "ext=") {
+      writer.AddExtension(Compatible(parameter.substr(4)));
+    } else if (!parameter.empty()) {
+      writer.Drop(";" + std::string(parameter));
+    }
+  }
+  return writer.Result(text);
+}
+
+bool HasScheme(std::string_view text) {
+  std::size_t colon = text.find(':');
+  return colon != std::string_view::npos && colon > 0 &&
+         std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '+' || c == '-' || c == '.';
+         });
+}
+
+}  // namespace
+
+DialNumber DialableNumber(std::string_view text, bool uri) {
+  std::string trimmed = SingleLine(text);
+  if (AsciiLower(std::string_view(trimmed).substr(0, 4)) == "tel:") return TelUri(trimmed);
+  if (uri && HasScheme(trimmed)) return {"", trimmed};
+  Split split = SplitExtension(Compatible(trimmed));
+  NumberWriter writer;
+  writer.Add(split.main);
+  writer.AddExtension(split.extension);
+  return writer.Result(trimmed);
+}
+
+std::string LabelType(std::string_view label) {
+  struct Known {
+    std::string_view label;  // in lower case, without blanks
+    std::string_view type;
+  };
+  static constexpr Known kKnown[] = {
+      {"mobile", "CELL"},
+      {"homefax", "HOME/FAX"},
+      {"workfax", "WORK/FAX"},
+      {"otherfax", "OTHER/FAX"},
+  };
+  std::string text = SingleLine(label.substr(0, label.find(" ::: ")));
+  if (text.substr(0, 2) == "* ") text.erase(0, 2);
+  // Apple writes its own labels as "_$!<Mobile>!$_", custom ones as they are.
+  if (text.size() > 8 && text.substr(0, 4) == "_$!<" && text.substr(text.size() - 4) == ">!$_") {
+    text = text.substr(4, text.size() - 8);
+  }
+  std::string squeezed = AsciiLower(text);
+  squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
+  for (const Known& known : kKnown) {
+    if (known.label == squeezed) return std::string(known.type);
+  }
+  std::string type;
+  for (char c : text) type += c == ' ' ? '/' : AsciiUpper(c);
+  return type;
+}
+
+void AddNumber(std::string_view text, bool uri, const std::string& type, Contact& contact,
+               int& notNumbers) {
+  std::string original = SingleLine(text);
+  if (original.empty()) return;
+  DialNumber dial = DialableNumber(original, uri);
+  if (dial.number.empty()) {
+    ++notNumbers;
+    contact.remarks.push_back("\"" + original + "\" is no phone number, left out");
+    return;
+  }
+  contact.phones.push_back({dial.number, type});
+  if (!dial.dropped.empty()) {
+    contact.remarks.push_back("number \"" + original + "\": \"" + dial.dropped + "\" left out");
+  }
+}

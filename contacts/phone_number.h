@@ -1,0 +1,38 @@
+// Numbers as contact files write them, made into what a Hayes modem dials,
+// and the labels that say what a number is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "contacts/contact.h"
+
+struct DialNumber {
+  // ASCII only: digits, + * #, blanks, ( ) - . , and the dial modifiers;
+  // empty when the text holds no digit (it is no phone number).
+  std::string number;
+  // What was left out, in UTF-8 ("Tel", "sip:ann@example.com"), parted by
+  // blanks; empty when nothing was.
+  std::string dropped;
+};
+
+// The number in `text`, a TEL value or a phone column's field; `uri` when a
+// vCard gives it as a URI (VALUE=uri), where only tel: is a phone number.
+// "tel:" and its URI escapes go, an extension (";ext=102", "ext. 102",
+// "x102") is dialled after two pauses (",,102"), digits of any script become
+// 0-9, dashes and blanks of any kind - and a blank, "/" a blank; a p after a
+// digit is a pause (","). Letters go, except a T or P before the digits (tone,
+// pulse), a W after a digit (wait for the dial tone) and a first X, the
+// desk's mark for a number dialled without the prefix.
+DialNumber DialableNumber(std::string_view text, bool uri);
+
+// A label such as "* Mobile", "Work Fax" or Apple's "_$!<HomeFAX>!$_" as the
+// type the notes show: "CELL", "WORK/FAX", "HOME/FAX". The star marks the
+// primary number; " ::: " parts more labels.
+std::string LabelType(std::string_view label);
+
+// Adds the number in `text` to the contact's phones with `type`, or counts
+// it in `notNumbers` when it holds none; what was left out of it becomes one
+// of the contact's remarks.
+void AddNumber(std::string_view text, bool uri, const std::string& type, Contact& contact,
+               int& notNumbers);

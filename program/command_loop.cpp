@@ -1,0 +1,78 @@
+#include "program/command_loop.h"
+
+#include <optional>
+
+#include "accessories/screens.h"
+#include "calendar/screens.h"
+#include "codes/scan_codes.h"
+#include "desk/desk.h"
+#include "desk/popups.h"
+#include "desk/viewer.h"
+#include "directory/main_list.h"
+#include "directory/screens.h"
+#include "modem/screens.h"
+#include "settings/screens.h"
+
+namespace {
+struct LetterCommand {
+  char letter;
+  Screen screen;
+  bool needsModem;
+};
+
+constexpr LetterCommand kLetterCommands[] = {
+    {'M', ManualDial, true},      {'C', Calculator, false},     {'A', AreaCodes, false},
+    {'T', TimeZones, false},      {'Q', QuickMemo, false},      {'G', Hangman, false},
+    {'X', SetupScreen, false},    {'V', ViewCallLog, false},    {'N', EditNotes, false},
+    {'S', SortDirectory, false},  {'Z', CalendarScreen, false}, {'F', FindScreen, false},
+    {'P', PrintDirectory, false}, {'D', CommandShell, false},
+};
+
+// Where one key leads; nothing when the key has no command.
+std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
+  if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
+    if (int to = NavigateTo(scanCode, desk.table.current, desk.table.count); to > 0) {
+      desk.table.current = to;
+      return Next::DrawList();
+    }
+    if (scanCode == scan::kIns) return Next::Open(InsertEntry);
+    if (scanCode == scan::kDel) return Next::Open(DeleteEntry);
+    return std::nullopt;
+  }
+  if (key.size() != 1) return std::nullopt;
+  const char k = CapitalKey(key)[0];
+  switch (k) {
+    case key::kEsc:
+      return Next::Shutdown();
+    case key::kEnter:
+      if (!desk.table.Current().HasNumber() || desk.options.noModem) return std::nullopt;
+      return Next::ReadyToDial();
+    case 'E':
+      return Next::DrawListAndEdit();
+    case 'H':
+      return Next::ModemSetup(true, AfterSetup::kCommandLoop);
+    default:
+      break;
+  }
+  for (const LetterCommand& command : kLetterCommands) {
+    if (command.letter != k) continue;
+    if (command.needsModem && desk.options.noModem) return std::nullopt;
+    return Next::Open(command.screen);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+Next CommandLoop(Desk& desk) {
+  for (;;) {
+    desk.dialMode = CallMode::kEntry;
+    KeyCode key = PollKey(desk);
+    if (key.empty()) continue;
+    if (desk.helpRequest) {
+      desk.helpTopic = "\xB3Moving";
+      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
+      continue;
+    }
+    if (std::optional<Next> next = WhereKeyLeads(desk, key)) return *next;
+  }
+}

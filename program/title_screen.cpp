@@ -1,0 +1,117 @@
+#include "program/title_screen.h"
+
+#include <string>
+
+#include "desk/desk.h"
+#include "desk/popups.h"
+
+// The product name in block letters: full blocks with half blocks for the
+// curves, RING over DECK.
+const char* const kBanner[11] = {
+    "      \xDB\xDB\xDB\xDB\xDB\xDD    \xDB\xDB\xDB\xDB\xDB\xDB   \xDB\xDD   \xDB   "
+    "\xDE\xDB\xDB\xDB\xDB\xDD",
+    "      \xDB    \xDB      \xDB\xDB     \xDB\xDB\xDD  \xDB   \xDB",
+    "      \xDB\xDB\xDB\xDB\xDB\xDD      \xDB\xDB     \xDB \xDE\xDD \xDB   \xDB  \xDB\xDB\xDB",
+    "      \xDB  \xDE\xDD       \xDB\xDB     \xDB  \xDE\xDB\xDB   \xDB    \xDB",
+    "      \xDB   \xDE\xDB   \xDB\xDB\xDB\xDB\xDB\xDB   \xDB   \xDE\xDB   \xDE\xDB\xDB\xDB\xDB\xDD",
+    "",
+    "      \xDB\xDB\xDB\xDB\xDB\xDD   \xDB\xDB\xDB\xDB\xDB\xDB   \xDE\xDB\xDB\xDB\xDB\xDD   \xDB   "
+    "\xDE\xDD",
+    "      \xDB    \xDB   \xDB        \xDB        \xDB  \xDE\xDD",
+    "      \xDB    \xDB   \xDB\xDB\xDB\xDB     \xDB        \xDB\xDB\xDB\xDB",
+    "      \xDB    \xDB   \xDB        \xDB        \xDB  \xDE\xDD",
+    "      \xDB\xDB\xDB\xDB\xDB\xDD   \xDB\xDB\xDB\xDB\xDB\xDB   \xDE\xDB\xDB\xDB\xDB\xDD   \xDB   "
+    "\xDE\xDD",
+};
+
+namespace {
+struct Legend {
+  int row, column;
+  const char* text;
+};
+
+constexpr Legend kKeypadLegends[] = {
+    {2, 12, "ABC"},  {2, 20, "DEF"},  {3, 5, "1"},   {3, 13, "2"},  {3, 21, "3"},  {6, 4, "GHI"},
+    {6, 12, "JKL"},  {6, 20, "MNO"},  {7, 5, "4"},   {7, 13, "5"},  {7, 21, "6"},  {10, 4, "PRS"},
+    {10, 12, "TUV"}, {10, 20, "WXY"}, {11, 5, "7"},  {11, 13, "8"}, {11, 21, "9"}, {14, 12, "OPR"},
+    {15, 5, "*"},    {15, 13, "0"},   {15, 21, "#"},
+};
+
+std::string Repeat3(const std::string& box) {
+  return box + " " + box + " " + box;
+}
+
+void DrawBanner(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  wm.WHide(kPopup, 0);
+  wm.WColor(kPopup, 15, 1);
+  wm.WClear(kPopup);
+  for (int row = 1; row <= 11; ++row) {
+    wm.WLocate(kPopup, row, 2);
+    wm.WPrint(kPopup, kBanner[row - 1]);
+  }
+  wm.WColor(kPopup, 11, 1);
+  wm.WLocate(kPopup, 12, 48);
+  wm.WPrint(kPopup, "Version 1.4");
+  wm.WFrame(kPopup, 2, 15, 1);
+  wm.WShadow(kPopup, "\xFF", 8, 0);
+  SlideIn(desk, kPopup, 2, 17);
+}
+
+void DrawKeypad(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  PlaceWindow(desk, kSecondPopup, 7, 27, 2);
+  wm.WHide(kSecondPopup, 0);
+  wm.WFrame(kSecondPopup, 2, 15, 0);
+  const std::string top = Repeat3("\xDA" + std::string(5, '\xC4') + "\xBF");
+  const std::string side = Repeat3("\xB3" + std::string(5, ' ') + "\xB3");
+  const std::string bottom = Repeat3("\xC0" + std::string(5, '\xC4') + "\xD9");
+  for (int boxRow : {1, 5, 9, 13}) {
+    const std::string* lines[4] = {&top, &side, &side, &bottom};
+    for (int i = 0; i < 4; ++i) {
+      wm.WLocate(kSecondPopup, boxRow + i, 2);
+      wm.WPrint(kSecondPopup, *lines[i]);
+    }
+  }
+  wm.WColor(kSecondPopup, 15, 0);
+  for (const Legend& legend : kKeypadLegends) {
+    wm.WLocate(kSecondPopup, legend.row, legend.column);
+    wm.WPrint(kSecondPopup, legend.text);
+  }
+  SlideIn(desk, kSecondPopup, 8, 3);
+}
+
+void DrawSwitchReminder(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  PlaceWindow(desk, kThirdPopup, 11, 27, 32);
+  wm.WHide(kThirdPopup, 0);
+  wm.WFrame(kThirdPopup, 2, 14, 0);
+  wm.WColor(kThirdPopup, 15, 0);
+  wm.WLocate(kThirdPopup, 1, 1);
+  wm.WPrintLine(kThirdPopup, "Load Toggles: /M(Mono) /C(Color) /N(No Modem)");
+  wm.WPrint(kThirdPopup, "/S(Snow) /Ix(x=IRQ) /300 /1200 /2400 /9600 BPS");
+  SlideIn(desk, kThirdPopup, 15, 32);
+}
+}  // namespace
+
+void PlayTitleScreen(Desk& desk) {
+  WindowManager& wm = desk.wm;
+  // The windows keep these sizes only for the title; every screen resizes them.
+  wm.WResize(kPopup, 12, 59);
+  wm.WResize(kSecondPopup, 16, 26);
+  wm.WResize(kThirdPopup, 2, 46);
+  for (WindowHandle h = kPopup; h <= kThirdPopup; ++h) wm.WHide(h, 1);
+
+  wm.WColor(kMainWindow, 11, 0);
+  wm.WLocate(kMainWindow, 1, 1);
+  wm.WPrint(kMainWindow, std::string(2000, '\xB1'));
+  DrawBanner(desk);
+  DrawKeypad(desk);
+  DrawSwitchReminder(desk);
+
+  for (WindowHandle h : {kThirdPopup, kSecondPopup, kPopup}) {
+    wm.WClear(h);
+    wm.WHide(h, 1);
+    wm.WRefresh();
+  }
+}
