@@ -4,12 +4,12 @@
 #include <langinfo.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cwchar>
 #include <optional>
 
 #include "codes/cp437.h"
+#include "platform/linux/terminal_locale.h"
 
 namespace {
 
@@ -20,11 +20,7 @@ std::string Codeset() {
 }
 
 bool IsUtf8(const std::string& codeset) {
-  std::string name;
-  for (char c : codeset)
-    if (c != '-' && c != '_')
-      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == "utf8";
+  return terminal_locale::NameSaysUtf8(codeset);
 }
 
 // One character of `utf8` at `at`: its code point and length; length 1
@@ -101,13 +97,9 @@ std::array<std::string, 128> HighCodesInLocale(Encoder& encoder) {
 
 }  // namespace
 
-bool LocaleIsUtf8() {
-  return IsUtf8(Codeset());
-}
-
 InputCharset LocaleInputCharset() {
   InputCharset charset;
-  charset.utf8 = LocaleIsUtf8();
+  charset.utf8 = terminal_locale::Utf8();
   if (charset.utf8) return charset;
   for (int byte = 128; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);

@@ -9,9 +9,6 @@
 
 #include "platform/linux/key_parser.h"
 
-// Whether the locale's charset is UTF-8.
-bool LocaleIsUtf8();
-
 // CP437 text (the desk's own) in the locale's charset.
 std::string Cp437ToLocale(std::string_view cp437);
 

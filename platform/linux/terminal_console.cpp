@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 
+#include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_resize.h"
 #include "platform/linux/terminal_restore.h"
 #include "platform/linux/terminal_type.h"
@@ -24,6 +24,10 @@ int PositiveSetting(const char* name) {
   const long n = std::strtol(value, &end, 10);
   return (end != value && *end == '\0' && n > 0 && n < 10000) ? static_cast<int>(n) : 0;
 }
+
+// How long a terminal asked to grow gets to do it: a window manager takes
+// a few frames.
+constexpr int kGrowWaitMs = 500;
 
 void StopConsole(void* console) {
   static_cast<TerminalConsole*>(console)->Stop();
@@ -59,7 +63,11 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
   }
   winsize size{};
   int rows = 0, columns = 0;
-  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
+  const bool told = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
+  if (told) rows = size.ws_row, columns = size.ws_col;
+  // The usual emulator starts at 24 rows: asked to grow, it may.
+  if (told && !SizeError(rows, columns).empty())
+    terminal_resize::AskToGrow(fileno(out_), rows, columns, kGrowWaitMs);
   // Serial lines and some emulators report no size: then the settings tell.
   if (rows == 0 || columns == 0)
     rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
@@ -73,12 +81,11 @@ bool TerminalConsole::Start(std::string& error) {
   if (started_) return true;
   error.clear();
   if (!CheckTerminal(error)) return false;
-  std::setlocale(LC_ALL, "");
-  const bool utf8 = LocaleIsUtf8();
+  terminal_locale::SetFromSettings();
+  const bool utf8 = terminal_locale::Utf8();
   session_ = newterm(nullptr, out_, in_);
   if (session_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("rdk14: cannot use the terminal type \"") + (term ? term : "") + "\"";
+    error = UnknownTerminalTypeError();
     return false;
   }
   set_term(session_);

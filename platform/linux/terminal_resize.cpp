@@ -5,13 +5,34 @@
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform/linux/terminal_console.h"
 
 namespace terminal_resize {
 
 namespace {
+// Emulators that take the window-size sequence (CSI 8 ; rows ; columns t),
+// by the start of TERM; others (the Linux console, tmux, a real vt100)
+// would ignore it at best.
+constexpr std::string_view kGrowingTerminals[] = {"xterm", "vte", "rxvt", "gnome", "konsole"};
+constexpr int kSizePollMs = 20;
+
+bool MayGrow() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) return false;
+  const std::string_view name = term;
+  for (std::string_view known : kGrowingTerminals)
+    if (name.substr(0, known.size()) == known) return true;
+  return false;
+}
+
 volatile std::sig_atomic_t windowChanged = 0;
 void OnWindowChange(int) {
   windowChanged = 1;
@@ -46,6 +67,22 @@ bool ResizeToTerminal(int fd) {
   if (size.ws_row == LINES && size.ws_col == COLS) return false;
   resize_term(size.ws_row, size.ws_col);
   return true;
+}
+
+bool AskToGrow(int fd, int& rows, int& columns, int waitMs) {
+  if (!MayGrow()) return false;
+  const int wantRows = std::max(rows, TerminalConsole::kRows);
+  const int wantColumns = std::max(columns, TerminalConsole::kColumns);
+  const std::string request =
+      "\x1b[8;" + std::to_string(wantRows) + ";" + std::to_string(wantColumns) + "t";
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return false;
+  for (int waited = 0; waited <= waitMs; waited += kSizePollMs) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
+    if (rows >= TerminalConsole::kRows && columns >= TerminalConsole::kColumns) return true;
+    usleep(kSizePollMs * 1000);
+  }
+  return false;
 }
 
 }  // namespace terminal_resize

@@ -20,4 +20,11 @@ void ForgetWindowChange();
 // unchanged.
 bool ResizeToTerminal(int fd);
 
+// Asks a terminal that may understand it (an emulator of the xterm kind,
+// TERM naming one) to grow to at least `rows` x `columns` with the
+// window-size control sequence, and waits up to `waitMs` for the kernel to
+// tell a size that fits. `rows` and `columns` come back as the size then;
+// true when it fits.
+bool AskToGrow(int fd, int& rows, int& columns, int waitMs);
+
 }  // namespace terminal_resize

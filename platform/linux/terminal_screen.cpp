@@ -12,6 +12,7 @@
 #include <cwchar>
 
 #include "codes/cp437.h"
+#include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminfo.h"
 
 namespace {
@@ -21,11 +22,13 @@ constexpr std::uint8_t kPlainAttr = 7;
 // PC colour numbers swap red and blue against the terminal's (ANSI) ones.
 constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-// Colour pairs: one for each PC foreground and background. Pair 0 is the
-// terminal's own colours and switching to it costs more bytes, so it is used
-// only when the terminal has no pair to spare, for black on black (which
-// then also fills what lies outside the 80 x 25 screen).
-constexpr int kSparedForeground = 0, kSparedBackground = 0;
+// Colour pairs: one for each PC foreground and background, from pair 1 on.
+// Pair 0 stays the terminal's own colours: ncurses draws it with the
+// terminal's reset to its defaults, whatever colours it was told they are,
+// so a combination put there would show in the terminal's colours instead.
+// A terminal with exactly one pair per combination is one short; there a
+// rare combination, magenta on brown, is drawn as its mirror reversed.
+constexpr int kMirroredForeground = 5, kMirroredBackground = 6;
 int CombinationOf(int foreground, int background) {
   return foreground * 8 + background;
 }
@@ -51,6 +54,20 @@ constexpr std::string_view kShapeTerminals[] = {"xterm", "tmux",  "screen",   "v
                                                 "foot",  "kitty", "alacritty"};
 constexpr int kBlockShape = 1, kUnderlineShape = 3;  // blinking, like the PC's
 
+// The byte the terminal's acsc pairs send for a line-drawing character; its
+// own name when they do not list it.
+unsigned char SentAs(const std::string& acscPairs, char name) {
+  for (std::size_t i = 0; i + 1 < acscPairs.size(); i += 2)
+    if (acscPairs[i] == name) return static_cast<unsigned char>(acscPairs[i + 1]);
+  return static_cast<unsigned char>(name);
+}
+
+// The cursor some screens draw themselves (Find): a blinking full block.
+constexpr std::uint8_t kFullBlock = 219, kBlinkBit = 0x80;
+bool IsDrawnCursor(const Cell& cell) {
+  return cell.ch == kFullBlock && (cell.attr & kBlinkBit) != 0;
+}
+
 bool NoColourSetting() {
   return std::getenv("NO_COLOR") != nullptr;
 }
@@ -61,7 +78,7 @@ struct TerminalScreen::Curses {
   bool colour = false;
   bool sixteen = false;
   int combinations = 0;
-  int pairOffset = 1;
+  bool mirrorOne = false;  // one pair short: the mirrored combination is drawn reversed
   std::string shapeSequence;  // "\x1b[%d q" style, empty when not used
   std::string shapeReset;
   std::array<wchar_t, 256> glyph{};
@@ -72,10 +89,13 @@ struct TerminalScreen::Curses {
   std::vector<cchar_t> row = std::vector<cchar_t>(kColumns);
 
   void SetUpColours();
+  bool Mirrored(int foreground, int background) const;
   short PairOf(int foreground, int background) const;
   void SetUpAttributes();
   void SetUpGlyphs();
+  static bool ShownNatively(std::uint8_t code);
   void SetUpShapes();
+  bool canHide = true;  // the terminal can hide its cursor
   cchar_t CellChar(Cell cell) const;
   // Text for the terminal outside curses mode: UTF-8 or the ASCII look-alikes.
   std::string PlainText(std::string_view cp437) const;
@@ -91,28 +111,28 @@ void TerminalScreen::Curses::SetUpColours() {
     colour = false;
     return;
   }
-  pairOffset = 1;
-  if (COLOR_PAIRS == combinations) {
-    // Every pair is needed: the spared combination goes on pair 0.
-    pairOffset = combinations - CombinationOf(kSparedForeground, kSparedBackground);
-    assume_default_colors(kAnsiOfPc[kSparedForeground], kAnsiOfPc[kSparedBackground]);
-  } else {
-    // ncurses goes back to pair 0 at the end of every update; as the
-    // terminal's own colours that costs the fewest bytes.
-    assume_default_colors(-1, -1);
-  }
+  mirrorOne = COLOR_PAIRS == combinations;
+  // ncurses goes back to pair 0 at the end of every update; as the
+  // terminal's own colours that costs the fewest bytes.
+  assume_default_colors(-1, -1);
   for (int fg = 0; fg < combinations / 8; ++fg) {
     for (int bg = 0; bg < 8; ++bg) {
-      const short pair = PairOf(fg, bg);
-      if (pair == 0) continue;
+      if (Mirrored(fg, bg)) continue;
       const short ansiFg = static_cast<short>(kAnsiOfPc[fg & 7] + (fg & 8));
-      init_pair(pair, ansiFg, kAnsiOfPc[bg]);
+      init_pair(PairOf(fg, bg), ansiFg, kAnsiOfPc[bg]);
     }
   }
 }
 
+bool TerminalScreen::Curses::Mirrored(int foreground, int background) const {
+  return mirrorOne && foreground == kMirroredForeground && background == kMirroredBackground;
+}
+
 short TerminalScreen::Curses::PairOf(int foreground, int background) const {
-  return static_cast<short>((CombinationOf(foreground, background) + pairOffset) % (COLOR_PAIRS));
+  const int combination = CombinationOf(foreground, background);
+  // Past the mirrored combination every pair moves down one, into its place.
+  const bool skipped = mirrorOne && combination > CombinationOf(kMirroredForeground, kMirroredBackground);
+  return static_cast<short>(combination + (skipped ? 0 : 1));
 }
 
 void TerminalScreen::Curses::SetUpAttributes() {
@@ -121,8 +141,11 @@ void TerminalScreen::Curses::SetUpAttributes() {
     attr_t attrs = (a & 128) ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (colour) {
-      pair = PairOf(sixteen ? fg : fg & 7, bg);
-      // An eight-colour terminal shows the bright half of the palette bold.
+      const int shownFg = sixteen ? fg : fg & 7;
+      pair = Mirrored(shownFg, bg) ? PairOf(bg, shownFg) : PairOf(shownFg, bg);
+      if (Mirrored(shownFg, bg)) attrs |= A_REVERSE;
+      // An eight-colour terminal shows the bright half of the palette bold;
+      // dark grey is bold black.
       if (!sixteen && (fg & 8)) attrs |= A_BOLD;
     } else {
       if (bg != 0) attrs |= A_REVERSE;
@@ -139,19 +162,30 @@ void TerminalScreen::Curses::SetUpGlyphs() {
     const auto u = static_cast<std::uint8_t>(code);
     glyphAttr[code] = A_NORMAL;
     glyph[code] = static_cast<wchar_t>(Cp437AsciiFallback(u));
-    if (utf8) {
-      const auto wide = static_cast<wchar_t>(kCp437ToUnicode[code]);
-      // A glyph the locale takes as wide or unprintable would shift the row.
-      if (wcwidth(wide) == 1) glyph[code] = wide;
-    }
+    const auto wide = static_cast<wchar_t>(kCp437ToUnicode[code]);
+    // A glyph the locale takes as wide or unprintable would shift the row;
+    // an 8-bit charset shows the glyphs it has (Latin-1 the accented
+    // letters, KOI8-R the lines) as themselves.
+    if (utf8 ? wcwidth(wide) == 1 : ShownNatively(u)) glyph[code] = wide;
   }
   if (utf8) return;
+  const std::string pairs = terminfo::String("acsc");
   for (const CodeAcs& entry : kLineDrawing) {
+    if (ShownNatively(entry.code)) continue;
     const chtype acs = NCURSES_ACS(entry.acs);
     if ((acs & A_ALTCHARSET) == 0) continue;  // the terminal lacks it: keep the look-alike
+    // A line-drawing set sent as bytes above 127 is a PC font's (TERM=ansi):
+    // a terminal of today reads those bytes in its own charset and garbles
+    // the line, so the look-alike it is.
+    if (SentAs(pairs, entry.acs) > 127) continue;
     glyph[entry.code] = static_cast<wchar_t>(acs & A_CHARTEXT);
     glyphAttr[entry.code] = A_ALTCHARSET;
   }
+}
+
+bool TerminalScreen::Curses::ShownNatively(std::uint8_t code) {
+  // Codes 32-126 are ASCII in every charset the desk runs in.
+  return (code < 32 || code > 126) && terminal_locale::HasCharacter(kCp437ToUnicode[code]);
 }
 
 void TerminalScreen::Curses::SetUpShapes() {
@@ -208,6 +242,7 @@ void TerminalScreen::Begin(bool utf8) {
   const cchar_t blank = t.CellChar(Cell{' ', kPlainAttr});
   wbkgrnd(stdscr, &blank);
   t.SetUpShapes();
+  t.canHide = !terminfo::String("civis").empty();
   live_ = true;
   covered_ = false;
   shown_.assign(static_cast<std::size_t>(kRows * kColumns), Cell{' ', kPlainAttr});
@@ -258,12 +293,23 @@ void TerminalScreen::Draw(const Cell* cells, int rows, int cols) {
 }
 
 void TerminalScreen::PlaceCursor() {
-  // A hidden cursor is left wherever the last change put it: taking it
-  // home after every update would cost bytes and show nothing.
-  leaveok(stdscr, cursorVisible_ ? FALSE : TRUE);
-  const int row = std::clamp(cursorRow_, 0, std::max(0, LINES - 1));
-  const int col = std::clamp(cursorCol_, 0, std::max(0, COLS - 1));
-  wmove(stdscr, row, col);
+  int row = cursorRow_, col = cursorCol_;
+  if (!cursorVisible_) {
+    // A hidden cursor is left wherever the last change put it: taking it
+    // home after every update would cost bytes and show nothing.
+    leaveok(stdscr, curses_->canHide ? TRUE : FALSE);
+    if (curses_->canHide) return;
+    // A terminal that cannot hide it would show it wherever the last change
+    // was (the clock's row, beside a cursor the desk draws itself): parked
+    // on the desk's own drawn cursor, or else in the bottom right corner.
+    const auto drawn = std::find_if(shown_.begin(), shown_.end(), IsDrawnCursor);
+    const int at = drawn != shown_.end() ? static_cast<int>(drawn - shown_.begin()) : kRows * kColumns - 1;
+    row = at / kColumns;
+    col = at % kColumns;
+  } else {
+    leaveok(stdscr, FALSE);
+  }
+  wmove(stdscr, std::clamp(row, 0, std::max(0, LINES - 1)), std::clamp(col, 0, std::max(0, COLS - 1)));
 }
 
 void TerminalScreen::SetCursorPosition(int row, int col) {

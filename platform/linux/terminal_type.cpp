@@ -8,20 +8,33 @@
 #include <cstdlib>
 
 namespace {
+// Understood by nearly every terminal emulator of today, and in every
+// terminal database.
+constexpr const char* kTypeThatWorks = "xterm-256color";
+
 bool Has(const char* name) {
   const char* value = tigetstr(name);
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 }  // namespace
 
-std::string TerminalTypeError(int fd) {
+std::string UnknownTerminalTypeError() {
   const char* term = std::getenv("TERM");
-  const std::string quoted = std::string("\"") + (term != nullptr ? term : "") + "\"";
+  if (term == nullptr || *term == '\0')
+    return "rdk14: TERM is not set, so the terminal's type is unknown; set it to the terminal's "
+           "type, e.g. TERM=" + std::string(kTypeThatWorks);
+  return std::string("rdk14: the terminal type \"") + term +
+         "\" (TERM) is not in this system's terminal database; try TERM=" + kTypeThatWorks;
+}
+
+std::string TerminalTypeError(int fd) {
   int status = 0;
-  if (setupterm(nullptr, fd, &status) != OK) return "rdk14: cannot use the terminal type " + quoted;
+  if (setupterm(nullptr, fd, &status) != OK) return UnknownTerminalTypeError();
   // A dumb terminal or a printing one can only write line after line.
   const bool canAddress = Has("cup") && Has("clear");
   del_curterm(cur_term);
   if (canAddress) return {};
-  return "rdk14: the terminal type " + quoted + " cannot place the cursor or clear the screen";
+  const char* term = std::getenv("TERM");
+  return std::string("rdk14: the terminal type \"") + term +
+         "\" cannot place the cursor or clear the screen";
 }

@@ -8,3 +8,7 @@
 // and clear the screen, as a full-screen desk needs; else the one-line error
 // to print, naming the type. `fd` is the terminal the type is asked for.
 std::string TerminalTypeError(int fd);
+
+// The error for a terminal type the terminal database does not know (or
+// no TERM at all): what TERM is, and a type to try.
+std::string UnknownTerminalTypeError();

@@ -166,20 +166,38 @@ TEST(FoundationE2E, TooSmallTerminalGetsOneLineAndExitCodeOne) {
   EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
 }
 
-TEST(FoundationE2E, TerminalThatCannotPlaceTheCursorIsRefusedUntouched) {
-  // The shell keeps the pane open afterwards, so the screen shows whether
-  // anything was written to it.
-  Options o;
-  o.command = {"sh", "-c",
-               "stty -g > before; TERM=dumb \"$0\" /N 2> err; echo \"exit $?\" > status; "
-               "stty -g > after; echo finished; sleep 60",
-               e2e::ProgramPath()};
-  Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("finished")) << t.Screen();
-  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/status"), "exit 1\n");
-  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/err"),
-            "rdk14: the terminal type \"dumb\" cannot place the cursor or clear the screen\n");
-  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/after"), e2e::ReadFile(t.Dir() + "/before"));
-  EXPECT_EQ(t.Row(1), "finished");
-  EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
+TEST(FoundationE2E, TerminalTypesThatCannotWorkAreRefusedUntouched) {
+  struct Refusal {
+    const char* setTerm;  // how the shell sets TERM for the program
+    const char* error;
+  };
+  const Refusal refusals[] = {
+      {"TERM=dumb", "rdk14: the terminal type \"dumb\" cannot place the cursor or clear the screen"},
+      {"env -u TERM",
+       "rdk14: TERM is not set, so the terminal's type is unknown; set it to the terminal's type, "
+       "e.g. TERM=xterm-256color"},
+      {"TERM=", "rdk14: TERM is not set, so the terminal's type is unknown; set it to the terminal's "
+                "type, e.g. TERM=xterm-256color"},
+      {"TERM=newer-term-9000",
+       "rdk14: the terminal type \"newer-term-9000\" (TERM) is not in this system's terminal "
+       "database; try TERM=xterm-256color"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.setTerm);
+    // The shell keeps the pane open afterwards, so the screen shows whether
+    // anything was written to it.
+    Options o;
+    o.command = {"sh", "-c",
+                 std::string("stty -g > before; ") + r.setTerm +
+                     " \"$0\" /N 2> err; echo \"exit $?\" > status; "
+                     "stty -g > after; echo finished; sleep 60",
+                 e2e::ProgramPath()};
+    Terminal t(o);
+    ASSERT_TRUE(t.WaitFor("finished")) << t.Screen();
+    EXPECT_EQ(e2e::ReadFile(t.Dir() + "/status"), "exit 1\n");
+    EXPECT_EQ(e2e::ReadFile(t.Dir() + "/err"), std::string(r.error) + "\n");
+    EXPECT_EQ(e2e::ReadFile(t.Dir() + "/after"), e2e::ReadFile(t.Dir() + "/before"));
+    EXPECT_EQ(t.Row(1), "finished");
+    EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
+  }
 }

@@ -99,6 +99,44 @@ TEST(TerminalE2E, ResizingNeverBreaksTheDesk) {
   EXPECT_EQ(t.ExitCode(), 0);
 }
 
+TEST(TerminalE2E, ALocaleNeverGeneratedThatSaysUtf8DrawsInUtf8) {
+  for (const auto& [setting, name] : {std::pair{"LC_ALL", "de_DE.UTF-8"}, std::pair{"LC_CTYPE", "UTF-8"}}) {
+    SCOPED_TRACE(setting);
+    Options o = e2e::WithArgs({"/N"});
+    o.env = {{setting, name}};
+    Terminal t(o);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    EXPECT_EQ(t.Row(1).substr(0, 3), "\xE2\x95\x94") << t.Row(1);  // the frame's double corner
+    EXPECT_NE(t.Row(3).find("\xE2\x94\x80"), std::string::npos) << t.Row(3);  // a single line
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitExit(10));
+  }
+}
+
+TEST(TerminalE2E, ACursorThatCannotBeHiddenIsParkedOutOfTheWay) {
+  for (const char* term : {"vt100", "xterm-mono", "ansi"}) {
+    SCOPED_TRACE(term);
+    Options o = e2e::WithArgs({"/N"});
+    o.env = {{"TERM", term}};
+    Terminal t(o);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    // Not on the clock's row beside the time, but in the corner, across ticks.
+    EXPECT_EQ(t.Cursor(), "25 80 1");
+    usleep(1'200'000);
+    EXPECT_EQ(t.Cursor(), "25 80 1");
+    // Find draws its own cursor: the terminal's stands on it, one cursor.
+    t.Keys({"f"});
+    ASSERT_TRUE(t.WaitFor("Type The Letters To Search For")) << t.Screen();
+    t.Settle(800);
+    const std::string find = t.Row(21);
+    EXPECT_EQ(t.Cursor(), "21 " + std::to_string(e2e::ColumnOf(find, "\xE2\x96\x88")) + " 1") << find;
+    t.Keys({"Escape"});
+    t.Settle();
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitExit(10));
+  }
+}
+
 TEST(TerminalE2E, AltWithALetterIsNoEscOnTheMainScreen) {
   Terminal t(e2e::WithArgs({"/N"}));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();

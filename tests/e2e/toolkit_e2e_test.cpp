@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_harness.h"
@@ -55,33 +56,47 @@ std::vector<ShownCell> ColouredRow(const std::string& colours, int row) {
 }
 
 TEST(ToolkitE2E, ShadowKeepsTheCharactersBeneathAndDarkensThem) {
-  e2e::Terminal t(e2e::WithArgs({"/N"}));
-  ASSERT_TRUE(e2e::WaitForMainScreen(t, 20)) << t.Screen();
-  const std::string mainRow10 = t.Row(10);
-  t.Keys({"DC"});
-  ASSERT_TRUE(t.WaitFor("Are You Sure You Want To Delete", 5)) << t.Screen();
-  t.Settle();
-  // The pop-up's frame spans columns 3-76 on rows 7-9; its shadow is column
-  // 77 on rows 8-9 and row 10 from column 4 to 77.
-  EXPECT_EQ(t.Row(10), mainRow10);
-  const std::vector<ShownCell> row10 = ColouredRow(t.Colours(), 10);
-  ASSERT_GE(row10.size(), 80u);
-  for (int col = 4; col <= 77; ++col) EXPECT_EQ(row10[col - 1].foreground, 90) << col;
-  EXPECT_EQ(row10[22].ch, "│");  // the directory's column line, still readable
-  EXPECT_NE(row10[2].foreground, 90);
-  EXPECT_NE(row10[77].foreground, 90);
-  for (int row : {8, 9}) {
-    const std::vector<ShownCell> cells = ColouredRow(t.Colours(), row);
-    ASSERT_GE(cells.size(), 80u);
-    EXPECT_EQ(cells[76].foreground, 90) << row;
-    EXPECT_NE(cells[77].foreground, 90) << row;
+  // Dark grey: the terminal's bright black, or bold black with eight colours.
+  const std::pair<const char*, int> terminals[] = {{"tmux-256color", 90}, {"xterm", 30}};
+  for (const auto& [term, darkGrey] : terminals) {
+    SCOPED_TRACE(term);
+    e2e::Options o = e2e::WithArgs({"/N"});
+    o.env = {{"TERM", term}};
+    e2e::Terminal t(o);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t, 20)) << t.Screen();
+    const std::string mainRow10 = t.Row(10);
+    t.Keys({"DC"});
+    ASSERT_TRUE(t.WaitFor("Are You Sure You Want To Delete", 5)) << t.Screen();
+    t.Settle();
+    // The pop-up's frame spans columns 3-76 on rows 7-9; its shadow is column
+    // 77 on rows 8-9 and row 10 from column 4 to 77.
+    EXPECT_EQ(t.Row(10), mainRow10);
+    const std::vector<ShownCell> row10 = ColouredRow(t.Colours(), 10);
+    ASSERT_GE(row10.size(), 80u);
+    // A blank shows no foreground, so the terminal may keep any there.
+    for (int col = 4; col <= 77; ++col) {
+      if (row10[col - 1].ch != " ") {
+        EXPECT_EQ(row10[col - 1].foreground, darkGrey) << col;
+      }
+    }
+    EXPECT_EQ(row10[22].ch, "│");  // the directory's column line, still readable
+    EXPECT_NE(row10[2].foreground, darkGrey);
+    EXPECT_NE(row10[77].foreground, darkGrey);
+    for (int row : {8, 9}) {
+      const std::vector<ShownCell> cells = ColouredRow(t.Colours(), row);
+      ASSERT_GE(cells.size(), 80u);
+      if (cells[76].ch != " ") {
+        EXPECT_EQ(cells[76].foreground, darkGrey) << row;
+      }
+      EXPECT_NE(cells[77].foreground, darkGrey) << row;
+    }
+    EXPECT_EQ(t.Cursor().back(), '0');  // no window asked for a cursor
+    t.Keys({"n"});
+    t.Settle();
+    EXPECT_EQ(t.Row(10), mainRow10);
+    t.Keys({"Escape"});
+    EXPECT_TRUE(t.WaitExit(10));
   }
-  EXPECT_EQ(t.Cursor().back(), '0');  // no window asked for a cursor
-  t.Keys({"n"});
-  t.Settle();
-  EXPECT_EQ(t.Row(10), mainRow10);
-  t.Keys({"Escape"});
-  EXPECT_TRUE(t.WaitExit(10));
 }
 
 }  // namespace

@@ -36,10 +36,8 @@ TEST(LocaleTextTest, Utf8TextInEachCharset) {
 TEST(LocaleTextTest, TheLocaleDecides) {
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  EXPECT_TRUE(LocaleIsUtf8());
   EXPECT_EQ(Cp437ToLocale("Caf\x82"), "Café");
   std::setlocale(LC_CTYPE, "C");
-  EXPECT_FALSE(LocaleIsUtf8());
   EXPECT_EQ(Cp437ToLocale("Caf\x82"), "Cafe");
   EXPECT_EQ(Utf8ToLocale("\xE2\x94\x82"), "|");
   // Typed bytes: plain ASCII has none above 127.

@@ -6,12 +6,15 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -179,9 +182,26 @@ class TerminalConsoleTest : public testing::Test {
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
       received_.append(buffer, static_cast<std::size_t>(n));
+      // An emulator that takes the window-size request grows as asked.
+      std::smatch size;
+      if (growOnRequest_ && std::regex_search(received_, size, std::regex("\x1b\\[8;([0-9]+);([0-9]+)t"))) {
+        growOnRequest_ = false;
+        SetSize(master_, std::stoi(size[2]), std::stoi(size[1]));
+      }
     }
   }
 
+  static void SetSize(int fd, int cols, int rows) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(fd, TIOCSWINSZ, &size);
+  }
+
+ protected:
+  std::atomic<bool> growOnRequest_ = false;
+
+ private:
   std::optional<ScopedSetting> term_, locale_, noColour_, escDelay_;
   int master_ = -1, slave_ = -1;
   std::FILE* in_ = nullptr;
@@ -198,7 +218,7 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
   std::string error;
   EXPECT_FALSE(console.Start(error));
   EXPECT_EQ(error, "rdk14: the terminal must be at least 80 columns by 25 rows (it is 79x30)");
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Output(), "\x1b[8;30;80t");  // the request to grow, and nothing more
   const termios modes = SlaveModes();
   EXPECT_EQ(modes.c_lflag, original_.c_lflag);
 
@@ -206,6 +226,34 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
             "rdk14: the terminal must be at least 80 columns by 25 rows (it is 80x24)");
   EXPECT_EQ(TerminalConsole::SizeError(25, 80), "");
   EXPECT_EQ(TerminalConsole::SizeError(60, 200), "");
+}
+
+TEST_F(TerminalConsoleTest, ATerminalOfTwentyFourRowsIsAskedToGrowFirst) {
+  struct GrowCase {
+    const char* term;
+    bool grows;       // the emulator takes the request
+    bool asked;
+    bool started;
+  };
+  const GrowCase cases[] = {
+      {"xterm-256color", true, true, true},
+      {"xterm-256color", false, true, false},  // refused once the wait is over
+      {"vt100", true, false, false},           // would not understand it: not asked
+  };
+  for (const GrowCase& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.grows ? " growing" : " staying"));
+    ScopedSetting term("TERM", c.term);
+    growOnRequest_ = c.grows;
+    TerminalConsole& console = OpenTerminal(80, 24);
+    std::string error;
+    EXPECT_EQ(console.Start(error), c.started) << error;
+    if (!c.started) {
+      EXPECT_EQ(error, "rdk14: the terminal must be at least 80 columns by 25 rows (it is 80x24)");
+    }
+    EXPECT_EQ(Output().find("\x1b[8;25;80t") != std::string::npos, c.asked);
+    CloseTerminal();
+  }
+  growOnRequest_ = false;
 }
 
 TEST_F(TerminalConsoleTest, NotATerminalIsRefused) {
@@ -365,6 +413,13 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
       {"xterm-256color", nullptr, 0x36, {"\x1b[33m", "\x1b[46m"}},       // brown on cyan
       {"xterm-256color", nullptr, 0x9C, {"\x1b[91m", "\x1b[44m", "5"}},  // blinking light red
       {"xterm", nullptr, 0x1E, {"\x1b[33m", "\x1b[44m", "1"}},  // eight colours: bright is bold
+      // Dark grey on black, the shadow: bold black on black, never the
+      // terminal's own colours.
+      {"xterm", nullptr, 0x08, {"\x1b[30m", "\x1b[40m", "1"}},
+      {"xterm", nullptr, 0x00, {"\x1b[30m", "\x1b[40m"}},
+      // One pair short: magenta on brown is brown on magenta reversed.
+      {"xterm", nullptr, 0x65, {"\x1b[33m", "\x1b[45m", "7"}},
+      {"xterm-256color", nullptr, 0x08, {"\x1b[90m", "\x1b[40m"}},  // bright black
       {"xterm-256color", "1", 0x70, {";7m"}},                   // reverse, no colour
   };
   for (const ColourCase& c : cases) {
@@ -389,6 +444,78 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
     }
     CloseTerminal();
   }
+}
+
+// Makes the locale `name` available for setlocale: installed already, or
+// generated from its source into a folder of its own (LOCPATH); false
+// when the machine has neither.
+bool LocaleAvailable(const std::string& name, const std::string& source, const std::string& charset) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const bool installed = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+  std::setlocale(LC_CTYPE, before.c_str());
+  if (installed) return true;
+  static const std::string folder = [] {
+    char path[] = "/tmp/rdk14-locales-XXXXXX";
+    return std::string(mkdtemp(path) ? path : "");
+  }();
+  if (folder.empty()) return false;
+  const std::string command = "localedef -i " + source + " -f " + charset + " " + folder + "/" +
+                              name + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;  // 1: warnings
+  setenv("LOCPATH", folder.c_str(), 1);
+  return true;
+}
+
+TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
+  struct GlyphCase {
+    const char* term;
+    const char* locale;
+    std::uint8_t code;
+    std::string sent;     // the bytes for the cell
+    bool lineSet = false;  // sent in the terminal's line-drawing set
+  };
+  const GlyphCase cases[] = {
+      {"xterm", "en_US.ISO-8859-1", 129, "\xFC"},                 // ü, Latin-1's own
+      {"xterm", "en_US.ISO-8859-1", 196, "q", true},              // ─, the line set's
+      {"xterm", "en_US.ISO-8859-1", 224, "a"},                    // α: the look-alike
+      {"xterm", "ru_RU.KOI8-R", 196, "\x80"},                     // ─, KOI8-R's own
+      {"xterm", "ru_RU.KOI8-R", 205, "\xA0"},                     // ═ as well
+      {"xterm", "ru_RU.KOI8-R", 129, "u"},
+      {"ansi", "C", 196, "-"},  // the PC font's bytes would garble the line
+      {"ansi", "C", 129, "u"},
+      {"vt100", "C", 196, "q", true},
+  };
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.locale + " " + std::to_string(c.code));
+    if (std::string(c.locale) != "C" &&
+        !LocaleAvailable(c.locale, std::string(c.locale).substr(0, 5),
+                         std::string(c.locale).substr(6))) {
+      std::printf("skipped: the locale %s is not installed and localedef cannot make it\n",
+                  c.locale);
+      continue;
+    }
+    ScopedSetting term("TERM", c.term);
+    ScopedSetting locale("LC_ALL", c.locale);
+    TerminalConsole& console = StartTerminal();
+    std::vector<Cell> cells(25 * 80, Cell{' ', 0x07});
+    cells[80 * 5 + 5] = Cell{'{', 0x07};
+    cells[80 * 5 + 6] = Cell{c.code, 0x07};
+    cells[80 * 5 + 7] = Cell{'}', 0x07};
+    console.ShowScreen(cells.data(), 25, 80, false);
+    const std::string out = Output();
+    const std::size_t open = out.find('{'), close = out.find('}');
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << out;
+    const std::string between = out.substr(open + 1, close - open - 1);
+    EXPECT_NE(between.find(c.sent), std::string::npos) << between;
+    const bool shifted = between.find("\x1b(0") != std::string::npos ||
+                         between.find('\x0e') != std::string::npos;
+    EXPECT_EQ(shifted, c.lineSet) << between;
+    EXPECT_EQ(between.find("\x1b[11m"), std::string::npos) << between;
+    CloseTerminal();
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
