@@ -167,8 +167,9 @@ TEST(ViewerE2E, ViewLogHandsTheLogToTheViewer) {
 }
 
 // The call log keeps CP437 bytes; less, the default viewer, shows it in the
-// terminal's charset: UTF-8 under C.UTF-8, look-alikes under LANG=C, where
-// the help's topic lines read "|Moving ..." and the search still finds them.
+// terminal's charset: UTF-8 under a UTF-8 locale, look-alikes under LANG=C,
+// where the help's topic lines read "|Moving ..." and the search still
+// finds them.
 TEST(ViewerE2E, LessShowsTheLogAndTheHelpInTheTerminalsCharset) {
   struct {
     const char* lang;
@@ -176,6 +177,8 @@ TEST(ViewerE2E, LessShowsTheLogAndTheHelpInTheTerminalsCharset) {
     const char* topicLine;
   } const cases[] = {
       {"C.UTF-8", "Café  Müller", "│Moving around the directory"},
+      // Not generated here: the desk and the viewer both fall back to C.UTF-8.
+      {"de_DE.UTF-8", "Café  Müller", "│Moving around the directory"},
       {"C", "Cafe  Muller", "\\|Moving around the directory"},
   };
   for (const auto& c : cases) {
