@@ -10,8 +10,10 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "desk/desk.h"
+#include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_command_interpreter.h"
@@ -22,6 +24,8 @@
 #include "program/driver.h"
 #include "program/help_folders.h"
 #include "program/switches.h"
+#include "stored/directory.h"
+#include "stored/settings.h"
 #include "toolkit/console_services.h"
 
 namespace {
@@ -74,6 +78,8 @@ void KeepRunningAtTheFileSizeLimit() {
 }
 
 constexpr int kExitCannotStart = 1;
+// The way out could not save the changes or finish the call log.
+constexpr int kExitUnfinished = 1;
 constexpr int kExitBadCommandLine = 2;
 
 // The usage text goes where the terminal is left as it was: it is printed
@@ -106,6 +112,27 @@ std::optional<int> Answered(const CommandLine& line) {
 std::string FolderName(const std::filesystem::path& folder) {
   return folder == "." ? "this folder" : folder.string();
 }
+
+// False, with the reason on standard error, when the directory in `folder`
+// is not this desk's to change.
+bool TakeDirectoryLock(FolderLock& lock, const std::filesystem::path& folder) {
+  switch (lock.Take(DirectoryFilePath(folder))) {
+    case FolderLock::Outcome::kHeld:
+      return true;
+    case FolderLock::Outcome::kInUse: {
+      const LockHolder& holder = lock.Holder();
+      std::fprintf(stderr, "rdk14: the directory in %s is in use by %s%s\n",
+                   FolderName(folder).c_str(), holder.program == "rdk14" ? "another " : "",
+                   holder.Text().c_str());
+      return false;
+    }
+    case FolderLock::Outcome::kUnavailable:
+      std::fprintf(stderr, "rdk14: cannot lock the directory in %s: %s\n",
+                   FolderName(folder).c_str(), lock.Reason().c_str());
+      return false;
+  }
+  return false;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,17 +143,15 @@ int main(int argc, char** argv) {
   // first printout.
   if (const std::string error = LinuxPrinter::CharsetSettingError(); !error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-
-  // Two desks in one folder would each save their own table over the
-  // other's changes. Where no lock can be had at all, the desk still runs.
-  FolderLock folderLock;
-  if (folderLock.Take(line.folder) == FolderLock::Outcome::kInUse) {
-    std::fprintf(stderr, "rdk14: the directory in %s is in use by another rdk14\n",
-                 FolderName(line.folder).c_str());
     return kExitCannotStart;
   }
+
+  // Two desks on one directory would each save their own table over the
+  // other's changes.
+  FolderLock folderLock;
+  if (!TakeDirectoryLock(folderLock, line.folder)) return kExitCannotStart;
+  RemoveLeftoverTemporaries(DirectoryFilePath(line.folder));
+  RemoveLeftoverTemporaries(SettingsFilePath(line.folder));
 
   TerminalConsole console;
   std::string error;
@@ -148,13 +173,18 @@ int main(int argc, char** argv) {
   LinuxCommandInterpreter interpreter;
   LinuxRandom random;
   const StartupOptions options = ScanSwitches(line.tail, DetectDisplay(console).monochrome == 1);
+  std::vector<std::string> problems;
   {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
     desk.folder = line.folder;
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));
+    problems = desk.shutdownProblems;
   }
   console.Stop();
-  return 0;
+  // What the way out could not do, where the user sees it once the
+  // terminal is back.
+  for (const std::string& problem : problems) std::fprintf(stderr, "rdk14: %s\n", problem.c_str());
+  return problems.empty() ? 0 : kExitUnfinished;
 }

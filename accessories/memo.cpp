@@ -7,6 +7,7 @@
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
+#include "desk/printer_wait.h"
 #include "desk/viewer.h"
 
 namespace {
@@ -129,6 +130,8 @@ bool SendToPrinter(Printer& printer, const std::string& lines) {
 }
 
 void Print(Desk& desk, const Memo& memo) {
+  // Esc ends a wait on the printer; the memo is then not printed.
+  PrinterWait wait(desk);
   if (SendToPrinter(desk.printer, PrintedMemo(memo))) return;
   PrintAt(desk, kPopup, 6, 1, kNotReadyColour, 0, kNotReady);
   desk.wm.WRefresh();

@@ -8,15 +8,20 @@
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--charset NAME] [--dry-run]\n"
-    "                      import FILE...\n"
+    "                      import FILE... | import --vdir VDIR\n"
     "       rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] export FILE\n"
+    "       rdk14-contacts [--dir FOLDER] [--dry-run] export --vdir VDIR | sync --vdir VDIR\n"
     "       rdk14-contacts --help | --version\n"
     "\n"
-    "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv) FILE to\n"
-    "        the directory PHONELIS, after its entries\n"
-    "export  writes the directory to FILE, in the format of its extension\n"
+    "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv) FILE, or\n"
+    "        of every card in VDIR, to the directory PHONELIS, after its entries\n"
+    "export  writes the directory to FILE, in the format of its extension, or to\n"
+    "        VDIR as one card file to a person\n"
+    "sync    merges the cards of VDIR into the directory and the directory into\n"
+    "        VDIR; what was synced last is kept in VDIRSYNC.DAT beside PHONELIS\n"
     "\n"
     "  --dir FOLDER     the folder of PHONELIS (default: the current folder)\n"
+    "  --vdir VDIR      a folder of one vCard file to a contact, as vdirsyncer keeps it\n"
     "  --format F       vcard or csv, for every FILE (needed for - and other names)\n"
     "  --charset NAME   the charset of every FILE imported, as iconv names it\n"
     "                   (e.g. WINDOWS-1252); without it, UTF-8 or UTF-16 by its mark\n"
@@ -32,6 +37,13 @@ std::optional<ContactsFormat> FormatNamed(const std::string& name) {
   std::string lower = AsciiLower(name);
   if (lower == "vcard" || lower == "vcf") return ContactsFormat::kVcard;
   if (lower == "csv") return ContactsFormat::kCsv;
+  return std::nullopt;
+}
+
+std::optional<ContactsOptions::Command> CommandNamed(const std::string& name) {
+  if (name == "import") return ContactsOptions::Command::kImport;
+  if (name == "export") return ContactsOptions::Command::kExport;
+  if (name == "sync") return ContactsOptions::Command::kSync;
   return std::nullopt;
 }
 
@@ -67,6 +79,13 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t& i, ContactsOp
       return false;
     }
     options.folder = value;
+  } else if (IsOption(arg, "--vdir")) {
+    if (!OptionValue(args, i, "--vdir", value, error)) return false;
+    if (value.empty()) {
+      error = "--vdir needs a folder";
+      return false;
+    }
+    options.vdir = value;
   } else if (IsOption(arg, "--charset")) {
     if (!OptionValue(args, i, "--charset", value, error)) return false;
     if (value.empty()) {
@@ -93,16 +112,26 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t& i, ContactsOp
 }
 
 bool CheckFiles(const ContactsOptions& options, std::string& error) {
-  if (options.command == ContactsOptions::Command::kImport && options.files.empty()) {
-    error = "import needs at least one FILE";
+  using Command = ContactsOptions::Command;
+  bool vdir = options.vdir.has_value();
+  if (options.command == Command::kImport && options.files.empty() && !vdir) {
+    error = "import needs at least one FILE, or --vdir VDIR";
     return false;
   }
-  if (options.command == ContactsOptions::Command::kExport && options.files.size() != 1) {
-    error = "export needs exactly one FILE";
+  if (options.command == Command::kExport && options.files.size() != (vdir ? 0 : 1)) {
+    error = vdir ? "export --vdir takes no FILE" : "export needs exactly one FILE";
     return false;
   }
-  if (options.command == ContactsOptions::Command::kExport && options.charset) {
-    error = "--charset is for import (export writes UTF-8)";
+  if (options.command == Command::kSync && (!vdir || !options.files.empty())) {
+    error = "sync needs --vdir VDIR and no FILE";
+    return false;
+  }
+  if (options.command != Command::kImport && options.charset) {
+    error = "--charset is for import (export and sync write UTF-8)";
+    return false;
+  }
+  if (options.format && options.files.empty()) {
+    error = "--format is for FILEs (a vdir holds vCards)";
     return false;
   }
   if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
@@ -140,18 +169,17 @@ std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::s
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       if (!TakeOption(args, i, options, error)) return std::nullopt;
     } else if (!command) {
-      if (arg != "import" && arg != "export") {
-        error = "unknown command \"" + arg + "\" (import or export)";
+      command = CommandNamed(arg);
+      if (!command) {
+        error = "unknown command \"" + arg + "\" (import, export or sync)";
         return std::nullopt;
       }
-      command =
-          arg == "import" ? ContactsOptions::Command::kImport : ContactsOptions::Command::kExport;
     } else {
       options.files.push_back(arg);
     }
   }
   if (!command) {
-    error = "no command given (import or export)";
+    error = "no command given (import, export or sync)";
     return std::nullopt;
   }
   options.command = *command;

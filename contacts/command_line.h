@@ -8,9 +8,10 @@
 enum class ContactsFormat { kVcard, kCsv };
 
 struct ContactsOptions {
-  enum class Command { kImport, kExport, kHelp, kVersion } command = Command::kHelp;
+  enum class Command { kImport, kExport, kSync, kHelp, kVersion } command = Command::kHelp;
   std::vector<std::string> files;  // "-" is standard input or output
   std::string folder = ".";
+  std::optional<std::string> vdir;       // from --vdir: cards in, out or both ways
   std::optional<ContactsFormat> format;  // from --format; else from each file's extension
   std::optional<std::string> charset;    // from --charset: every input file's, by iconv's name
   bool dryRun = false;

@@ -20,7 +20,9 @@ struct ExactEntry {
 };
 
 struct Contact {
-  int line = 0;  // where its card or row begins
+  int line = 0;      // where its card or row begins
+  std::string file;  // the file it came from, where many files are read as one
+  std::string uid;   // a vCard's UID; empty when it has none
   std::string name;
   std::vector<Phone> phones;
   std::string note;
@@ -47,6 +49,11 @@ inline ContactsRead FormatFault(int line, std::string message) {
   read.errorLine = line;
   read.error = std::move(message);
   return read;
+}
+
+// Where the contact is, for the summary: "line 12", or its file.
+inline std::string WhereIs(const Contact& contact) {
+  return contact.file.empty() ? "line " + std::to_string(contact.line) : contact.file;
 }
 
 // Where a contact goes once read: to the ones with a number, or counted.

@@ -8,33 +8,21 @@
 #include <sstream>
 
 #include "contacts/command_line.h"
+#include "contacts/command_support.h"
 #include "contacts/csv_reader.h"
 #include "contacts/directory_import.h"
 #include "contacts/text_conversion.h"
 #include "contacts/vcard_reader.h"
+#include "contacts/vdir.h"
+#include "contacts/vdir_command.h"
 #include "contacts/writers.h"
-#include "stored/directory.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "stored/directory.h"
 
 namespace {
 
-constexpr const char* kProgram = "rdk14-contacts: ";
-constexpr const char* kNothingWritten = "; nothing written";
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadCommandLine = 2;
-constexpr int kDirectoryFull = 3;
-
 namespace fs = std::filesystem;
-
-std::string Counted(int n, const std::string& one, const std::string& many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string DirectoryPath(const ContactsOptions& options) {
-  return DirectoryFilePath(options.folder).string();
-}
 
 struct Source {
   std::string file;  // as given
@@ -75,6 +63,17 @@ ContactsRead ReadContacts(const std::string& bytes, ContactsFormat format,
                                           : ReadCsvContacts(text.utf8);
 }
 
+// The cards of a vdir as one file's contacts.
+ContactsRead CardsRead(std::vector<VdirCard>& cards) {
+  ContactsRead all;
+  for (VdirCard& card : cards) {
+    for (Contact& contact : card.read.contacts) all.contacts.push_back(std::move(contact));
+    all.withoutNumber += card.read.withoutNumber;
+    all.notNumbers += card.read.notNumbers;
+  }
+  return all;
+}
+
 bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<Source>& sources,
                  std::ostream& err) {
   for (const std::string& file : options.files) {
@@ -89,49 +88,16 @@ bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<S
     }
     sources.push_back({file, format, std::move(read)});
   }
+  if (options.vdir) {
+    std::vector<VdirCard> cards;
+    std::string error;
+    if (!ReadVdir(*options.vdir, options.charset, false, cards, error)) {
+      err << kProgram << error << kNothingWritten << '\n';
+      return false;
+    }
+    sources.push_back({*options.vdir, ContactsFormat::kVcard, CardsRead(cards)});
+  }
   return true;
-}
-
-// Reads PHONELIS for a change or an export. A damaged file (cut short, or
-// its count line no number) is refused as an unreadable one is: writing it
-// back would make the guess at its records final.
-bool ReadDirectory(const ContactsOptions& options, bool mustExist, DirectoryTable& table,
-                   std::ostream& err) {
-  DirectoryRead result = ReadDirectoryFile(options.folder, table);
-  std::string path = DirectoryPath(options);
-  switch (result) {
-    case DirectoryRead::kRead:
-      return true;
-    case DirectoryRead::kMissing:
-      if (!mustExist) return true;
-      err << kProgram << "there is no directory " << path << kNothingWritten << '\n';
-      return false;
-    case DirectoryRead::kUnreadable:
-      err << kProgram << "cannot read the directory " << path << kNothingWritten << '\n';
-      return false;
-    case DirectoryRead::kDamaged:
-      err << kProgram << "the directory " << path
-          << " is damaged (cut short, or its first line is no count); start rdk14 there to see"
-             " what it holds"
-          << kNothingWritten << '\n';
-      return false;
-  }
-  return false;
-}
-
-bool LockFolder(const ContactsOptions& options, FolderLock& lock, std::ostream& err) {
-  switch (lock.Take(options.folder)) {
-    case FolderLock::Outcome::kHeld:
-      return true;
-    case FolderLock::Outcome::kInUse:
-      err << kProgram << "the directory in " << options.folder
-          << " is open in a running desk (rdk14); end it first" << kNothingWritten << '\n';
-      return false;
-    case FolderLock::Outcome::kUnavailable:
-      err << kProgram << "cannot open the folder " << options.folder << kNothingWritten << '\n';
-      return false;
-  }
-  return false;
 }
 
 // The summary line of one file, then a line for each remark and for each
@@ -183,6 +149,7 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
   // the folder and save over the new entries meanwhile.
   FolderLock lock;
   if (!LockFolder(options, lock, err)) return kFailed;
+  if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, false, *table, err)) return kFailed;
   std::vector<std::string> summaries;
@@ -194,10 +161,12 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
     full = full || !counts.leftOut.empty();
     summaries.push_back(ImportSummary(source, counts, options.dryRun));
   }
-  if (imported > 0 && !options.dryRun && !SaveDirectoryFile(options.folder, *table)) {
-    err << kProgram << "cannot write the directory " << DirectoryPath(options)
-        << " (the old file is left whole)" << kNothingWritten << '\n';
-    return kFailed;
+  if (imported > 0 && !options.dryRun) {
+    if (FileResult saved = SaveDirectoryFile(options.folder, *table); !saved) {
+      err << kProgram << "cannot write the directory " << saved.file.string() << ": " << saved.error
+          << " (the old file is left whole)" << kNothingWritten << '\n';
+      return kFailed;
+    }
   }
   for (const std::string& summary : summaries) err << summary;
   return full ? kDirectoryFull : kDone;
@@ -210,9 +179,11 @@ bool IsDirectoryFile(const ContactsOptions& options, const std::string& file) {
   return fs::equivalent(file, DirectoryPath(options), ec);
 }
 
-bool WriteOut(std::ostream& out, const std::string& bytes) {
+FileResult WriteOut(std::ostream& out, const std::string& bytes) {
+  errno = 0;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  if (out.flush()) return {};
+  return {false, "-", std::strerror(errno != 0 ? errno : EIO)};
 }
 
 int Export(const ContactsOptions& options, std::ostream& out, std::ostream& err) {
@@ -227,9 +198,11 @@ int Export(const ContactsOptions& options, std::ostream& out, std::ostream& err)
     return kFailed;
   }
   if (!options.dryRun) {
-    bool written = file == "-" ? WriteOut(out, bytes) : WriteFileAtomically(file, bytes);
+    FileResult written =
+        file == "-" ? WriteOut(out, bytes) : WriteFileAtomically(file, bytes, NewFileMode::kUmask);
     if (!written) {
-      err << kProgram << "cannot write " << Shown(file, false) << kNothingWritten << '\n';
+      err << kProgram << "cannot write " << Shown(file, false) << ": " << written.error
+          << kNothingWritten << '\n';
       return kFailed;
     }
   }
@@ -259,7 +232,9 @@ int RunContacts(const std::vector<std::string>& args, std::istream& in, std::ost
     case ContactsOptions::Command::kImport:
       return Import(*options, in, err);
     case ContactsOptions::Command::kExport:
-      return Export(*options, out, err);
+      return options->vdir ? ExportVdir(*options, err) : Export(*options, out, err);
+    case ContactsOptions::Command::kSync:
+      return SyncVdir(*options, err);
   }
   return kBadCommandLine;
 }

@@ -1,6 +1,7 @@
 #include "contacts/directory_import.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -62,7 +63,7 @@ class EntryMaker {
     counts_.unknown += unknown_;
     std::string name = SingleLine(contact_.name);
     if (name.empty()) name = contact_.organization.empty() ? "(no name)" : contact_.organization;
-    std::string who = "line " + std::to_string(contact_.line) + ", " + name + ": ";
+    std::string who = WhereIs(contact_) + ", " + name + ": ";
     for (const std::string& remark : contact_.remarks) counts_.remarks.push_back(who + remark);
     for (const std::string& remark : remarks_) counts_.remarks.push_back(who + remark);
   }
@@ -140,7 +141,7 @@ class Importer {
     if (duplicate) {
       ++counts_.duplicates;
     } else if (table_.count >= kMaxEntries) {
-      counts_.leftOut.push_back("line " + std::to_string(contact.line) + ", " +
+      counts_.leftOut.push_back(WhereIs(contact) + ", " +
                                 Cp437ToUtf8(TrimRight(entry.Name())) + ", " +
                                 Cp437ToUtf8(TrimRight(entry.Number())));
     } else {
@@ -171,15 +172,26 @@ ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read) {
   return counts;
 }
 
-std::vector<ExportedEntry> ExportEntries(const DirectoryTable& table) {
-  std::vector<ExportedEntry> entries;
-  if (IsBlankDirectory(table)) return entries;
+ExportedEntry ExportedOf(const DirectoryEntry& entry) {
   auto text = [](const std::string& field) {
     return TrimRight(WithoutControls(Cp437ToUtf8(field)));
   };
-  for (int i = 1; i <= table.count; ++i) {
-    const DirectoryEntry& entry = table.Entry(i);
-    entries.push_back({text(entry.Name()), text(entry.Number()), text(entry.Notes())});
-  }
+  return {text(entry.Name()), text(entry.Number()), text(entry.Notes())};
+}
+
+std::vector<ExportedEntry> ExportEntries(const DirectoryTable& table) {
+  std::vector<ExportedEntry> entries;
+  if (IsBlankDirectory(table)) return entries;
+  for (int i = 1; i <= table.count; ++i) entries.push_back(ExportedOf(table.Entry(i)));
+  return entries;
+}
+
+std::vector<DirectoryEntry> EntriesOf(const ContactsRead& read, ImportCounts& counts) {
+  auto table = std::make_unique<DirectoryTable>();
+  table->count = 0;
+  counts = AddContacts(*table, read);
+  std::vector<DirectoryEntry> entries;
+  if (IsBlankDirectory(*table)) return entries;
+  for (int i = 1; i <= table->count; ++i) entries.push_back(table->Entry(i));
   return entries;
 }

@@ -32,6 +32,11 @@ struct ImportCounts {
 // exact entry, the same record) is skipped.
 ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read);
 
+// The entries the contacts of `read` make on their own (as AddContacts
+// would add them to an empty directory), with what making them did.
+std::vector<DirectoryEntry> EntriesOf(const ContactsRead& read, ImportCounts& counts);
+
 // The table's entries in UTF-8 for writing out; none for a new desk's one
 // blank entry.
 std::vector<ExportedEntry> ExportEntries(const DirectoryTable& table);
+ExportedEntry ExportedOf(const DirectoryEntry& entry);

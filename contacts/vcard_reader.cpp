@@ -10,6 +10,7 @@
 #include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
 #include "contacts/writers.h"
+#include "stored/directory.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> 
 struct ContentLine {
   int line = 0;
   std::string text;
+  std::size_t begin = 0;  // the bytes of its physical lines in the file
+  std::size_t end = 0;
   int swallowedEnd = 0;  // the line of an END:VCARD a soft line break joined to it
   std::size_t colon = std::string::npos;
   bool quotedPrintable = false;
@@ -137,6 +140,7 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
   bool keepFoldBlank = false;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    std::size_t start = pos;
     std::size_t end = bytes.find('\n', pos);
     std::string_view physical =
         bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
@@ -150,20 +154,25 @@ std::vector<ContentLine> ContentLines(std::string_view bytes) {
         open.text.pop_back();
         if (open.swallowedEnd == 0 && IsEndLine(physical)) open.swallowedEnd = number;
         open.Append(physical);
+        open.end = pos;
         continue;
       }
       if (!physical.empty() && (physical.front() == ' ' || physical.front() == '\t')) {
         open.Append(physical.substr(keepFoldBlank ? 0 : 1));
+        open.end = pos;
         continue;
       }
       if (valueBegun && open.base64 && !physical.empty() &&
           physical.find(':') == std::string_view::npos) {
         open.Append(physical);
+        open.end = pos;
         continue;
       }
     }
     if (physical.find_first_not_of(" \t") == std::string_view::npos) continue;
     lines.emplace_back(number, physical);
+    lines.back().begin = start;
+    lines.back().end = pos;
     if (AsciiUpper(physical.substr(0, 8)) == "VERSION:") {
       keepFoldBlank = SingleLine(physical.substr(8)) == "2.1";
     }
@@ -206,6 +215,10 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
+bool IsUri(const Property& property) {
+  return AsciiUpper(property.Get("VALUE").value_or("")) == "URI";
+}
+
 // A TEL as read, waiting for the end of its card: its group's label and
 // the desk's exact entry of that group may come after it.
 struct Tel {
@@ -221,8 +234,8 @@ class CardReader {
 
   // False with `fault` set when a value cannot be read.
   bool Take(const Property& property, std::string& fault) {
-    static constexpr std::array<std::string_view, 8> kUsed = {
-        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", kEntryProperty};
+    static constexpr std::array<std::string_view, 9> kUsed = {
+        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
     std::optional<std::string> value = DecodedValue(property, fault);
     if (!value) return fault.empty();
@@ -241,6 +254,7 @@ class CardReader {
     } else {
       std::string& field = property.name == "FN"     ? contact_.name
                            : property.name == "NOTE" ? contact_.note
+                           : property.name == "UID"  ? contact_.uid
                                                      : contact_.email;
       if (field.empty()) field = SingleLine(Unescape(*value));
     }
@@ -252,7 +266,7 @@ class CardReader {
     for (const auto& [group, value] : entries_) TakeExactEntry(group, value);
     for (const Tel& tel : tels_) {
       if (tel.claimed) continue;
-      bool uri = AsciiUpper(tel.property.Get("VALUE").value_or("")) == "URI";
+      bool uri = IsUri(tel.property);
       AddNumber(uri ? tel.value : Unescape(tel.value), uri, PhoneType(tel.property), contact_,
                 notNumbers);
     }
@@ -287,19 +301,58 @@ class CardReader {
   // the TEL of its group still holds that number: a program that changed
   // the number has its TEL read as any other.
   void TakeExactEntry(const std::string& group, const std::string& value) {
-    std::vector<std::string> parts = SplitComponents(value);
-    parts.resize(3);
-    ExactEntry entry{Unescape(parts[0]), Unescape(parts[1]), Unescape(parts[2])};
+    auto tel = tels_.end();
     if (!group.empty()) {
-      auto tel = std::find_if(tels_.begin(), tels_.end(), [&](const Tel& t) {
-        return !t.claimed && t.property.group == group;
-      });
-      if (tel == tels_.end() || SingleLine(tel->value) != DialledText(entry.number)) {
-        return;
-      }
+      tel = std::find_if(tels_.begin(), tels_.end(),
+                         [&](const Tel& t) { return !t.claimed && t.property.group == group; });
+      if (tel == tels_.end()) return;
+    }
+    std::optional<ExactEntry> entry =
+        ExactEntryOf(value, tel == tels_.end() ? nullptr : &tel->value,
+                     tel != tels_.end() && IsUri(tel->property));
+    if (!entry) return;
+    if (tel != tels_.end()) {
+      if (TelAsDialled(tel->value, IsUri(tel->property)) != DialledText(entry->number)) return;
       tel->claimed = true;
     }
-    contact_.exact.push_back(std::move(entry));
+    contact_.exact.push_back(std::move(*entry));
+  }
+
+  // name;number;notes. A server that takes the property for text escapes
+  // every semicolon ("Ann\;555 0100\;CELL"); the two that part the fields
+  // are then the first pair that gives fields of the directory's widths and
+  // the number of the entry's TEL (`tel`; none for an entry without one).
+  static std::optional<ExactEntry> ExactEntryOf(std::string_view value, const std::string* tel,
+                                                bool uri) {
+    std::vector<std::string> parts = SplitComponents(value);
+    if (parts.size() > 1 || value.find("\\;") == std::string_view::npos) {
+      parts.resize(3);
+      return ExactEntry{Unescape(parts[0]), Unescape(parts[1]), Unescape(parts[2])};
+    }
+    std::string text = Unescape(value);
+    std::vector<std::size_t> semicolons;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == ';') semicolons.push_back(i);
+    }
+    auto fits = [](std::string_view field, std::size_t width) {
+      return static_cast<std::size_t>(std::count_if(field.begin(), field.end(), [](char c) {
+               return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+             })) <= width;
+    };
+    for (std::size_t a = 0; a < semicolons.size(); ++a) {
+      for (std::size_t b = a + 1; b < semicolons.size(); ++b) {
+        std::string name = text.substr(0, semicolons[a]);
+        std::string number = text.substr(semicolons[a] + 1, semicolons[b] - semicolons[a] - 1);
+        std::string notes = text.substr(semicolons[b] + 1);
+        std::string dialled = DialledText(number);
+        bool sameNumber = tel ? TelAsDialled(*tel, uri) == dialled : dialled.empty();
+        if (sameNumber && fits(name, kNameWidth) && fits(number, kNumberWidth) &&
+            fits(notes, kNotesWidth)) {
+          return ExactEntry{name, number, notes};
+        }
+      }
+    }
+    return std::nullopt;
   }
 
   // A number's types, as the notes show them: HOME, CELL, WORK/FAX ...
@@ -396,4 +449,21 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted) {
   }
   if (depth > 0) return UnendedCard(cardLine, swallower);
   return read;
+}
+
+std::vector<CardLine> CardLines(std::string_view bytes) {
+  std::vector<CardLine> lines;
+  for (const ContentLine& line : ContentLines(bytes)) {
+    std::optional<Property> property = ParseProperty(line);
+    CardLine card;
+    card.raw = bytes.substr(line.begin, line.end - line.begin);
+    card.head = line.Head();
+    if (property) {
+      card.group = property->group;
+      card.name = property->name;
+      card.value = property->value;
+    }
+    lines.push_back(std::move(card));
+  }
+  return lines;
 }

@@ -3,15 +3,30 @@
 // values and CHARSET parameters, escaped commas and semicolons, groups.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "contacts/contact.h"
 
 // The cards of a whole file (UTF-8 unless a value names its charset; when
 // `converted`, the file was converted to UTF-8 from its own charset, and a
 // CHARSET then applies only to quoted-printable bytes). Of a card it takes
-// FN (else N as given name and family name), every TEL with its types or
+// UID, FN (else N as given name and family name), every TEL with its types or
 // its Apple label (X-ABLabel of its group), the first NOTE, ORG and EMAIL,
 // and the entries the desk's own export wrote; a card inside a card (2.1's
 // AGENT) is passed over.
 ContactsRead ReadVcards(std::string_view bytes, bool converted = false);
+
+// One content line of a card as the file holds it (its folded lines, its
+// line end), with its property's group and name in upper case and its value
+// unfolded: what a change to one property of a card keeps of the others.
+// A line without a colon has no name.
+struct CardLine {
+  std::string_view raw;
+  std::string head;  // unfolded, up to the colon: group, name and parameters
+  std::string group;
+  std::string name;
+  std::string value;
+};
+std::vector<CardLine> CardLines(std::string_view bytes);

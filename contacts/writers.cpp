@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "codes/ascii_case.h"
+#include "contacts/text_conversion.h"
+
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -15,6 +18,8 @@ std::string EscapeText(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
 
 // Folds a content line at 75 bytes, never inside a UTF-8 sequence; each
 // continuation begins with a blank. Text that is no UTF-8 (a run of
@@ -37,6 +42,8 @@ std::string Folded(std::string_view line) {
   return out;
 }
 
+namespace {
+
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string out = "\"";
@@ -58,8 +65,8 @@ bool IsBlank(const ExportedEntry& entry) {
          Trimmed(entry.notes).empty();
 }
 
-// The card's name for other programs, which drop a card whose FN is empty:
-// for an entry without a name, its number or its notes stand in.
+}  // namespace
+
 std::string CardName(const std::vector<ExportedEntry>& person) {
   for (const ExportedEntry& entry : person) {
     for (const std::string& text :
@@ -70,7 +77,6 @@ std::string CardName(const std::vector<ExportedEntry>& person) {
   return "-";
 }
 
-// The notes of every entry, each once, a line apiece.
 std::string CardNote(const std::vector<ExportedEntry>& person) {
   std::vector<std::string> notes;
   for (const ExportedEntry& entry : person) {
@@ -84,14 +90,18 @@ std::string CardNote(const std::vector<ExportedEntry>& person) {
   return note;
 }
 
-}  // namespace
-
 bool HasNoPrefixMark(std::string_view number) {
   return !number.empty() && (number[0] == 'X' || number[0] == 'x');
 }
 
 std::string DialledText(std::string_view number) {
   return Trimmed(HasNoPrefixMark(number) ? number.substr(1) : number);
+}
+
+std::string TelAsDialled(std::string_view value, bool uri) {
+  std::string text = SingleLine(value);
+  if (uri && text.size() >= 4 && AsciiLower(text.substr(0, 4)) == "tel:") text.erase(0, 4);
+  return text;
 }
 
 std::vector<std::vector<ExportedEntry>> PersonCards(const std::vector<ExportedEntry>& entries) {
@@ -115,24 +125,32 @@ std::vector<std::vector<ExportedEntry>> PersonCards(const std::vector<ExportedEn
   return cards;
 }
 
-std::string FormatVcard(const std::vector<ExportedEntry>& person) {
+std::string EntryLine(const ExportedEntry& entry) {
+  return std::string(kEntryProperty) + ":" + EscapeText(entry.name) + ";" +
+         EscapeText(entry.number) + ";" + EscapeText(entry.notes);
+}
+
+std::string NameLines(const std::vector<ExportedEntry>& person) {
   std::string name = EscapeText(CardName(person));
-  std::string out = Folded("BEGIN:VCARD") + Folded("VERSION:3.0") + Folded("FN:" + name);
   // 3.0 wants N; a directory name is not split into its parts, so all of
   // it stands as the given name.
-  out += Folded("N:;" + name + ";;;");
+  return Folded("FN:" + name) + Folded("N:;" + name + ";;;");
+}
+
+std::string FormatVcard(const std::vector<ExportedEntry>& person, std::string_view uid) {
+  std::string out = Folded("BEGIN:VCARD") + Folded("VERSION:3.0");
+  if (!uid.empty()) out += Folded("UID:" + EscapeText(uid));
+  out += NameLines(person);
   int item = 0;
   for (const ExportedEntry& entry : person) {
-    std::string exact = std::string(kEntryProperty) + ":" + EscapeText(entry.name) + ";" +
-                        EscapeText(entry.number) + ";" + EscapeText(entry.notes);
     std::string dialled = DialledText(entry.number);
     if (dialled.empty()) {
-      out += Folded(exact);
+      out += Folded(EntryLine(entry));
       continue;
     }
     // As dialled: other programs dial or show the value as it stands.
     std::string group = "item" + std::to_string(++item) + ".";
-    out += Folded(group + "TEL:" + dialled) + Folded(group + exact);
+    out += Folded(group + "TEL:" + dialled) + Folded(group + EntryLine(entry));
   }
   std::string note = CardNote(person);
   if (!note.empty()) out += Folded("NOTE:" + note);

@@ -30,15 +30,35 @@ bool HasNoPrefixMark(std::string_view number);
 // without the no-prefix X and the blanks at either end.
 std::string DialledText(std::string_view number);
 
+// A TEL's value as an exact entry's number is matched with it: on one
+// line, and a tel: URI (`uri`, VALUE=uri) without its "tel:".
+std::string TelAsDialled(std::string_view value, bool uri);
+
 // The entries of each card: entries next to each other with the same name
 // are one person with several numbers. A blank entry goes with the card
 // before it (or the first card), since no program wants an empty contact.
 std::vector<std::vector<ExportedEntry>> PersonCards(const std::vector<ExportedEntry>& entries);
 
-// One vCard 3.0 card for one person's entries: FN, N, a TEL for each number
-// as dialled, NOTE, and each entry exactly in kEntryProperty. Lines folded
-// at 75 bytes, CR LF.
-std::string FormatVcard(const std::vector<ExportedEntry>& person);
+// One vCard 3.0 card for one person's entries: its UID when given, FN, N,
+// a TEL for each number as dialled, NOTE, and each entry exactly in
+// kEntryProperty. Lines folded at 75 bytes, CR LF.
+std::string FormatVcard(const std::vector<ExportedEntry>& person, std::string_view uid = {});
+
+// The card's FN: the first name of the person's entries; for entries
+// without a name, a number or the notes stand in (other programs drop a
+// card whose FN is empty).
+std::string CardName(const std::vector<ExportedEntry>& person);
+
+// The parts of FormatVcard, for changing a card another program wrote:
+// the FN and N lines of the person's name, and the content line (unfolded,
+// without group) that carries an entry exactly.
+std::string NameLines(const std::vector<ExportedEntry>& person);
+// The NOTE value (escaped): the notes of every entry, each once, a line apiece.
+std::string CardNote(const std::vector<ExportedEntry>& person);
+std::string EntryLine(const ExportedEntry& entry);
+
+// A content line folded at 75 bytes, ended by CR LF.
+std::string Folded(std::string_view line);
 
 // Every person's card.
 std::string FormatVcards(const std::vector<ExportedEntry>& entries);

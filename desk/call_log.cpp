@@ -1,6 +1,9 @@
 #include "desk/call_log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "desk/desk.h"
 #include "platform/files.h"
@@ -11,13 +14,30 @@ constexpr const char* kLogName = "DIALLOG.LOG";
 constexpr const char* kLogHeader =
     "        NAME                 NUMBER             DATE         TIME      ELAPSED";
 
-void CloseLog(Desk& desk) {
-  if (desk.callLog) std::fclose(desk.callLog);
-  desk.callLog = nullptr;
+std::filesystem::path LogPath(const Desk& desk) {
+  return ResolveFileName(desk.folder, kLogName);
 }
 
-bool WriteLog(Desk& desk, const std::string& text) {
-  return std::fputs(text.c_str(), desk.callLog) >= 0 && std::fflush(desk.callLog) == 0;
+FileResult Failed(const Desk& desk, int error) {
+  return {false, LogPath(desk), std::strerror(error != 0 ? error : EIO)};
+}
+
+// Closes the log; the close may report a delayed write error. 0 or errno.
+int CloseLog(Desk& desk) {
+  std::FILE* log = std::exchange(desk.callLog, nullptr);
+  if (!log) return 0;
+  return std::fclose(log) == 0 ? 0 : errno;
+}
+
+// Every byte of `text` as it is (a name may hold a NUL: old fixed-record
+// files pad with them), on the disk before the call goes on. 0 or errno.
+int WriteLog(Desk& desk, const std::string& text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), desk.callLog) != text.size() ||
+      std::fflush(desk.callLog) != 0) {
+    return errno != 0 ? errno : EIO;
+  }
+  return 0;
 }
 
 // What goes before the new line: the header in a new log; in an old one
@@ -30,28 +50,30 @@ std::string LogLead(const AppendingFile& log) {
 }
 }  // namespace
 
-bool BeginCallLogLine(Desk& desk, const std::string& lineStart) {
+FileResult BeginCallLogLine(Desk& desk, const std::string& lineStart) {
   CloseLog(desk);
-  const AppendingFile log = OpenForAppending(ResolveFileName(desk.folder, kLogName));
+  const AppendingFile log = OpenForAppending(LogPath(desk));
+  if (!log.stream) return {false, LogPath(desk), log.error};
   desk.callLog = log.stream;
-  bool ok = desk.callLog != nullptr;
-  const std::string lead = ok ? LogLead(log) : std::string();
-  if (ok && !lead.empty()) ok = WriteLog(desk, lead);
-  desk.logLinePending = ok;
-  if (ok) ok = WriteLog(desk, lineStart);
-  if (!ok) {
+  const std::string lead = LogLead(log);
+  int error = lead.empty() ? 0 : WriteLog(desk, lead);
+  if (error == 0) error = WriteLog(desk, lineStart);
+  desk.logLinePending = error == 0;
+  if (error != 0) {
     CloseLog(desk);
-    desk.logLinePending = false;
+    return Failed(desk, error);
   }
-  return ok;
+  return {};
 }
 
-void FinishCallLog(Desk& desk) {
-  if (!desk.logLinePending) return;
-  if (desk.callLog) {
-    const std::string end = ElapsedTime(desk.callStartTime, desk.clock.TimeText()) + "\r\n";
-    std::fputs(end.c_str(), desk.callLog);
-  }
-  CloseLog(desk);
+FileResult FinishCallLog(Desk& desk) {
+  if (!desk.logLinePending) return {};
   desk.logLinePending = false;
+  int error = 0;
+  if (desk.callLog) {
+    error = WriteLog(desk, ElapsedTime(desk.callStartTime, desk.clock.TimeText()) + "\r\n");
+  }
+  const int closed = CloseLog(desk);
+  if (error == 0) error = closed;
+  return error == 0 ? FileResult{} : Failed(desk, error);
 }

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 class Desk;
 
 // Opens the log (a new one gets its heading) and writes columns 1-71 of the
-// call's line. False on a file error; the log is then closed and no line is
-// pending.
-bool BeginCallLogLine(Desk& desk, const std::string& lineStart);
+// call's line. On a file error the log is closed and no line is pending.
+FileResult BeginCallLogLine(Desk& desk, const std::string& lineStart);
 // Completes and closes a call-log line still waiting for its elapsed time.
-void FinishCallLog(Desk& desk);
+// On a file error the line keeps what it holds and is no longer pending.
+FileResult FinishCallLog(Desk& desk);

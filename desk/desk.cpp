@@ -26,6 +26,10 @@ KeyCode Desk::ReadKey() {
   return ReadKeyWithin(MsToNextSecond(), -1);
 }
 
+KeyCode Desk::ReadKeyNow() {
+  return ReadKeyWithin(0, -1);
+}
+
 KeyCode Desk::ReadKeyOrModemByte(int withinMs) {
   // A byte the port has already taken in is waiting where no poll sees it.
   const int waitMs = serial.SerialDataWaiting() ? 0 : std::min(withinMs, MsToNextSecond());

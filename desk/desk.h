@@ -86,9 +86,17 @@ class Desk : public KeySource {
   // PHONELIS was there at start-up but could not be read: nothing is saved
   // over it until the program is started again.
   bool directoryUnreadable = false;
+  // The last save of the table failed: the way out saves again first.
+  bool directoryUnsaved = false;
 
   // Main screen and pop-ups.
   PopupPlacement popup;
+  // The reason of a disk error met where no notice could be shown (F10 on
+  // any screen): the command loop shows the notice next.
+  std::string pendingDiskError;
+  // What the way out could not do (a save, the call log's end), told once
+  // the terminal is given back.
+  std::vector<std::string> shutdownProblems;
   MovableBounds movableBounds;
   bool helpRequest = false;
   std::string helpTopic;
@@ -121,6 +129,8 @@ class Desk : public KeySource {
   // ReadKey for the call screen: it also wakes for a byte from the modem,
   // and no later than `withinMs` from now.
   KeyCode ReadKeyOrModemByte(int withinMs);
+  // ReadKey that never waits.
+  KeyCode ReadKeyNow();
   bool InsertState() const override { return keyboard.InsertState(); }
   void SetInsertState(bool on) override { keyboard.SetInsertState(on); }
 

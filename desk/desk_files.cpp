@@ -5,33 +5,49 @@
 
 namespace {
 constexpr const char* kPleaseWait = " Please Wait While I Update The Entries.";
+// Why a table is not saved over a PHONELIS that could not be read.
+constexpr const char* kKeptUnreadable = "kept, it was unreadable";
 }  // namespace
 
-bool LoadDirectory(Desk& desk) {
-  switch (ReadDirectoryFile(desk.folder, desk.table)) {
+FileResult LoadDirectory(Desk& desk) {
+  const std::filesystem::path path = DirectoryFilePath(desk.folder);
+  std::string why;
+  switch (ReadDirectoryFile(desk.folder, desk.table, &why)) {
     case DirectoryRead::kRead:
-      return true;
+      return {};
     case DirectoryRead::kMissing:
       return SaveDirectoryFile(desk.folder, desk.table);
     case DirectoryRead::kUnreadable:
       desk.directoryUnreadable = true;
-      return false;
+      break;
     case DirectoryRead::kDamaged:
-      return false;
+      break;
   }
-  return false;
+  return {false, path, why};
 }
 
-Next SaveDirectory(Desk& desk) {
+FileResult StoreDirectory(Desk& desk) {
+  // An empty table must never replace a file that was there but could not be read.
+  FileResult saved = desk.directoryUnreadable
+                         ? FileResult{false, DirectoryFilePath(desk.folder), kKeptUnreadable}
+                         : SaveDirectoryFile(desk.folder, desk.table);
+  desk.directoryUnsaved = !saved;
+  return saved;
+}
+
+FileResult SaveDirectoryNow(Desk& desk) {
   ClosePopups(desk);
   OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
   desk.wm.WPrint(kPopup, kPleaseWait);
   desk.wm.WRefresh();
-  // An empty table must never replace a file that was there but could not be read.
-  if (desk.directoryUnreadable || !SaveDirectoryFile(desk.folder, desk.table)) {
-    return Next::Notice(kDiskErrorNotice);
-  }
-  ClosePopups(desk);
+  FileResult saved = StoreDirectory(desk);
+  // A failure's notice takes the window over at once.
+  if (saved) ClosePopups(desk);
+  return saved;
+}
+
+Next SaveDirectory(Desk& desk) {
+  if (FileResult saved = SaveDirectoryNow(desk); !saved) return Next::DiskError(saved.Reason());
   return Next::DrawList();
 }
 
@@ -40,6 +56,8 @@ void LoadSettings(Desk& desk) {
 }
 
 Next SaveSettings(Desk& desk) {
-  if (!SaveSettingsFile(desk.folder, desk.settings)) return Next::Notice(kDiskErrorNotice);
+  if (FileResult saved = SaveSettingsFile(desk.folder, desk.settings); !saved) {
+    return Next::DiskError(saved.Reason());
+  }
   return ReturnToMain(desk);
 }

@@ -4,15 +4,22 @@
 #pragma once
 
 #include "desk/flow.h"
+#include "platform/files.h"
 
 class Desk;
 
-// Reads PHONELIS into desk.table, creating it when missing. False on a file
-// error (the caller shows the disk-error notice).
-bool LoadDirectory(Desk& desk);
+// Reads PHONELIS into desk.table, creating it when missing. On a file
+// error the caller shows the disk-error notice.
+FileResult LoadDirectory(Desk& desk);
 // Writes the whole table to PHONELIS (the wait pop-up, then the list is
 // redrawn). A failure shows the disk-error notice and keeps the table.
 Next SaveDirectory(Desk& desk);
+// The save with its wait pop-up, closed when the save is done; a failure
+// leaves the pop-up for the caller's notice or question.
+FileResult SaveDirectoryNow(Desk& desk);
+// The save itself, without pop-ups. Until one succeeds after a failure,
+// desk.directoryUnsaved stays set.
+FileResult StoreDirectory(Desk& desk);
 
 // Fills desk.settings from CONFDAT.DAT in the desk's folder. Never fails.
 void LoadSettings(Desk& desk);

@@ -34,9 +34,10 @@ struct Next {
     kShutdown,            // leave the program
   };
   Kind kind = Kind::kCommandLoop;
-  std::string text;                                  // the notice
-  Screen screen = nullptr;                           // kScreen
-  bool hangUpOnly = false;                           // kModemSetup
+  std::string text;         // the notice
+  std::string detail;       // kNotice: its second line (a disk error's reason)
+  Screen screen = nullptr;  // kScreen
+  bool hangUpOnly = false;  // kModemSetup
   AfterSetup afterSetup = AfterSetup::kCommandLoop;  // kModemSetup
 
   static Next CommandLoop() { return Of(Kind::kCommandLoop); }
@@ -48,6 +49,8 @@ struct Next {
     next.text = std::move(message);
     return next;
   }
+  // The disk-error notice with the file and the system's reason under it.
+  static Next DiskError(std::string reason);
   static Next Open(Screen screen) {
     Next next = Of(Kind::kScreen);
     next.screen = screen;
@@ -75,3 +78,9 @@ struct Next {
 
 // The disk-error notice, 33 characters.
 inline constexpr const char* kDiskErrorNotice = "  There Has Been A Disk Error!   ";
+
+inline Next Next::DiskError(std::string reason) {
+  Next next = Notice(kDiskErrorNotice);
+  next.detail = std::move(reason);
+  return next;
+}

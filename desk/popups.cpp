@@ -77,16 +77,19 @@ Next ReturnToMain(Desk& desk) {
   return Next::CommandLoop();
 }
 
-void ShowNoticeOnly(Desk& desk, std::string_view message) {
-  OpenPopup(desk, kPopup, 8, 22, 1, 34, 7, 15);
-  desk.wm.WPrint(kPopup, message.substr(0, 34));
+void ShowNoticeOnly(Desk& desk, std::string_view message, std::string_view detail) {
+  constexpr int kWidth = 34;
+  OpenPopup(desk, kPopup, 8, 22, detail.empty() ? 1 : 2, kWidth, 7, 15);
+  desk.wm.WPrint(kPopup, message.substr(0, kWidth));
+  // A file's name may hold any byte: each shows as its glyph.
+  if (!detail.empty()) PrintStoredAt(desk, kPopup, 2, 2, 7, 0, detail.substr(0, kWidth - 1));
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);
 }
 
-Next ShowNotice(Desk& desk, std::string_view message) {
-  ShowNoticeOnly(desk, message);
+Next ShowNotice(Desk& desk, std::string_view message, std::string_view detail) {
+  ShowNoticeOnly(desk, message, detail);
   return Next::CommandLoop();
 }
 
@@ -100,7 +103,11 @@ KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
     // Row 25 loses the elapsed time now, not at the next second.
     ClockTick(desk);
     desk.wm.WRefresh();
-    FinishCallLog(desk);
+    // No notice can be shown over whatever screen is polling: the command
+    // loop shows it next.
+    if (FileResult finished = FinishCallLog(desk); !finished) {
+      desk.pendingDiskError = finished.Reason();
+    }
   } else if (scanCode == scan::kF1) {
     desk.helpRequest = true;
   }
@@ -110,6 +117,10 @@ KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
 
 KeyCode PollKey(Desk& desk) {
   return AnswerGlobalKeys(desk, desk.ReadKey());
+}
+
+KeyCode PollKeyNow(Desk& desk) {
+  return AnswerGlobalKeys(desk, desk.ReadKeyNow());
 }
 
 KeyCode PollKeyOrModem(Desk& desk, int withinMs) {

@@ -45,11 +45,15 @@ void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> t
 Next ReturnToMain(Desk& desk);
 // Shows the notice for 3000 units and closes it; the caller then goes on
 // to the command loop (the driver does that for Next::Notice).
-void ShowNoticeOnly(Desk& desk, std::string_view message);
-Next ShowNotice(Desk& desk, std::string_view message);
+// A `detail` (the reason of a disk error) goes on a second line, cut to
+// the window's width.
+void ShowNoticeOnly(Desk& desk, std::string_view message, std::string_view detail = {});
+Next ShowNotice(Desk& desk, std::string_view message, std::string_view detail = {});
 // One key without waiting; F1 sets desk.helpRequest, F10 ends the call.
 // (Underneath, an idle desk sleeps until a key or the next clock second.)
 KeyCode PollKey(Desk& desk);
+// PollKey that never waits, for a screen that is waiting on something else.
+KeyCode PollKeyNow(Desk& desk);
 // PollKey that also comes back when the modem sends a byte, and no later
 // than `withinMs` from now.
 KeyCode PollKeyOrModem(Desk& desk, int withinMs);

@@ -6,6 +6,7 @@
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
+#include "desk/printer_wait.h"
 #include "desk/viewer.h"
 #include "directory/main_list.h"
 #include "directory/screens.h"
@@ -120,13 +121,23 @@ Next Leave(Desk& desk, const Choice& choice) {
   return Next::CommandLoop();
 }
 
+// After a line the printer did not take: printing is given up when the
+// user pressed Esc while the printer kept the desk waiting, else the
+// not-ready prompt asks.
+std::optional<Next> AfterFailure(Desk& desk, const PrinterWait& wait) {
+  if (wait.GivenUp()) return Leave(desk, {});
+  if (Choice c = PrinterNotReady(desk); !c.goOn) return Leave(desk, c);
+  return std::nullopt;
+}
+
 // Sends the listing; a failed line is not sent again, printing goes on
 // with the next entry. A page heading that failed is tried again after the
 // next entry's line, because the page count then still stands at 50 or more.
 Next SendListing(Desk& desk) {
+  PrinterWait wait(desk);
   Listing listing(desk.printer);
   if (!listing.Send(Heading())) {
-    if (Choice c = PrinterNotReady(desk); !c.goOn) return Leave(desk, c);
+    if (std::optional<Next> left = AfterFailure(desk, wait)) return *left;
   }
   int linesOnPage = 0;
   for (int i = 1; i <= desk.table.count; ++i) {
@@ -137,13 +148,13 @@ Next SendListing(Desk& desk) {
       if (sent) linesOnPage = 0;
     }
     if (!sent) {
-      if (Choice c = PrinterNotReady(desk); !c.goOn) return Leave(desk, c);
+      if (std::optional<Next> left = AfterFailure(desk, wait)) return *left;
     }
   }
   // The closing form feed, and the close that tells whether the printer
   // took the whole listing (a print command reports only when it ends).
   if (!listing.Send(std::string("\f") + kLineEnd) || !listing.Finish()) {
-    if (Choice c = PrinterNotReady(desk); !c.goOn) return Leave(desk, c);
+    if (std::optional<Next> left = AfterFailure(desk, wait)) return *left;
   }
   return Leave(desk, {});
 }

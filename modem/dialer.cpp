@@ -18,6 +18,8 @@ namespace {
 constexpr int kLogNumberWidth = 17;
 constexpr int kReplyWidth = 26;
 constexpr const char* kHelpTopic = "\xB3Using the";
+// Sent after the number of every dial: ";" makes a GSM modem's call a voice call.
+constexpr const char* kDialSuffixSetting = "RINGDECK_DIAL_SUFFIX";
 constexpr MovableBounds kDialerBounds{2, 40, 2, 8};
 
 constexpr ColouredText kInstructions[] = {
@@ -165,20 +167,27 @@ Next HangUpAndLeave(Desk& desk) {
 
 Next CallScreen(Desk& desk) {
   DrawCallScreen(desk);
-  FinishCallLog(desk);
+  // The last call's line could not be finished: the disk is not taking the
+  // log, so no new call is dialled to be logged there.
+  if (FileResult finished = FinishCallLog(desk); !finished) {
+    return Next::DiskError(finished.Reason());
+  }
   desk.callStartTime = desk.clock.TimeText();
   desk.wm.WPrint(kPopup, desk.callStartTime);
   PrintAt(desk, kPopup, 10, 19, 15, 0, "00:00:00");
   desk.wm.WRefresh();
 
-  const DialPlan plan = DialCommand(desk.settings, desk.dialMode, desk.ignorePrefix,
-                                    desk.table.Current().Number(), desk.manualNumber);
+  const DialPlan plan =
+      DialCommand(desk.settings, desk.dialMode, desk.ignorePrefix, desk.table.Current().Number(),
+                  desk.manualNumber, desk.interpreter.Setting(kDialSuffixSetting).value_or(""));
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
   desk.dialStart = desk.clock.SecondsSinceMidnight();
-  if (desk.settings.logCalls == 1 && !BeginCallLogLine(desk, LogLineStart(desk, plan.number))) {
-    // The modem is dialling: it is hung up before the notice, not left off-hook.
-    HangUpModem(desk);
-    return Next::Notice(kDiskErrorNotice);
+  if (desk.settings.logCalls == 1) {
+    if (FileResult begun = BeginCallLogLine(desk, LogLineStart(desk, plan.number)); !begun) {
+      // The modem is dialling: it is hung up before the notice, not left off-hook.
+      HangUpModem(desk);
+      return Next::DiskError(begun.Reason());
+    }
   }
   desk.callActive = true;
 
@@ -199,11 +208,31 @@ Next CallScreen(Desk& desk) {
           return *notice;
         }
       }
+      // F10 has ended the logged call inside PollKey; as its legend says it
+      // ends the call, the modem is hung up with it, as after any other key.
+      // (A program or a phone as the modem holds the call until then.)
+      if (scanCode == scan::kF10) return HangUpAndLeave(desk);
       MovePopup(desk, scanCode);
       continue;
     }
     return HangUpAndLeave(desk);
   }
+}
+
+// The dial command's head (ATDT or ATDP, or the prefix that carries it) as
+// `command`, and the number.
+DialPlan DialLeadAndNumber(const Settings& settings, CallMode mode, bool ignorePrefix,
+                           const std::string& numberField, const std::string& manualNumber) {
+  const std::string head = settings.toneDial == 1 ? "ATDT" : "ATDP";
+  const bool prefix = !settings.dialPrefix.empty();
+  if (mode == CallMode::kEntry) {
+    const std::string field = PadCut(numberField, kNumberWidth);
+    if (ignorePrefix) return {head, field.substr(1)};
+    if (!prefix) return {head, field};
+    return {settings.dialPrefix, NumberUnderPrefix(field)};
+  }
+  if (mode == CallMode::kManualWithPrefix && prefix) return {settings.dialPrefix, manualNumber};
+  return {head, manualNumber};
 }
 }  // namespace
 
@@ -215,19 +244,13 @@ std::string NumberUnderPrefix(const std::string& numberField) {
 }
 
 DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
-                     const std::string& numberField, const std::string& manualNumber) {
-  const std::string head = settings.toneDial == 1 ? "ATDT" : "ATDP";
-  const bool prefix = !settings.dialPrefix.empty();
-  if (mode == CallMode::kEntry) {
-    const std::string field = PadCut(numberField, kNumberWidth);
-    if (ignorePrefix) return {head + field.substr(1), field.substr(1)};
-    if (!prefix) return {head + field, field};
-    const std::string number = NumberUnderPrefix(field);
-    return {settings.dialPrefix + number, number};
-  }
-  if (mode == CallMode::kManualWithPrefix && prefix)
-    return {settings.dialPrefix + manualNumber, manualNumber};
-  return {head + manualNumber, manualNumber};
+                     const std::string& numberField, const std::string& manualNumber,
+                     const std::string& suffix) {
+  DialPlan plan = DialLeadAndNumber(settings, mode, ignorePrefix, numberField, manualNumber);
+  // Blanks before a suffix would stand between the number and it (a GSM
+  // modem's ";" must end the number itself).
+  plan.command += suffix.empty() ? plan.number : TrimRight(plan.number) + suffix;
+  return plan;
 }
 
 Next ReadyToDial(Desk& desk) {

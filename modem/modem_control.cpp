@@ -56,6 +56,14 @@ bool ModemIsThere(Desk& desk, std::int64_t atSentMs) {
   return quiet && desk.serial.SerialModemLines() != SerialPort::ModemLines::kDown;
 }
 
+// DTR down, which hangs the modem up; where the port cannot drop it, the
+// modem is told so in words as well.
+bool DropDtr(Desk& desk) {
+  bool ok = desk.serial.SerialSetDtr(0);
+  if (!desk.serial.SerialDropsDtr()) ok = SendLine(desk, "ATH") && ok;
+  return ok;
+}
+
 // Steps 3-8 of the set-up; false at the first failure of the port.
 bool RunSetup(Desk& desk, bool hangUpOnly) {
   if (!OpenModemPort(desk)) return false;
@@ -70,7 +78,7 @@ bool RunSetup(Desk& desk, bool hangUpOnly) {
   const std::int64_t atSent = desk.clock.MonotonicMs();
   PauseTimes(desk, 30);
   if (!ModemIsThere(desk, atSent)) return false;
-  if (!desk.serial.SerialSetDtr(0)) return false;
+  if (!DropDtr(desk)) return false;
   desk.serial.SerialClose();
   return true;
 }
@@ -102,7 +110,12 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
   } catch (const ShutdownRequested&) {
     // A Save the user asked for is still made when a shutdown cuts the
     // set-up short; the shutdown then hangs the modem up.
-    if (after == AfterSetup::kSave) SaveSettingsFile(desk.folder, desk.settings);
+    if (after == AfterSetup::kSave) {
+      if (FileResult saved = SaveSettingsFile(desk.folder, desk.settings); !saved) {
+        desk.shutdownProblems.push_back("the settings were not saved: " + saved.file.string() +
+                                        ": " + saved.error);
+      }
+    }
     throw;
   }
   if (!done) {
@@ -123,7 +136,7 @@ bool HangUpModem(Desk& desk) {
   // chance to go on-hook.
   bool ok = SendLine(desk, "AT");
   PauseTimes(desk, 30);
-  ok = desk.serial.SerialSetDtr(0) && ok;
+  ok = DropDtr(desk) && ok;
   PauseTimes(desk, 45);
   ok = desk.serial.SerialSetDtr(0) && ok;
   desk.serial.SerialClose();
@@ -133,7 +146,7 @@ bool HangUpModem(Desk& desk) {
 void HangUpBeforeExit(Desk& desk) {
   // DTR down for the hang-up's time, timed with Delay: Pause would give
   // way at once to the shutdown request that brought us here.
-  desk.serial.SerialSetDtr(0);
+  DropDtr(desk);
   Delay(desk.clock, std::min(kExitHangUpMaxMs, std::max(0, 45 * desk.settings.commandDelay)));
   desk.serial.SerialClose();
 }

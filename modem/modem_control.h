@@ -30,9 +30,12 @@ struct DialPlan {
 };
 
 // `numberField` is the entry's 30-character number field (CallMode::kEntry);
-// `manualNumber` the keypad's number (the two manual modes).
+// `manualNumber` the keypad's number (the two manual modes). A `suffix`
+// (RINGDECK_DIAL_SUFFIX) follows the number, whose trailing blanks are
+// then left out; the number part is unchanged by it.
 DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
-                     const std::string& numberField, const std::string& manualNumber);
+                     const std::string& numberField, const std::string& manualNumber,
+                     const std::string& suffix = "");
 
 // The entry's number as shown under a dial prefix: from its first non-blank
 // character among the first 17 (the 18th when those are all blank) to the end.

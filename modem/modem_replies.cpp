@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "codes/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
-#include "codes/ascii_case.h"
 
 std::optional<std::string> ModemLineReader::ReadLine(std::int64_t deadlineMs) {
   std::string line;
@@ -41,7 +41,10 @@ std::string_view Trimmed(std::string_view text) {
 
 bool IsModemReply(std::string_view line) {
   const std::string reply = AsciiUpper(Trimmed(line));
-  return reply == "OK" || reply == "0" || reply.compare(0, 2, "AT") == 0;
+  // ERROR (4) answers a command the modem lacks, as a GSM modem does the
+  // speaker's; +CME ERROR is a GSM modem's own with its reason.
+  return reply == "OK" || reply == "0" || reply == "4" || reply.compare(0, 2, "AT") == 0 ||
+         reply.compare(0, 5, "ERROR") == 0 || reply.compare(0, 10, "+CME ERROR") == 0;
 }
 
 bool SetsQuietMode(std::string_view setupString) {

@@ -37,7 +37,8 @@ class ModemLineReader {
   std::string partial_;
 };
 
-// A reply that shows a modem listening: OK (0 with numeric result codes)
+// A reply that shows a modem listening: OK (0 with numeric result codes),
+// ERROR (4), with or without a reason after it, a GSM modem's +CME ERROR,
 // or the echo of a command, which begins with AT; in either case.
 bool IsModemReply(std::string_view line);
 

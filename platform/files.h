@@ -5,36 +5,81 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+// How a file operation ended: done, or the file it failed on and why, in
+// the words the user is shown (the system's error text, or what was found
+// where a file was expected).
+struct FileResult {
+  bool ok = true;
+  std::filesystem::path file;
+  std::string error;
+
+  explicit operator bool() const { return ok; }
+  // "PHONELIS: No space left on device": the file's name and the reason.
+  std::string Reason() const;
+};
 
 // The path of `name` in `dir`: an existing entry whose name equals `name`
 // ignoring case, else dir / name.
 std::filesystem::path ResolveFileName(const std::filesystem::path& dir, std::string_view name);
 
+// The file a name stands for: symbolic links followed to the end, also to
+// a target that does not exist yet. Nothing for a loop of links.
+std::optional<std::filesystem::path> FileBehindLinks(std::filesystem::path path);
+
 // Reads the whole file; false when it cannot be opened or read, or is
 // anything but a regular file (a named pipe or a device is never waited on).
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 
+// ReadWholeFile for a file of which only the start is ever used: no more
+// than `maxBytes` are read, so that a huge file costs no more time or
+// memory than one of that size.
+FileResult ReadFileStart(const std::filesystem::path& path, std::size_t maxBytes,
+                         std::string& bytes);
+
+// Who may read a file that a rewrite creates: only its owner (the desk's
+// own files hold personal data), or whoever the umask lets (a file the user
+// asked for by name). An existing file always keeps its mode.
+enum class NewFileMode { kPrivate, kUmask };
+
 // Replaces the file with `bytes` so that a failure leaves the old file
-// whole: a temporary file in the same folder, created exclusively, every
-// write and the close checked, fsynced with its folder, renamed over the
-// old file and given the old file's owner, group and mode. On failure
-// nothing is left behind. A symbolic link is written through to its target
-// (created when it does not exist yet). An existing file must be a regular
-// file the user may write: anything else is a failure, the file untouched.
-// A file with several hard links, or one in a folder where no temporary
-// file can be made, is rewritten in place, with the room for it taken
-// first.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// whole: a temporary file in the same folder, created exclusively and
+// private, every write and the close checked, fsynced with its folder,
+// renamed over the old file and given the old file's owner, group and mode
+// (only once the data is in). On failure nothing is left behind. A
+// symbolic link is written through to its target (created when it does not
+// exist yet). An existing file must be a regular file the user may write:
+// anything else is a failure, the file untouched. A file with several hard
+// links, or one in a folder where no temporary file can be made, is
+// rewritten in place, with the room for it taken first.
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                               NewFileMode newFile = NewFileMode::kPrivate);
+
+// The temporary files that rewrites of `file` killed midway left in its
+// folder (links followed): removed when the process that made one is gone
+// and nothing holds it open for writing, so that another program's save in
+// progress is never touched. Whatever cannot be removed stays.
+void RemoveLeftoverTemporaries(const std::filesystem::path& file);
+
+// A lock (flock) this process holds on a file that rewrites replace: while
+// kept here, a rewrite of `file` through a temporary file locks the new
+// file before it takes the old one's place and hands its descriptor over
+// in `*lockFd` (the old one closed), so the lock never leaves the file the
+// name stands for. `file` is the name after its links are followed.
+void KeepLockAcrossRewrites(const std::filesystem::path& file, int* lockFd);
+void ForgetLockAcrossRewrites(const int* lockFd);
 
 // A file opened to append to, close-on-exec.
 struct AppendingFile {
   std::FILE* stream = nullptr;  // nullptr when it could not be opened
   bool created = false;         // there was no file before
   int lastByte = -1;            // the file's last byte; -1 when empty or unreadable
+  std::string error;            // why it could not be opened
 };
 
-// Opens `path` for appending, creating it when missing. Anything but a
-// regular file fails at once, never waited on.
+// Opens `path` for appending, creating it (private to its owner) when
+// missing. Anything but a regular file fails at once, never waited on.
 AppendingFile OpenForAppending(const std::filesystem::path& path);

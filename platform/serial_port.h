@@ -33,6 +33,9 @@ class SerialPort {
   // The oldest waiting byte, 0 when none is waiting.
   virtual int SerialReadByte() = 0;
   virtual bool SerialSetDtr(int on) = 0;
+  // Whether dropping DTR reaches the modem: not on a Bluetooth phone's
+  // port, nor on a pseudo-terminal, where the modem is then told ATH too.
+  virtual bool SerialDropsDtr() const { return true; }
   // Puts the line settings back as they were before the open.
   virtual void SerialClose() = 0;
   virtual bool SerialIsOpen() const = 0;

@@ -1,6 +1,7 @@
 #include "program/command_loop.h"
 
 #include <optional>
+#include <utility>
 
 #include "accessories/screens.h"
 #include "calendar/screens.h"
@@ -11,6 +12,7 @@
 #include "directory/main_list.h"
 #include "directory/screens.h"
 #include "modem/screens.h"
+#include "program/leaving.h"
 #include "settings/screens.h"
 
 namespace {
@@ -43,7 +45,8 @@ std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
   const char k = CapitalKey(key)[0];
   switch (k) {
     case key::kEsc:
-      return Next::Shutdown();
+      // With changes a save could not write, the way out tries again first.
+      return desk.directoryUnsaved ? Next::Open(LeaveDesk) : Next::Shutdown();
     case key::kEnter:
       if (!desk.table.Current().HasNumber() || desk.options.noModem) return std::nullopt;
       return Next::ReadyToDial();
@@ -65,6 +68,10 @@ std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
 
 Next CommandLoop(Desk& desk) {
   for (;;) {
+    // A disk error met on another screen, or by F10 on this one.
+    if (!desk.pendingDiskError.empty()) {
+      return Next::DiskError(std::exchange(desk.pendingDiskError, {}));
+    }
     desk.dialMode = CallMode::kEntry;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;

@@ -43,7 +43,9 @@ Next StartUp(Desk& desk) {
     desk.clockEnabled = true;
     desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
     LoadSettings(desk);
-    if (!LoadDirectory(desk)) ShowNoticeOnly(desk, kDiskErrorNotice);
+    if (FileResult loaded = LoadDirectory(desk); !loaded) {
+      ShowNoticeOnly(desk, kDiskErrorNotice, loaded.Reason());
+    }
     DrawMainFrame(desk);
     desk.table.current = 1;
     ShowModemNotice(desk);
@@ -70,7 +72,7 @@ Next Dispatch(Desk& desk, const Next& next) {
       DrawListPage(desk);
       return SaveDirectory(desk);
     case Next::Kind::kNotice:
-      return ShowNotice(desk, next.text);
+      return ShowNotice(desk, next.text, next.detail);
     case Next::Kind::kScreen:
       return next.screen(desk);
     case Next::Kind::kReadyToDial:
@@ -98,7 +100,18 @@ void RunDriver(Desk& desk, Next next) {
 
 void Shutdown(Desk& desk) {
   desk.clockEnabled = false;
-  FinishCallLog(desk);
+  if (FileResult finished = FinishCallLog(desk); !finished) {
+    desk.shutdownProblems.push_back("the last call's elapsed time is not in the call log: " +
+                                    finished.file.string() + ": " + finished.error);
+  }
+  // A way out that could not ask (a signal, the terminal gone) still saves
+  // what the last save could not.
+  if (desk.directoryUnsaved) {
+    if (FileResult saved = StoreDirectory(desk); !saved) {
+      desk.shutdownProblems.push_back(
+          "the changes to the directory are lost: " + saved.file.string() + ": " + saved.error);
+    }
+  }
   if (desk.serial.SerialIsOpen()) HangUpBeforeExit(desk);
   desk.wm.WHide(kPopup, 1);
   desk.wm.WColor(kMainWindow, 15, 0);

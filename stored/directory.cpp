@@ -9,6 +9,12 @@ namespace {
 
 constexpr const char* kDirectoryFileName = "PHONELIS";
 constexpr const char* kLineEnd = "\r\n";
+// Only the count line and the first 1000 records are ever used: a file is
+// read no further than that many lines could fill at forty times a record
+// line's length, so that a huge file (or one without line ends) costs no
+// more time or memory than a full directory.
+constexpr std::size_t kLongestLineRead = 40 * (kEntryWidth + 2);
+constexpr std::size_t kMostBytesRead = (kMaxEntries + 1) * kLongestLineRead;
 
 // Splits the file into lines, each up to its line feed with a carriage
 // return before the feed dropped. A last line without a line feed (cut
@@ -135,7 +141,8 @@ std::filesystem::path DirectoryFilePath(const std::filesystem::path& folder) {
   return ResolveFileName(folder, kDirectoryFileName);
 }
 
-DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
+DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table,
+                                std::string* why) {
   std::filesystem::path path = DirectoryFilePath(folder);
   std::error_code ec;
   // Links followed: a link to a file not made yet is a directory to start.
@@ -144,14 +151,17 @@ DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTa
     return DirectoryRead::kMissing;
   }
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (FileResult read = ReadFileStart(path, kMostBytesRead, bytes); !read) {
+    if (why) *why = read.error;
     ClearTable(table);
     return DirectoryRead::kUnreadable;
   }
-  return ParseDirectory(bytes, table) ? DirectoryRead::kRead : DirectoryRead::kDamaged;
+  if (ParseDirectory(bytes, table)) return DirectoryRead::kRead;
+  if (why) *why = "cut short or no count line";
+  return DirectoryRead::kDamaged;
 }
 
-bool SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
+FileResult SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table) {
   table.count = std::min(table.count, kMaxEntries);
   return WriteFileAtomically(DirectoryFilePath(folder), FormatDirectory(table));
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 constexpr int kNameWidth = 21;
 constexpr int kNumberWidth = 30;
 constexpr int kNotesWidth = 38;
@@ -69,9 +71,11 @@ enum class DirectoryRead {
 // The path of PHONELIS in `folder`, in whatever case it is spelt there.
 std::filesystem::path DirectoryFilePath(const std::filesystem::path& folder);
 
-// Reads PHONELIS from `folder` into the table.
-DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
+// Reads PHONELIS from `folder` into the table; `why` gets the reason (the
+// system's error text) when the file is there but could not be read whole.
+DirectoryRead ReadDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table,
+                                std::string* why = nullptr);
 
 // Writes the whole table (at most 1000 entries) to PHONELIS in `folder`;
-// false on a file error, the old file left whole.
-bool SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);
+// on a file error the old file is left whole.
+FileResult SaveDirectoryFile(const std::filesystem::path& folder, DirectoryTable& table);

@@ -13,6 +13,9 @@ constexpr const char* kEmptyText = "none";
 constexpr std::size_t kTextLimit = 30;
 constexpr int kZoneWidth = 14;
 constexpr std::array<std::int32_t, 4> kSpeeds = {300, 1200, 2400, 9600};
+// A CONFDAT.DAT holds a few hundred bytes; a longer file is read no
+// further than this, so that a huge one cannot slow or stop the start.
+constexpr std::size_t kMostBytesRead = 64 * 1024;
 
 // The range the setup screen keeps for a stored number; anything outside
 // it takes the field's default rather than reaching the screens or the
@@ -222,10 +225,14 @@ std::string FormatSettings(const Settings& settings) {
 Settings LoadSettingsFile(const std::filesystem::path& folder, bool speedGiven,
                           std::int32_t commandLineSpeed) {
   std::string bytes;
-  bool readable = ReadWholeFile(ResolveFileName(folder, kSettingsFileName), bytes);
+  bool readable = ReadFileStart(SettingsFilePath(folder), kMostBytesRead, bytes).ok;
   return ParseSettings(bytes, readable, speedGiven, commandLineSpeed);
 }
 
-bool SaveSettingsFile(const std::filesystem::path& folder, const Settings& settings) {
-  return WriteFileAtomically(ResolveFileName(folder, kSettingsFileName), FormatSettings(settings));
+std::filesystem::path SettingsFilePath(const std::filesystem::path& folder) {
+  return ResolveFileName(folder, kSettingsFileName);
+}
+
+FileResult SaveSettingsFile(const std::filesystem::path& folder, const Settings& settings) {
+  return WriteFileAtomically(SettingsFilePath(folder), FormatSettings(settings));
 }

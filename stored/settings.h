@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.h"
+
 struct ColourScheme {
   std::int16_t linesFg = 14;
   std::int16_t screenBg = 0;
@@ -46,5 +48,8 @@ std::string FormatSettings(const Settings& settings);
 Settings LoadSettingsFile(const std::filesystem::path& folder, bool speedGiven,
                           std::int32_t commandLineSpeed);
 
-// Writes CONFDAT.DAT in `folder`; false on a file error, the old file whole.
-bool SaveSettingsFile(const std::filesystem::path& folder, const Settings& settings);
+// The path of CONFDAT.DAT in `folder`, in whatever case it is spelt there.
+std::filesystem::path SettingsFilePath(const std::filesystem::path& folder);
+
+// Writes CONFDAT.DAT in `folder`; on a file error the old file is left whole.
+FileResult SaveSettingsFile(const std::filesystem::path& folder, const Settings& settings);

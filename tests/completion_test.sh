@@ -27,9 +27,9 @@ expect() {
   fi
 }
 
-expect "export|import" ""
+expect "export|import|sync" ""
 expect "import" im
-expect "--|--charset|--dir|--dry-run|--format|--help|--version" --
+expect "--|--charset|--dir|--dry-run|--format|--help|--vdir|--version" --
 expect "--dir|--dry-run" import --d
 expect "csv|vcard" --format ""
 expect "csv|vcard" --format = ""
@@ -38,6 +38,8 @@ expect "UTF-16|UTF-16BE|UTF-16LE" --charset UTF-16
 expect "B.CSV|a.vcf|my contacts.vcf|phone.VCard|sub|sub folder" --charset=UTF-16 import ""
 expect "sub|sub folder" --dir ""
 expect "sub|sub folder" --dir = ""
+expect "sub|sub folder" sync --vdir ""
+expect "sub|sub folder" export --vdir = ""
 # Files whose extension tells the format, and folders to go into.
 expect "B.CSV|a.vcf|my contacts.vcf|phone.VCard|sub|sub folder" --dir sub import ""
 expect "B.CSV|a.vcf|my contacts.vcf|phone.VCard|sub|sub folder" --dir=sub --dry-run export ""

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package as README says, unpacks it into a scratch root
-# and checks what a user gets: both programs run, both manual pages render
+# and checks what a user gets: every program runs, every manual page renders
 # without a single warning, the help document, the completion and the
 # licence are where they belong. Then builds the same source in a second
 # folder: the programs must come out byte for byte the same, with no folder
@@ -32,19 +32,20 @@ dpkg-deb -f "$deb" Depends | grep -q 'libncursesw6' || fail "the package does no
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
-for f in usr/bin/rdk14 usr/bin/rdk14-contacts usr/share/ringdeck/README.DOC \
+for f in usr/bin/rdk14 usr/bin/rdk14-contacts usr/bin/rdk14-softmodem usr/share/ringdeck/README.DOC \
   usr/share/doc/ringdeck/copyright usr/share/bash-completion/completions/rdk14-contacts \
-  usr/share/man/man1/rdk14.1 usr/share/man/man1/rdk14-contacts.1; do
+  usr/share/man/man1/rdk14.1 usr/share/man/man1/rdk14-contacts.1 \
+  usr/share/man/man1/rdk14-softmodem.1; do
   [ -f "$root/$f" ] || fail "the package holds no /$f"
 done
 ! find "$root" -path '*/local/*' | grep -q . || fail "the package installs into /usr/local"
 
-for program in rdk14 rdk14-contacts; do
+for program in rdk14 rdk14-contacts rdk14-softmodem; do
   "$root/usr/bin/$program" --version >"$work/out" 2>&1 || fail "$program --version failed:" "$work/out"
   grep -qx "$program [0-9][0-9.]*" "$work/out" || fail "$program --version printed:" "$work/out"
 done
 
-for page in rdk14 rdk14-contacts; do
+for page in rdk14 rdk14-contacts rdk14-softmodem; do
   file=$root/usr/share/man/man1/$page.1
   groff -ww -man -Tutf8 -z "$file" 2>"$work/groff.log"
   [ ! -s "$work/groff.log" ] || fail "groff -ww warns about $page.1:" "$work/groff.log"
@@ -57,7 +58,7 @@ done
 
 # The same source from another folder.
 build "$work/another/folder"
-for program in rdk14 rdk14-contacts; do
+for program in rdk14 rdk14-contacts rdk14-softmodem; do
   cmp -s "$work/one/$program" "$work/another/folder/$program" ||
     fail "$program differs between builds in two folders"
   for path in "$work" "$source_dir"; do

@@ -1,18 +1,40 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <optional>
+#include <charconv>
+#include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "codes/ascii_case.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Failures below are errno values, 0 for none. A name that is there but is
+// no regular file has no errno of its own.
+constexpr int kNotRegular = -1;
+
+FileResult Result(const fs::path& file, int error) {
+  if (error == 0) return {};
+  return {false, file, error == kNotRegular ? "not a regular file" : std::strerror(error)};
+}
+
+// The errno of a failed call, never 0 (so that it always counts as one).
+int LastError() {
+  return errno != 0 ? errno : EIO;
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -37,185 +59,333 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
-  // Hands the descriptor over to its new owner (a stream).
-  void Release() { fd_ = -1; }
+  // Hands the descriptor over to its new owner (a stream, a kept lock).
+  int Release() { return std::exchange(fd_, -1); }
   // close() can report a delayed write error (NFS, quotas): it counts.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
+  int Close() {
+    int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : LastError();
   }
 
  private:
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return LastError();
     }
-    if (n == 0) return false;
+    if (n == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
+  return 0;
 }
 
 // Opening never waits and never takes a terminal: a named pipe without a
 // writer or a device must not stop the program.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// True when nothing is there, or a regular file is. Anything else is not
-// opened at all: opening a device can already do something.
-bool RegularOrMissing(const std::filesystem::path& path) {
+// What stands where a file is expected: 0 when nothing is there or a
+// regular file is. Anything else is not opened at all: opening a device can
+// already do something.
+int RegularOrMissing(const fs::path& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : LastError();
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : kNotRegular;
 }
 
 bool IsRegular(int fd, struct stat& st) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The file the name stands for: symbolic links are followed to the end,
-// also to a target that does not exist yet, so that a PHONELIS linked
-// elsewhere is written where it lives and the link stays a link. Nothing
-// for a loop of links.
-std::optional<std::filesystem::path> WriteTarget(std::filesystem::path path) {
-  constexpr int kMaxLinks = 40;  // as the kernel allows
-  for (int links = 0; links < kMaxLinks; ++links) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
-    std::filesystem::path link = std::filesystem::read_symlink(path, ec);
-    if (ec) return std::nullopt;
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return std::nullopt;
+fs::path FolderOf(const fs::path& file) {
+  fs::path folder = file.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
 }
 
 // The file being replaced, opened for writing: that open is what tells
 // whether the user may write it, since a rename needs only the folder's
 // permission.
 struct ExistingFile {
-  bool refused = false;  // there, but not a regular file the user may write
-  FileDescriptor fd;     // not valid when there is no file yet
+  int refused = 0;    // there, but not a regular file the user may write: why
+  FileDescriptor fd;  // not valid when there is no file yet
   struct stat st {};
 };
 
-void OpenExisting(const std::filesystem::path& target, ExistingFile& file) {
+void OpenExisting(const fs::path& target, ExistingFile& file) {
   if (::stat(target.c_str(), &file.st) != 0) {
-    file.refused = errno != ENOENT;
+    file.refused = errno == ENOENT ? 0 : LastError();
     return;
   }
-  if (S_ISREG(file.st.st_mode)) file.fd.Reset(::open(target.c_str(), O_WRONLY | kOpenFlags));
-  file.refused = !file.fd.Valid() || !IsRegular(file.fd.Get(), file.st);
+  if (S_ISDIR(file.st.st_mode)) {
+    file.refused = EISDIR;
+    return;
+  }
+  if (!S_ISREG(file.st.st_mode)) {
+    file.refused = kNotRegular;
+    return;
+  }
+  file.fd.Reset(::open(target.c_str(), O_WRONLY | kOpenFlags));
+  if (!file.fd.Valid()) {
+    file.refused = LastError();
+  } else if (!IsRegular(file.fd.Get(), file.st)) {
+    file.refused = kNotRegular;
+  }
 }
 
-// A fresh temporary file beside the target; -1 when none can be made.
-int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& tempPath) {
+// Temporary files are named ".NAME.tmp-PID-N", so that the process that
+// made one can be told from its name.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+std::string TemporaryName(const fs::path& target, unsigned serial) {
+  return "." + target.filename().string() + std::string(kTemporaryMark) +
+         std::to_string(::getpid()) + "-" + std::to_string(serial);
+}
+
+// A fresh temporary file beside the target, locked while this process
+// writes it (so a sweep never takes it for a leftover); -1 when none can be
+// made. Only its owner may read it: a save killed midway must not leave a
+// private directory readable by others.
+int CreateTemporary(const fs::path& target, fs::path& tempPath) {
   static std::atomic<unsigned> serial{0};
-  const std::filesystem::path folder = target.parent_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                       "-" + std::to_string(serial++);
-    tempPath = folder / name;
-    // 0666 lets the umask decide for a new file, as any other file the
-    // program creates; an existing file's mode is put back below.
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    tempPath = FolderOf(target) / TemporaryName(target, serial++);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
     if (errno != EEXIST) return -1;
   }
+  errno = EEXIST;
   return -1;
 }
 
-// Makes the rename itself durable. Some file systems cannot sync a folder
-// (EINVAL); that is no reason to call a finished save a failure.
-bool SyncFolder(const std::filesystem::path& folder) {
+// Makes the rename itself durable. A folder the user may not open (mode
+// 0333) or a file system that cannot sync one (EINVAL) still holds the new
+// file: that is no reason to call a finished save a failure.
+int SyncFolder(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   FileDescriptor dir(fd);
-  if (::fsync(dir.Get()) != 0 && errno != EINVAL) return false;
+  if (::fsync(dir.Get()) != 0 && errno != EINVAL) return LastError();
   return dir.Close();
 }
 
 // The old file's owner and group where the user may give them (root, or a
 // group the user is in), then its mode: chown clears the set-id bits.
-bool KeepOwnerAndMode(int fd, const struct stat& old) {
+int KeepOwnerAndMode(int fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
     int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)ignored;
   }
-  return ::fchmod(fd, old.st_mode & 07777) == 0;
+  return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : LastError();
 }
 
-bool WriteTemporary(int fd, std::string_view bytes, const ExistingFile& old) {
-  if (!WriteAll(fd, bytes)) return false;
-  if (old.fd.Valid() && !KeepOwnerAndMode(fd, old.st)) return false;
-  return ::fsync(fd) == 0;
+mode_t CurrentUmask() {
+  // The program runs one thread: nothing creates a file in between.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The temporary file's access, given only once the data is in.
+int GiveMode(int fd, const ExistingFile& old, NewFileMode newFile) {
+  if (old.fd.Valid()) return KeepOwnerAndMode(fd, old.st);
+  if (newFile == NewFileMode::kUmask && ::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+int WriteTemporary(int fd, std::string_view bytes, const ExistingFile& old, NewFileMode newFile) {
+  if (int error = WriteAll(fd, bytes)) return error;
+  if (int error = GiveMode(fd, old, newFile)) return error;
+  return ::fsync(fd) == 0 ? 0 : LastError();
+}
+
+// Locks kept across rewrites: the folder (device and inode) and the name of
+// the file, and where the lock's descriptor lives.
+struct KeptLock {
+  dev_t folderDevice;
+  ino_t folderInode;
+  std::string name;
+  int* lockFd;
+};
+
+std::vector<KeptLock>& KeptLocks() {
+  static std::vector<KeptLock> locks;
+  return locks;
+}
+
+KeptLock* KeptLockFor(const fs::path& target) {
+  struct stat folder {};
+  if (::stat(FolderOf(target).c_str(), &folder) != 0) return nullptr;
+  for (KeptLock& lock : KeptLocks()) {
+    if (lock.folderDevice == folder.st_dev && lock.folderInode == folder.st_ino &&
+        lock.name == target.filename().string()) {
+      return &lock;
+    }
+  }
+  return nullptr;
+}
+
+// The new file's lock moves to the kept lock once the new file has taken
+// the old one's place.
+void HandOverLock(KeptLock* kept, FileDescriptor& newLock) {
+  if (!kept || !newLock.Valid()) return;
+  if (*kept->lockFd >= 0) ::close(*kept->lockFd);
+  *kept->lockFd = newLock.Release();
 }
 
 enum class Replaced { kDone, kFailed, kNoTemporary };
 
+struct Replacement {
+  Replaced outcome = Replaced::kDone;
+  int error = 0;
+};
+
 // Writes a temporary file and renames it over the target. kNoTemporary
 // when the folder lets the user make no temporary file or not rename over
 // the target (a sticky folder): the file is then still the old one.
-Replaced ReplaceThroughTemporary(const std::filesystem::path& target, std::string_view bytes,
-                                 const ExistingFile& old) {
-  std::filesystem::path tempPath;
+Replacement ReplaceThroughTemporary(const fs::path& target, std::string_view bytes,
+                                    const ExistingFile& old, NewFileMode newFile) {
+  fs::path tempPath;
   FileDescriptor temp(CreateTemporary(target, tempPath));
   if (!temp.Valid()) {
-    return errno == EACCES || errno == EPERM || errno == EROFS ? Replaced::kNoTemporary
-                                                               : Replaced::kFailed;
+    const int error = LastError();
+    return {error == EACCES || error == EPERM || error == EROFS ? Replaced::kNoTemporary
+                                                                : Replaced::kFailed,
+            error};
   }
-  bool written = WriteTemporary(temp.Get(), bytes, old);
-  bool closed = temp.Close();
-  if (!written || !closed) {
+  int error = WriteTemporary(temp.Get(), bytes, old, newFile);
+  // A second descriptor keeps the temporary file's lock past the close,
+  // for a lock that must stay on the file under this name.
+  KeptLock* kept = KeptLockFor(target);
+  FileDescriptor newLock(error == 0 && kept ? ::dup(temp.Get()) : -1);
+  const int closed = temp.Close();
+  if (error == 0) error = closed;
+  if (error != 0) {
     ::unlink(tempPath.c_str());
-    return Replaced::kFailed;
+    return {Replaced::kFailed, error};
   }
   if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-    const bool refused = errno == EACCES || errno == EPERM;
+    error = LastError();
     ::unlink(tempPath.c_str());
-    return refused ? Replaced::kNoTemporary : Replaced::kFailed;
+    return {error == EACCES || error == EPERM ? Replaced::kNoTemporary : Replaced::kFailed, error};
   }
-  std::filesystem::path folder = target.parent_path();
-  return SyncFolder(folder.empty() ? std::filesystem::path(".") : folder) ? Replaced::kDone
-                                                                          : Replaced::kFailed;
+  HandOverLock(kept, newLock);
+  error = SyncFolder(FolderOf(target));
+  return {error == 0 ? Replaced::kDone : Replaced::kFailed, error};
 }
 
-bool WithinFileSizeLimit(std::size_t size) {
+int WithinFileSizeLimit(std::size_t size) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-  return size <= limit.rlim_cur;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return size <= limit.rlim_cur ? 0 : EFBIG;
 }
 
 // Rewrites the file itself, as a plain save does: for a file with several
 // names, and where no temporary file can be made beside it. The room is
 // taken first, so that a full disk or a file-size limit fails before any
 // old byte is touched.
-bool RewriteInPlace(FileDescriptor& file, std::string_view bytes) {
-  if (!WithinFileSizeLimit(bytes.size())) return false;
+int RewriteInPlace(FileDescriptor& file, std::string_view bytes) {
+  if (int error = WithinFileSizeLimit(bytes.size())) return error;
   if (!bytes.empty() &&
       ::fallocate(file.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
-    return false;
+    return LastError();
   }
-  bool written = WriteAll(file.Get(), bytes) &&
-                 ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) == 0 &&
-                 ::fsync(file.Get()) == 0;
-  return file.Close() && written;
+  int error = WriteAll(file.Get(), bytes);
+  if (error == 0 && ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+    error = LastError();
+  }
+  if (error == 0 && ::fsync(file.Get()) != 0) error = LastError();
+  const int closed = file.Close();
+  return error != 0 ? error : closed;
+}
+
+int Rewrite(const fs::path& target, std::string_view bytes, NewFileMode newFile) {
+  ExistingFile old;
+  OpenExisting(target, old);
+  if (old.refused != 0) return old.refused;
+  // Every other name of a hard-linked file must keep seeing it.
+  if (old.fd.Valid() && old.st.st_nlink > 1) return RewriteInPlace(old.fd, bytes);
+  const Replacement replaced = ReplaceThroughTemporary(target, bytes, old, newFile);
+  if (replaced.outcome == Replaced::kNoTemporary && old.fd.Valid()) {
+    return RewriteInPlace(old.fd, bytes);
+  }
+  return replaced.error;
+}
+
+int ReadInto(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
+  if (int error = RegularOrMissing(path)) return error;
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | kOpenFlags));
+  struct stat st {};
+  if (!file.Valid()) return LastError();
+  if (!IsRegular(file.Get(), st)) return kNotRegular;
+  std::string content;
+  char buffer[65536];
+  while (content.size() < maxBytes) {
+    const std::size_t wanted = std::min(sizeof buffer, maxBytes - content.size());
+    ssize_t n = ::read(file.Get(), buffer, wanted);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  bytes = std::move(content);
+  return 0;
+}
+
+// The process id in a temporary file's name ".NAME.tmp-PID-N" when it is
+// one of `name`'s (in any case), else 0.
+pid_t TemporaryOwner(std::string_view entry, std::string_view name) {
+  if (entry.size() <= name.size() + 1 + kTemporaryMark.size() || entry[0] != '.') return 0;
+  if (!EqualsIgnoringCase(entry.substr(1, name.size()), name)) return 0;
+  entry.remove_prefix(1 + name.size());
+  if (entry.substr(0, kTemporaryMark.size()) != kTemporaryMark) return 0;
+  entry.remove_prefix(kTemporaryMark.size());
+  const std::size_t dash = entry.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == entry.size()) return 0;
+  if (entry.find_first_not_of("0123456789", dash + 1) != std::string_view::npos) return 0;
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(entry.data(), entry.data() + dash, pid);
+  return ec == std::errc() && end == entry.data() + dash ? pid : 0;
+}
+
+bool ProcessIsGone(pid_t pid) {
+  return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the leftover when no one holds it: the writer of a temporary file
+// keeps it locked until it is renamed or removed.
+void RemoveIfUnheld(const fs::path& leftover) {
+  FileDescriptor fd(::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
+  struct stat st {};
+  if (!fd.Valid() || !IsRegular(fd.Get(), st)) return;
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return;
+  ::unlink(leftover.c_str());
 }
 
 }  // namespace
 
-std::filesystem::path ResolveFileName(const std::filesystem::path& dir, std::string_view name) {
+std::string FileResult::Reason() const {
+  return file.filename().string() + ": " + error;
+}
+
+fs::path ResolveFileName(const fs::path& dir, std::string_view name) {
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(dir / name, ec))) return dir / name;
+  if (fs::exists(fs::symlink_status(dir / name, ec))) return dir / name;
   std::optional<std::string> found;
-  std::filesystem::directory_iterator it(dir, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string entry = it->path().filename().string();
     // Several spellings of one name: take the same one every time.
     if (EqualsIgnoringCase(entry, name) && (!found || entry < *found)) found = entry;
@@ -223,60 +393,89 @@ std::filesystem::path ResolveFileName(const std::filesystem::path& dir, std::str
   return dir / (found ? *found : std::string(name));
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
-  if (!RegularOrMissing(path)) return false;
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | kOpenFlags));
-  struct stat st {};
-  if (!file.Valid() || !IsRegular(file.Get(), st)) return false;
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+std::optional<fs::path> FileBehindLinks(fs::path path) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows
+  for (int links = 0; links < kMaxLinks; ++links) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    fs::path link = fs::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = link.is_absolute() ? link : path.parent_path() / link;
   }
-  bytes = std::move(content);
-  return true;
+  return std::nullopt;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  const std::optional<std::filesystem::path> target = WriteTarget(path);
-  if (!target) return false;
-  ExistingFile old;
-  OpenExisting(*target, old);
-  if (old.refused) return false;
-  // Every other name of a hard-linked file must keep seeing it.
-  if (old.fd.Valid() && old.st.st_nlink > 1) return RewriteInPlace(old.fd, bytes);
-  switch (ReplaceThroughTemporary(*target, bytes, old)) {
-    case Replaced::kDone:
-      return true;
-    case Replaced::kNoTemporary:
-      return old.fd.Valid() && RewriteInPlace(old.fd, bytes);
-    case Replaced::kFailed:
-      break;
-  }
-  return false;
+bool ReadWholeFile(const fs::path& path, std::string& bytes) {
+  const int error = ReadInto(path, std::string().max_size(), bytes);
+  // Callers that tell the user why read errno; "not a regular file" has none.
+  errno = error > 0 ? error : 0;
+  return error == 0;
 }
 
-AppendingFile OpenForAppending(const std::filesystem::path& path) {
-  AppendingFile file;
-  if (!RegularOrMissing(path)) return file;
+FileResult ReadFileStart(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
+  return Result(path, ReadInto(path, maxBytes, bytes));
+}
+
+FileResult WriteFileAtomically(const fs::path& path, std::string_view bytes, NewFileMode newFile) {
+  // A PHONELIS linked elsewhere is written where it lives, and the link
+  // stays a link.
+  const std::optional<fs::path> target = FileBehindLinks(path);
+  if (!target) return Result(path, ELOOP);
+  return Result(*target, Rewrite(*target, bytes, newFile));
+}
+
+void RemoveLeftoverTemporaries(const fs::path& file) {
+  const std::optional<fs::path> target = FileBehindLinks(file);
+  if (!target) return;
+  const std::string name = target->filename().string();
   std::error_code ec;
-  file.created = !std::filesystem::exists(path, ec);
-  // Read access too where the user has it, to see how the file ends.
-  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | kOpenFlags, 0666));
+  fs::directory_iterator it(FolderOf(*target), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const pid_t owner = TemporaryOwner(it->path().filename().string(), name);
+    if (owner > 0 && ProcessIsGone(owner)) RemoveIfUnheld(it->path());
+  }
+}
+
+void KeepLockAcrossRewrites(const fs::path& file, int* lockFd) {
+  struct stat folder {};
+  if (::stat(FolderOf(file).c_str(), &folder) != 0) return;
+  KeptLocks().push_back({folder.st_dev, folder.st_ino, file.filename().string(), lockFd});
+}
+
+void ForgetLockAcrossRewrites(const int* lockFd) {
+  std::erase_if(KeptLocks(), [&](const KeptLock& lock) { return lock.lockFd == lockFd; });
+}
+
+AppendingFile OpenForAppending(const fs::path& path) {
+  AppendingFile file;
+  if (int error = RegularOrMissing(path)) {
+    file.error = Result(path, error).error;
+    return file;
+  }
+  std::error_code ec;
+  file.created = !fs::exists(path, ec);
+  // Read access too where the user has it, to see how the file ends. A new
+  // log is its owner's alone: it names whom the user called.
+  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | kOpenFlags, 0600));
   if (!fd.Valid() && errno == EACCES) {
-    fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666));
+    fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0600));
   }
   struct stat st {};
-  if (!fd.Valid() || !IsRegular(fd.Get(), st)) return file;
+  if (!fd.Valid()) {
+    file.error = std::strerror(LastError());
+    return file;
+  }
+  if (!IsRegular(fd.Get(), st)) {
+    file.error = Result(path, kNotRegular).error;
+    return file;
+  }
   unsigned char last = 0;
   if (st.st_size > 0 && ::pread(fd.Get(), &last, 1, st.st_size - 1) == 1) file.lastByte = last;
   file.stream = ::fdopen(fd.Get(), "ab");
-  if (file.stream) fd.Release();
+  if (file.stream) {
+    fd.Release();
+  } else {
+    file.error = std::strerror(LastError());
+  }
   return file;
 }

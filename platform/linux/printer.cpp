@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "codes/ascii_case.h"
+#include "platform/linux/child_signals.h"
 #include "platform/linux/linux_command_interpreter.h"
 #include "platform/linux/locale_text.h"
 
@@ -45,21 +48,13 @@ constexpr const char* kShell = "/bin/sh";
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How often a wait asks whether to go on (the user may press Esc).
+constexpr int kWaitSliceMs = 50;
+
 int MsLeft(SteadyClock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// In the child, before exec: the desk ignores SIGPIPE (and SIGINT while a
-// child runs), and a command must not inherit that.
-void ResetChildSignals() {
-  for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGTERM, SIGHUP}) {
-    std::signal(s, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // Runs in the forked child: the pipe becomes standard input, and the
@@ -155,7 +150,11 @@ bool LinuxPrinter::OpenCommand(const std::string& command) {
 bool LinuxPrinter::Write(std::string_view text) {
   if (fd_ == -1) return false;
   const std::string converted = toLocale_ ? Cp437ToLocale(text) : std::string();
-  std::string_view bytes = toLocale_ ? std::string_view(converted) : text;
+  failed_ = !WriteAll(toLocale_ ? std::string_view(converted) : text);
+  return !failed_;
+}
+
+bool LinuxPrinter::WriteAll(std::string_view bytes) {
   auto deadline = SteadyClock::now() + std::chrono::milliseconds(stallMs);
   while (!bytes.empty()) {
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
@@ -166,45 +165,51 @@ bool LinuxPrinter::Write(std::string_view text) {
     }
     if (n == -1 && errno == EINTR) continue;
     if (n == -1 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (MsLeft(deadline) == 0) return false;  // the printer's time-out
     pollfd p{fd_, POLLOUT, 0};
-    const int ready = poll(&p, 1, MsLeft(deadline));
-    if (ready == 0) return false;  // the printer's time-out
+    const int ready = poll(&p, 1, std::min(MsLeft(deadline), kWaitSliceMs));
     if (ready == -1 && errno != EINTR) return false;
+    if (ready == 0 && !KeepWaitingNow()) return false;
   }
   return true;
 }
 
 bool LinuxPrinter::Close() {
   if (fd_ == -1 && child_ == -1) return false;
-  bool ok = true;
+  bool ok = !failed_;
   if (fd_ != -1) {
     // Linux frees the descriptor even when close reports EINTR.
     if (close(fd_) == -1 && errno != EINTR) ok = false;
     fd_ = -1;
   }
   if (child_ != -1) ok = WaitForCommand() && ok;
+  failed_ = false;
   return ok;
 }
 
 // The command has its whole input; it must now end, and end well. One that
-// keeps running past the wait is stopped and counts as a failure.
+// keeps running past the wait, or whose input was cut short (it would print
+// half a listing, or never read at all), is stopped and counts as a failure.
 bool LinuxPrinter::WaitForCommand() {
-  const pid_t pid = child_;
-  child_ = -1;
+  const pid_t pid = std::exchange(child_, -1);
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(exitWaitMs);
+  auto nextCheck = SteadyClock::now() + std::chrono::milliseconds(kWaitSliceMs);
   int status = 0;
-  for (;;) {
+  bool stop = failed_;
+  while (!stop) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (done == -1 && errno != EINTR) return false;
-    if (MsLeft(deadline) == 0) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-      }
-      return false;
-    }
+    if (MsLeft(deadline) == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (SteadyClock::now() >= nextCheck) {
+      stop = !KeepWaitingNow();
+      nextCheck = SteadyClock::now() + std::chrono::milliseconds(kWaitSliceMs);
+    }
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+  }
+  return false;
 }

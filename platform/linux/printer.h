@@ -35,12 +35,15 @@ class LinuxPrinter : public Printer {
   bool Close() override;
 
   // How long a printer may take no data before the write counts as timed
-  // out, and how long a command may run on after its input has ended.
-  int stallMs = 15000;
-  int exitWaitMs = 30000;
+  // out, and how long a command may run on after its input has ended: no
+  // longer than a user would sit before a frozen screen (Esc ends either
+  // wait sooner, through SetKeepWaiting).
+  int stallMs = 10000;
+  int exitWaitMs = 10000;
 
  private:
   std::string Target() const;
+  bool WriteAll(std::string_view bytes);
   bool OpenPath(const std::string& path, bool create);
   bool OpenCommand(const std::string& command);
   bool WaitForCommand();
@@ -50,4 +53,5 @@ class LinuxPrinter : public Printer {
   bool toLocale_ = false;  // the CP437 bytes are written in the locale's charset
   int fd_ = -1;
   pid_t child_ = -1;
+  bool failed_ = false;  // a write failed: the command is not waited for
 };

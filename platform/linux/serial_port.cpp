@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +67,15 @@ void SleepMs(std::int64_t ms) {
   timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
   // A signal ends the nap early; the caller looks at the time again.
   nanosleep(&pause, nullptr);
+}
+
+// The serial ports of Bluetooth links (/dev/rfcommN) have a major number
+// of their own.
+constexpr unsigned kRfcommMajor = 216;
+
+bool IsBluetoothPort(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kRfcommMajor;
 }
 
 // A device without modem control lines answers the TIOCM calls so.
@@ -135,18 +146,25 @@ bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity
   if (!SpeedCodeOf(speed, code)) return false;
   const std::string path = DevicePath(port);
   if (path.empty()) return false;
+  const bool piped = PipedLine::IsCommand(path);
   // Non-blocking, so that a port waiting for carrier cannot hang the open.
-  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  fd_ = piped ? piped_.Start(path.substr(1))
+              : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return false;
-  // flock rather than TIOCEXCL: the latter does not keep out root.
-  if (!isatty(fd_) || flock(fd_, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd_, &saved_) != 0) {
+  // flock rather than TIOCEXCL: the latter does not keep out root. A
+  // command's line is the desk's own, and is not locked: the desk ends of
+  // all pseudo-terminals share one inode, so the lock would be on them all.
+  if (!isatty(fd_) || (!piped && flock(fd_, LOCK_EX | LOCK_NB) != 0) ||
+      tcgetattr(fd_, &saved_) != 0) {
     close(fd_);
     fd_ = -1;
+    piped_.End();
     return false;
   }
   haveSaved_ = true;
   PublishForCrash(fd_, saved_);
   hasControlLines_ = true;
+  bluetooth_ = IsBluetoothPort(fd_);
   speed_ = code;
   bitsPerSecond_ = speed;
   if (!ConfigureLine(dataBits, parity, code, flowControl) || !RaiseControlLines()) {
@@ -169,7 +187,10 @@ bool LinuxSerialPort::ConfigureLine(int dataBits, int parity, speed_t speed, int
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (flowControl == 1) t.c_cflag |= CRTSCTS;
   if (flowControl == 2) t.c_iflag |= IXON | IXOFF;
-  t.c_cc[VMIN] = 0;
+  // The desk's reads never wait (the port is non-blocking) whatever VMIN
+  // says; on a command's line these settings are the command's own, and its
+  // reads must wait for a byte rather than take the line for ended.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
@@ -261,6 +282,8 @@ int LinuxSerialPort::SerialReadByte() {
 
 bool LinuxSerialPort::SerialSetDtr(int on) {
   if (fd_ < 0) return false;
+  // A command's line has no DTR: its drop is the line's hang-up signal.
+  if (piped_.Running()) return on ? true : piped_.HangUp();
   if (hasControlLines_) {
     int line = TIOCM_DTR;
     if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
@@ -269,6 +292,12 @@ bool LinuxSerialPort::SerialSetDtr(int on) {
   }
   // Without control lines, speed 0 is the hang-up signal; raising is a no-op.
   return on ? true : DropDtrBySpeed();
+}
+
+bool LinuxSerialPort::SerialDropsDtr() const {
+  // A command's line hears the drop as SIGHUP; speed 0 is only a sign that
+  // a program on a pseudo-terminal may or may not watch for.
+  return piped_.Running() || (hasControlLines_ && !bluetooth_);
 }
 
 SerialPort::ModemLines LinuxSerialPort::SerialModemLines() {
@@ -302,4 +331,5 @@ void LinuxSerialPort::SerialClose() {
   received_.clear();
   close(fd_);  // also releases the lock
   fd_ = -1;
+  piped_.End();
 }

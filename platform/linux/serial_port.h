@@ -1,7 +1,8 @@
 // COM1-COM4 on Linux: COMn is the device named by RINGDECK_COMn, else
-// /dev/ttyS0 to /dev/ttyS3. The port is opened without becoming the
-// controlling terminal, non-blocking and exclusive; its line settings are
-// put back at close, and by RestoreAfterCrash when the program dies.
+// /dev/ttyS0 to /dev/ttyS3; RINGDECK_COMn=|command makes a command the
+// modem (platform/linux/piped_line.h). The port is opened without becoming
+// the controlling terminal, non-blocking and exclusive; its line settings
+// are put back at close, and by RestoreAfterCrash when the program dies.
 #pragma once
 
 #include <termios.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/piped_line.h"
 #include "platform/serial_port.h"
 
 class LinuxSerialPort : public SerialPort {
@@ -42,6 +44,7 @@ class LinuxSerialPort : public SerialPort {
   bool SerialDataWaiting() override;
   int SerialReadByte() override;
   bool SerialSetDtr(int on) override;
+  bool SerialDropsDtr() const override;
   void SerialClose() override;
   bool SerialIsOpen() const override { return fd_ >= 0; }
   ModemLines SerialModemLines() override;
@@ -70,5 +73,8 @@ class LinuxSerialPort : public SerialPort {
   // A pseudo-terminal has no modem control lines; DTR is then dropped by
   // setting the speed to 0 and back.
   bool hasControlLines_ = true;
+  // An RFCOMM port passes DTR on as a signal that phones ignore.
+  bool bluetooth_ = false;
+  PipedLine piped_;
   std::deque<unsigned char> received_;
 };

@@ -13,6 +13,7 @@
 #include "contacts/text_conversion.h"
 #include "stored/directory.h"
 #include "platform/folder_lock.h"
+#include "platform/lock_holder_process.h"
 
 namespace fs = std::filesystem;
 
@@ -390,7 +391,7 @@ TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
   const Case cases[] = {
       {"unreadable", "", false, {"good.vcf"}, "cannot read the directory "},
       {"damaged", "3\r\n" + Record("Ann", "1", "") + "\r\n", false, {"good.vcf"}, "is damaged"},
-      {"locked", good, true, {"good.vcf"}, "is open in a running desk (rdk14); end it first"},
+      {"locked", good, true, {"good.vcf"}, "is in use by "},
       {"malformed",
        good,
        false,
@@ -412,7 +413,7 @@ TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
     }
     FolderLock desk;
     if (c.lock) {
-      ASSERT_EQ(desk.Take(dir), FolderLock::Outcome::kHeld);
+      ASSERT_EQ(desk.Take(dir / "PHONELIS"), FolderLock::Outcome::kHeld);
     }
     std::set<std::string> names = Names();
     std::vector<std::string> args = {"import"};
@@ -426,6 +427,69 @@ TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
       EXPECT_EQ(Get("PHONELIS"), c.phonelis) << c.what;
     }
   }
+}
+
+TEST_F(ContactsCommand, ARefusedImportNamesWhatHoldsTheDirectory) {
+  const std::string directory = Phonelis({Record("Ann", "1", "")});
+  Put("PHONELIS", directory);
+  Put("good.vcf", "BEGIN:VCARD\r\nFN:B\r\nTEL:2\r\nEND:VCARD\r\n");
+  const std::pair<const char*, const char*> holders[] = {
+      {"rdk14", "a running desk, rdk14"}, {"rdk14-contacts", "another rdk14-contacts"}};
+  for (const auto& [program, named] : holders) {
+    LockHolderProcess holder(dir / "PHONELIS", program);
+    ASSERT_TRUE(holder.Held());
+    Outcome result = Run({"import", (dir / "good.vcf").string()});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "rdk14-contacts: the directory in " + dir.string() + " is in use by " +
+                              named + " (process " + std::to_string(holder.Pid()) +
+                              "); end it first; nothing written\n");
+    EXPECT_EQ(Get("PHONELIS"), directory);
+  }
+}
+
+// The program as a shell runs it; its exit status.
+int Shell(const fs::path& dir, const std::string& command) {
+  int status = std::system(("cd '" + dir.string() + "' && " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file-size limit (ulimit -f) stops the save as a full disk does: the
+// reason given, the old file whole, no temporary file left.
+TEST_F(ContactsCommand, AFileSizeLimitIsAFailedWriteNotACrash) {
+  const std::string directory = Phonelis({Record("Ann", "1", "")});
+  Put("PHONELIS", directory);
+  std::string csv = "Name,Phone\n";
+  for (int i = 0; i < 900; ++i)
+    csv += "Person " + std::to_string(i) + ",555-" + std::to_string(i) + "\n";
+  Put("big.csv", csv);
+  const std::string program = "'" + std::string(RDK14_CONTACTS_PATH) + "'";
+  // 60 blocks of 1024 bytes: room for the message, not for 900 entries.
+  EXPECT_EQ(Shell(dir, "ulimit -f 60; " + program + " import big.csv 2>err.txt"), 1);
+  EXPECT_EQ(Get("err.txt"),
+            "rdk14-contacts: cannot write the directory ./PHONELIS: File too large (the old file "
+            "is left whole); nothing written\n");
+  EXPECT_EQ(Get("PHONELIS"), directory);
+  EXPECT_EQ(Names(), (std::set<std::string>{"PHONELIS", "big.csv", "err.txt"}));
+
+  ASSERT_EQ(Shell(dir, program + " import big.csv 2>/dev/null"), 0);
+  EXPECT_EQ(Shell(dir, "ulimit -f 20; " + program + " export out.csv 2>err.txt"), 1);
+  EXPECT_EQ(Get("err.txt"),
+            "rdk14-contacts: cannot write out.csv: File too large; nothing written\n");
+  EXPECT_FALSE(fs::exists(dir / "out.csv"));
+}
+
+TEST_F(ContactsCommand, AnImportClearsWhatKilledSavesLeftBehind) {
+  Put("PHONELIS", kNewDesk);
+  Put("good.vcf", "BEGIN:VCARD\r\nFN:B\r\nTEL:2\r\nEND:VCARD\r\n");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string leftover = ".PHONELIS.tmp-" + std::to_string(gone) + "-0";
+  Put(leftover, kNewDesk);
+  EXPECT_EQ(Run({"--dry-run", "import", (dir / "good.vcf").string()}).code, 0);
+  EXPECT_TRUE(fs::exists(dir / leftover)) << "a dry run writes nothing";
+  EXPECT_EQ(Run({"import", (dir / "good.vcf").string()}).code, 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{"PHONELIS", "good.vcf"}));
 }
 
 TEST_F(ContactsCommand, DryRunWritesNothing) {

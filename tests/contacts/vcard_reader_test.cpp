@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "item2.X-RINGDECK-ENTRY:Ann;555 1111;WORK",
                                "item3.X-RINGDECK-ENTRY:Ann;555 2222;gone"}),
                   "Ann|999:|||\n  =Ann|X555 0000|CELL, ;\n  =  Heading||notes\n"},
+        // A CardDAV server that takes X-RINGDECK-ENTRY for text escapes every
+        // ";": the TEL and the fields' widths tell which ones part the fields.
+        VcardCase{"the desk's own entries as a server escaped them",
+                  Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
+                               "item1.X-RINGDECK-ENTRY:A\\;nn\\;555 0000\\;CELL\\; ok",
+                               "X-RINGDECK-ENTRY:Head\\;\\;a\\;b",
+                               "item2.TEL:1", "item2.X-RINGDECK-ENTRY:Ann\\;2\\;x"}),
+                  "Ann|1:|||\n  =A;nn|555 0000|CELL; ok\n  =Head||a;b\n"},
+        VcardCase{"the desk's own entry beside a tel: URI",
+                  Card("4.0", {"FN:Ann", "item1.TEL;VALUE=uri;TYPE=cell:tel:+1-555-0100",
+                               "item1.X-RINGDECK-ENTRY:Ann;+1-555-0100;CELL x"}),
+                  "Ann||||\n  =Ann|+1-555-0100|CELL x\n"},
         VcardCase{"a card of the desk's with no number is no card without a number",
                   Card("3.0", {"FN:-", "X-RINGDECK-ENTRY:;;"}), "-||||\n  =||\n"},
         VcardCase{"2.1 types as bare parameters", Card("2.1", {"FN:Z", "TEL;CELL;PREF;VOICE:1"}),

@@ -28,6 +28,10 @@ class FlakyPrinter : public Printer {
     ++attempts;
     shownAtWrite.push_back(console_.Text(8, 3, 75));
     if (failing.count(attempts)) return false;
+    // A printer that keeps the desk waiting a while before it takes these.
+    for (int i = 0; waiting.count(attempts) && i < 5; ++i) {
+      if (!KeepWaitingNow()) return false;
+    }
     printed += bytes;
     return true;
   }
@@ -36,6 +40,7 @@ class FlakyPrinter : public Printer {
     return !failClose;
   }
   std::set<int> failing;
+  std::set<int> waiting;
   bool failClose = false;
   int attempts = 0, opens = 0, closes = 0;
   std::string printed;
@@ -213,6 +218,24 @@ TEST_F(PrintingTest, EscapeAtTheNotReadyPopUpAbandonsWhatIsLeft) {
   EXPECT_EQ(flaky.attempts, 3);
   EXPECT_EQ(flaky.opens, flaky.closes);  // a print command is not left running
   EXPECT_TRUE(desk->wm.IsHidden(1));
+}
+
+TEST_F(PrintingTest, EscWhileThePrinterKeepsTheDeskWaitingGivesPrintingUp) {
+  LoadBulk(3);
+  flaky.waiting = {2, 3};
+  // The first wait lets its line go; in the second, a key that means
+  // nothing here, then Esc.
+  console.Type("\r");
+  for (int i = 0; i < 5; ++i) console.keys.push_back("");  // no key yet
+  console.Type("x\x1b");
+  Next next = PrintDirectory(*desk);
+  EXPECT_TRUE(next.Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(flaky.printed, kHeading + BulkLine(1));
+  EXPECT_EQ(flaky.attempts, 3) << "nothing more is sent";
+  EXPECT_EQ(flaky.opens, flaky.closes);
+  for (const std::string& shown : flaky.shownAtWrite) EXPECT_EQ(shown, kPrinting);
+  EXPECT_TRUE(desk->wm.IsHidden(1));
+  EXPECT_TRUE(console.keys.empty());
 }
 
 TEST_F(PrintingTest, APrinterThatFailsAsItClosesIsNotReady) {

@@ -133,6 +133,10 @@ Terminal::Terminal(Options options) {
   } else {
     args.insert(args.end(), options.command.begin(), options.command.end());
   }
+  // tmux takes a ";" that ends an argument for the end of its command;
+  // "\;" there is a ";" of the argument's own.
+  for (std::string& arg : args)
+    if (!arg.empty() && arg.back() == ';') arg.insert(arg.size() - 1, "\\");
   int status = 0;
   Tmux(args, &status);
   std::remove(conf.c_str());

@@ -4,11 +4,13 @@
 // pipe, and the one desk a folder may have.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,9 +41,20 @@ std::string Unsorted(int n) {
   return e2e::DirectoryFile(records);
 }
 
+// A process id that no process has now.
+std::string DeadProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return std::to_string(pid);
+}
+
 TEST(FilesE2E, SortWritesTheDirectoryUnderItsExistingName) {
   std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/phonelis", Unsorted(3));
+  // What saves killed midway left: the desk clears it as it starts.
+  e2e::WriteFile(dir + "/.phonelis.tmp-" + DeadProcess() + "-0", Unsorted(2));
+  e2e::WriteFile(dir + "/.CONFDAT.DAT.tmp-" + DeadProcess() + "-4", " 14 ");
   Terminal t(e2e::InFolder(dir));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("S");
@@ -71,7 +84,9 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
   Terminal t(o);
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Type("S");
-  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 10)) << t.Screen();
+  // The notice, with the file and the reason under it.
+  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!   .*\n.* PHONELIS: File too large", 10))
+      << t.Screen();
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), old);
   // The notice passes and the desk goes on.
   ASSERT_TRUE(t.WaitFor("Esc - Exit", 10)) << t.Screen();
@@ -80,7 +95,19 @@ TEST(FilesE2E, SaveWithoutRoomShowsTheDiskErrorAndKeepsTheOldFile) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
+
+  // The sorted table exists only on the screen: Esc saves again, and asks
+  // when that fails too. Esc there goes back to the desk, Q leaves.
   t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("The Changes To The Directory Could Not Be Saved!", 10)) << t.Screen();
+  EXPECT_NE(t.Screen().find("PHONELIS: File too large"), std::string::npos) << t.Screen();
+  t.Keys({"Escape"});
+  t.Settle();
+  EXPECT_EQ(t.Screen().find("Could Not Be Saved"), std::string::npos) << t.Screen();
+  EXPECT_FALSE(t.ExitCode().has_value());
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Or 'Q' To Quit Anyway.", 10)) << t.Screen();
+  t.Keys({"q"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), old);
 }
@@ -108,16 +135,22 @@ TEST(FilesE2E, ADirectoryTheUserMayNotReadIsNeverSavedOver) {
   e2e::WriteFile(dir + "/PHONELIS", theirs);
   chmod((dir + "/PHONELIS").c_str(), 0);
   Terminal t(AsOrdinaryUser(dir));
-  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 15)) << t.Screen();
+  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!   .*\n.* PHONELIS: Permission denied", 15))
+      << t.Screen();
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   // Notes for the first (empty) entry, then Enter saves.
   t.Type("N");
   t.Settle();
   t.Type("note");
   t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("There Has Been A Disk Error!", 10)) << t.Screen();
+  ASSERT_TRUE(
+      t.WaitFor("There Has Been A Disk Error!   .*\n.* PHONELIS: kept, it was unreadable", 10))
+      << t.Screen();
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), theirs);
+  // The note would be lost: the way out asks first.
   t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Could Not Be Saved!", 10)) << t.Screen();
+  t.Keys({"q"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), theirs);
 }
@@ -136,7 +169,8 @@ TEST(FilesE2E, ADirectoryThatIsANamedPipeIsADiskErrorNotAHang) {
 }
 
 TEST(FilesE2E, ASecondDeskInTheSameFolderIsTurnedAway) {
-  const std::string refusal = "rdk14: the directory in this folder is in use by another rdk14";
+  const std::string refusal =
+      "rdk14: the directory in this folder is in use by another rdk14 \\(process \\d+\\)";
   std::string dir = e2e::MakeTempDir();
   Options first = e2e::InFolder(dir);
   first.env = {{"SHELL", "/bin/sh"}, {"PS1", "rdk-shell$ "}, {"RDK14", e2e::ProgramPath()}};
@@ -154,7 +188,7 @@ TEST(FilesE2E, ASecondDeskInTheSameFolderIsTurnedAway) {
   Terminal second(other);
   ASSERT_TRUE(second.WaitFor("exit \\d")) << second.Screen();
   second.Settle();
-  EXPECT_EQ(second.Row(1), refusal);
+  EXPECT_TRUE(std::regex_match(second.Row(1), std::regex(refusal))) << second.Row(1);
   EXPECT_EQ(second.Row(2), "exit 1");
   EXPECT_EQ(second.Row(3), "modes kept");
 
@@ -164,13 +198,78 @@ TEST(FilesE2E, ASecondDeskInTheSameFolderIsTurnedAway) {
   t.Type("\"$RDK14\" /N; echo \"status $?\"");
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("status \\d")) << t.Screen();
-  EXPECT_NE(t.Screen().find(refusal + "\nstatus 1\n"), std::string::npos) << t.Screen();
+  EXPECT_TRUE(std::regex_search(t.Screen(), std::regex(refusal + "\nstatus 1\n"))) << t.Screen();
   t.Type("exit");
   t.Keys({"Enter"});
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_EQ(t.ExitCode(), 0);
+}
+
+// One directory reached from two folders, by a relative link and by an
+// absolute one: an import from the other folder must not pass the desk's
+// lock, or the desk's next save would drop what it imported.
+TEST(FilesE2E, AnImportThroughAnotherLinkWaitsForTheDesk) {
+  const std::string root = e2e::MakeTempDir();
+  for (const char* folder : {"/A", "/B", "/store"})
+    std::filesystem::create_directory(root + folder);
+  e2e::WriteFile(root + "/store/PHONELIS", Unsorted(3));
+  std::filesystem::create_symlink("../store/PHONELIS", root + "/A/PHONELIS");
+  std::filesystem::create_symlink(root + "/store/PHONELIS", root + "/B/PHONELIS");
+  e2e::WriteFile(root + "/B/new.csv", "Name,Phone\nNew Person,555-0199\n");
+  Terminal t(e2e::InFolder(root + "/A"));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+
+  int status = -1;
+  const std::string contacts = std::string(BUILD_DIR) + "/rdk14-contacts";
+  e2e::Run({"sh", "-c", "cd \"$1\" && \"$0\" import new.csv 2>err.txt", contacts, root + "/B"},
+           &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(e2e::ReadFile(root + "/B/err.txt").find("is in use by a running desk, rdk14 (process "),
+            std::string::npos)
+      << e2e::ReadFile(root + "/B/err.txt");
+  EXPECT_EQ(e2e::ReadFile(root + "/store/PHONELIS"), Unsorted(3));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  e2e::Run({"sh", "-c", "cd \"$1\" && \"$0\" import new.csv 2>/dev/null", contacts, root + "/B"},
+           &status);
+  EXPECT_EQ(status, 0) << "once the desk has ended";
+}
+
+// A folder its user may write but not read (mode 0333): the directory is
+// locked through the file, and a save that worked is no disk error though
+// the folder cannot be opened to sync it.
+TEST(FilesE2E, AFolderTheUserMayNotReadSavesWithoutADiskError) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run rdk14 as nobody, for whom modes count";
+  }
+  std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS", Unsorted(3));
+  chown((dir + "/PHONELIS").c_str(), 65534, 65534);
+  Options o = AsOrdinaryUser(dir);
+  chmod(dir.c_str(), 0333);
+  Terminal t(o);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Type("S");
+  ASSERT_TRUE(t.WaitFor("Name 1001[^\\n]*\\n[^\\n]*Name 1002", 10)) << t.Screen();
+  t.Settle();
+  EXPECT_EQ(t.Screen().find("Disk Error"), std::string::npos) << t.Screen();
+  EXPECT_EQ(e2e::ReadFile(dir + "/PHONELIS"), Sorted(3));
+
+  // A second desk there, as the same user, is turned away by the file's lock.
+  Options again = AsOrdinaryUser(dir);
+  again.command = {"sh", "-c", "\"$@\"; echo \"exit $?\"; sleep 60", "sh"};
+  for (const std::string& word : AsOrdinaryUser(dir).command) again.command.push_back(word);
+  chmod(dir.c_str(), 0333);
+  Terminal second(again);
+  ASSERT_TRUE(second.WaitFor("exit \\d")) << second.Screen();
+  EXPECT_TRUE(std::regex_search(second.Screen(),
+                                std::regex("in use by another rdk14 \\(process \\d+\\)\nexit 1")))
+      << second.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  chmod(dir.c_str(), 0755);
 }
 
 // `rdk14 FOLDER`: the desk of that folder, whatever the folder's name holds

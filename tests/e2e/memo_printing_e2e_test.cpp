@@ -152,3 +152,21 @@ TEST_F(MemoPrintingE2E, APrinterWhereEveryWriteFails) {
 }
 
 }  // namespace
+
+// A print command that never reads keeps the desk waiting; Esc ends the
+// wait at once, as it ends printing at the not-ready prompt.
+TEST_F(MemoPrintingE2E, EscEndsTheWaitOnAPrinterThatNeverReads) {
+  Start("|sleep 100");
+  ASSERT_TRUE(PrintTheDirectory()) << terminal->Screen();
+  ASSERT_TRUE(terminal->WaitFor("Printing Phone Directory", 5)) << terminal->Screen();
+  const auto pressed = std::chrono::steady_clock::now();
+  terminal->Keys({"Escape"});
+  for (int i = 0; i < 100 && terminal->Screen().find("Printing") != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+  EXPECT_EQ(terminal->Screen().find("Printing"), std::string::npos) << terminal->Screen();
+  EXPECT_EQ(terminal->Screen().find("Not Ready"), std::string::npos) << terminal->Screen();
+  EXPECT_NE(terminal->Screen().find("Esc - Exit"), std::string::npos) << terminal->Screen();
+  Leave();
+}

@@ -1,85 +1,19 @@
 // Dialling in a real terminal, with COM2 a pseudo-terminal whose far end
 // answers like a modem: "OK" for every command line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "e2e/e2e_harness.h"
+#include "e2e/pty_modem.h"
 
 namespace {
 
-// Out of the way of the programs a test starts: they must inherit neither
-// end of a pseudo-terminal, and the low descriptors stay as the harness
-// expects them.
-int MoveAside(int fd) {
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 100);
-  close(fd);
-  if (moved < 0) throw std::runtime_error("fcntl");
-  return moved;
-}
-
-class AnsweringModem {
- public:
-  AnsweringModem() {
-    char path[256];
-    if (openpty(&master_, &slave_, path, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty");
-    name = path;
-    master_ = MoveAside(master_);
-    slave_ = MoveAside(slave_);
-    thread_ = std::thread([this] { Answer(); });
-  }
-  ~AnsweringModem() {
-    stop_ = true;
-    thread_.join();
-    close(master_);
-    close(slave_);
-  }
-  std::string Received() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return received_;
-  }
-  // The line settings of the port's end, as the program left them.
-  termios Settings() const {
-    termios t{};
-    if (tcgetattr(slave_, &t) != 0) throw std::runtime_error("tcgetattr");
-    return t;
-  }
-  std::string name;
-
- private:
-  void Answer() {
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) continue;
-      char buffer[256];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      for (ssize_t i = 0; i < n; ++i) {
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          received_ += buffer[i];
-        }
-        if (buffer[i] == '\r' && write(master_, "OK\r\n", 4) != 4) return;
-      }
-    }
-  }
-  int master_ = -1, slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::mutex mutex_;
-  std::string received_;
-};
+using e2e::AnsweringModem;
 
 // rdk14 with the modem on, in `dir`, COM2 being `port`.
 e2e::Options OnComPort(const std::string& dir, const std::string& port) {
@@ -96,16 +30,10 @@ e2e::Options OnModem(const AnsweringModem& modem, const std::string& record) {
   return OnComPort(dir, modem.name);
 }
 
-// Waits until the modem has received `text` (after `from`); false on timeout.
-bool WaitForReceived(AnsweringModem& modem, const std::string& text, std::size_t from = 0) {
-  for (int i = 0; i < 100 && modem.Received().find(text, from) == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return modem.Received().find(text, from) != std::string::npos;
-}
-
-// Waits until start-up has sent the modem its last set-up line, AT.
+// Waits until start-up has sent the modem its last set-up line: on a
+// pseudo-terminal, which has no DTR to drop, ATH after the AT.
 void WaitForModemSetUp(AnsweringModem& modem) {
-  WaitForReceived(modem, "AT\r\n", 8);
+  modem.WaitForReceived("AT\r\nATH\r\n", 8);
 }
 
 // The settings a program puts back on the way out.
@@ -121,10 +49,11 @@ TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   AnsweringModem modem;
   e2e::Terminal t(OnModem(modem, e2e::Record("Ann Smith", "555-1234")));
 
-  // Start-up sets the modem up: ATM1L3, the empty set-up line, AT.
+  // Start-up sets the modem up: ATM1L3, the empty set-up line, AT, and ATH
+  // for the DTR that a pseudo-terminal lacks.
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   WaitForModemSetUp(modem);
-  EXPECT_EQ(modem.Received(), "ATM1L3\r\n\r\nAT\r\n");
+  EXPECT_EQ(modem.Received(), "ATM1L3\r\n\r\nAT\r\nATH\r\n");
   ASSERT_TRUE(t.WaitFor("Ann Smith", 10)) << t.Screen();
   t.Settle();
 
@@ -212,13 +141,14 @@ TEST(ModemE2E, SigtermDuringASlowSetUpEndsWithinTwoSeconds) {
                                            "none\r" + blank + "none\r" + blank + zone(" 99 ") +
                                            zone(" 3 ") + " 300 \r\n");
   e2e::Terminal t(OnComPort(dir, modem.name));
-  ASSERT_TRUE(WaitForReceived(modem, "ATM1L3\r\n")) << t.Screen();
+  ASSERT_TRUE(modem.WaitForReceived("ATM1L3\r\n")) << t.Screen();
   const auto start = std::chrono::steady_clock::now();
   kill(t.Pid(), SIGTERM);
   ASSERT_TRUE(t.WaitExit(10));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(t.ExitCode(), 0);
-  EXPECT_EQ(modem.Received(), "ATM1L3\r\n");
+  // The shutdown's hang-up: DTR down, and ATH as a pseudo-terminal has no DTR.
+  EXPECT_EQ(modem.Received(), "ATM1L3\r\nATH\r\n");
   ExpectSameLine(modem.Settings(), before, "after the set-up");
 }
 
@@ -238,35 +168,19 @@ TEST(ModemE2E, TheKeypadDialsInManualDialInApplicationKeypadMode) {
   EXPECT_TRUE(t.WaitFor("At: 555019\\*", 5)) << t.Screen();
   const std::size_t sent = modem.Received().size();
   t.Keys({"KPEnter"});
-  EXPECT_TRUE(WaitForReceived(modem, "ATDT555019*\r\n", sent)) << modem.Received();
+  EXPECT_TRUE(modem.WaitForReceived("ATDT555019*\r\n", sent)) << modem.Received();
   t.Keys({"x"});
   t.Settle();
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));
 }
 
-// A pseudo-terminal whose far end is held open and never answers, as a
-// port with no modem on it.
-struct SilentLine {
-  SilentLine() {
-    char path[256];
-    if (openpty(&master, &slave, path, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-    name = path;
-    master = MoveAside(master);
-    slave = MoveAside(slave);
-  }
-  ~SilentLine() {
-    close(master);
-    close(slave);
-  }
-  std::string name;
-  int master = -1, slave = -1;
-};
-
 // No device there, or a device with nothing on it: the notice, then the
 // setup screen naming the device that was tried.
 TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {
-  SilentLine silent;
+  // A pseudo-terminal whose far end is held open and never answers, as a
+  // port with no modem on it.
+  AnsweringModem silent([](const std::string&) { return std::string(); });
   const std::string dir = e2e::MakeTempDir();
   // A short path shows with the setting that names it; a long one without.
   const struct {

@@ -136,6 +136,7 @@ class FakeSerialPort : public SerialPort {
     log.push_back("dtr " + std::to_string(on));
     return true;
   }
+  bool SerialDropsDtr() const override { return dropsDtr; }
   void SerialClose() override {
     open = false;
     log.push_back("close");
@@ -148,6 +149,7 @@ class FakeSerialPort : public SerialPort {
   }
 
   bool failOpen = false, failSend = false;
+  bool dropsDtr = true;  // false: a port where DTR means nothing to the modem
   // What the modem sends back for an "AT" line: OK, as a modem with its
   // factory settings does; empty for a port with nothing on it.
   std::string answerToAt = "\r\nOK\r\n";

@@ -15,6 +15,9 @@
 #include "modem/modem_desk.h"
 #include "modem/screens.h"
 #include "platform/child_process.h"
+#include "platform/file_size_limit.h"
+#include "program/command_loop.h"
+#include "program/driver.h"
 
 namespace {
 
@@ -73,6 +76,7 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
     int toneDial;
     std::string field;
     std::string command, number;
+    const char* suffix = "";
   };
   const std::string x = Pad("X  555-1234", 30);
   const std::string plain = Pad("  555-1234", 30);
@@ -91,12 +95,23 @@ TEST(DialCommandTest, EachCaseOfTheTable) {
        "5551"},
       {"keypad Tab with a prefix", CallMode::kManualWithPrefix, false, "ATDT9,", 1, "",
        "ATDT9,5551", "5551"},
+      // A suffix ends the number at once; the log's number keeps its blanks.
+      {"suffix after the field", CallMode::kEntry, false, "", 1, plain, "ATDT  555-1234;", plain,
+       ";"},
+      {"suffix after an X entry", CallMode::kEntry, true, "ATDT9,", 1, x, "ATDT  555-1234;",
+       x.substr(1), ";"},
+      {"suffix after a prefix", CallMode::kEntry, false, "ATDT9,", 1, plain, "ATDT9,555-1234;",
+       plain.substr(2), ";"},
+      {"suffix after the keypad's number", CallMode::kManual, false, "", 1, "", "ATDT5551;",
+       "5551", ";"},
+      {"a suffix of several characters", CallMode::kManualWithPrefix, false, "", 1, "",
+       "ATDT5551;H0", "5551", ";H0"},
   };
   for (const Case& c : cases) {
     Settings s;
     s.dialPrefix = c.prefix;
     s.toneDial = static_cast<std::int16_t>(c.toneDial);
-    DialPlan plan = DialCommand(s, c.dialMode, c.ignorePrefix, c.field, "5551");
+    DialPlan plan = DialCommand(s, c.dialMode, c.ignorePrefix, c.field, "5551", c.suffix);
     EXPECT_EQ(plan.command, c.command) << c.what;
     EXPECT_EQ(plan.number, c.number) << c.what;
   }
@@ -266,6 +281,63 @@ TEST_F(Dialer, CallLogFirstCallSecondCallAndF10) {
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), log);
 }
 
+TEST_F(Dialer, TheLogLineTakesEveryByteOfTheName) {
+  // Old fixed-record files pad their names with NUL bytes.
+  const std::string name("Ann\0Smith\0\0", 12);
+  desk->table.Entry(1).SetName(name);
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  clock.Advance(3'000);
+  screen.PressExtended(scan::kF10);
+  PollKey(*desk);
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"),
+            kHeader + LineStart(Pad(name, 21) + "   #", "555-1234", "12:00:00") + "00:00:03\r\n");
+}
+
+// The disk fills up after a call's line was begun: the end of the line
+// cannot be written. What the line holds stays, and the user is told.
+TEST_F(Dialer, ALogThatCannotBeFinishedIsADiskErrorWithItsReason) {
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  const std::string begun = ReadFile("DIALLOG.LOG");
+  {
+    FileSizeLimit full(begun.size());
+    // F10 on whatever screen: the notice follows on the main screen.
+    screen.PressExtended(scan::kF10);
+    PollKey(*desk);
+    EXPECT_FALSE(desk->logLinePending);
+    EXPECT_EQ(desk->callLog, nullptr);
+    EXPECT_EQ(desk->pendingDiskError, "DIALLOG.LOG: File too large");
+    Next next = CommandLoop(*desk);
+    ASSERT_TRUE(next.Is(Next::Kind::kNotice));
+    EXPECT_EQ(next.text, kDiskErrorNotice);
+    EXPECT_EQ(next.detail, "DIALLOG.LOG: File too large");
+    Dispatch(*desk, next);
+    EXPECT_TRUE(screen.Showed(8, 22, kDiskErrorNotice));
+    EXPECT_TRUE(screen.Showed(9, 23, "DIALLOG.LOG: File too large"));
+    EXPECT_EQ(ReadFile("DIALLOG.LOG"), begun);
+  }
+
+  // Room again for a call; then the disk fills before the next one, which
+  // is not dialled to be logged where nothing can be written.
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  {
+    const std::string sent = serial.sent;
+    FileSizeLimit full(ReadFile("DIALLOG.LOG").size());
+    Next next = Call();
+    ASSERT_TRUE(next.Is(Next::Kind::kNotice));
+    EXPECT_EQ(next.detail, "DIALLOG.LOG: File too large");
+    EXPECT_EQ(serial.sent, sent);
+  }
+
+  // And on the way out the user hears of it once the terminal is back.
+  ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  const std::size_t size = ReadFile("DIALLOG.LOG").size();
+  FileSizeLimit fuller(size);
+  Shutdown(*desk);
+  ASSERT_EQ(desk->shutdownProblems.size(), 1u);
+  EXPECT_EQ(desk->shutdownProblems[0], "the last call's elapsed time is not in the call log: " +
+                                           (dir / "DIALLOG.LOG").string() + ": File too large");
+}
+
 TEST_F(Dialer, ManualDialLogLineAndAnExistingLogInOtherCase) {
   WriteFile("diallog.log", "old line\r\n");
   desk->dialMode = CallMode::kManualWithPrefix;
@@ -354,17 +426,26 @@ TEST_F(Dialer, LoggingOffLeavesTheLogUntouchedButTimesTheCall) {
   EXPECT_FALSE(desk->logLinePending);
 }
 
-TEST_F(Dialer, F10DuringTheCallEndsItAndTheWindowStays) {
+TEST_F(Dialer, TheDialSuffixSettingEndsEveryDialCommand) {
+  interpreter.settings["RINGDECK_DIAL_SUFFIX"] = ";";
+  EXPECT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(serial.sent, "ATDT555-1234;\r\nAT\r\n");
+  const std::string log = ReadFile("DIALLOG.LOG");
+  ASSERT_GE(log.size(), kHeader.size() + 42);
+  EXPECT_EQ(log.substr(kHeader.size() + 25, 17), Pad("555-1234", 17));
+}
+
+TEST_F(Dialer, F10DuringTheCallEndsItAndHangsUp) {
   screen.Press(13);
   screen.PressExtended(scan::kF10);
-  screen.keys.push_back("");
-  screen.Type("x");
-  ReadyToDial(*desk);
+  EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_FALSE(desk->callActive);
   EXPECT_FALSE(desk->logLinePending);
   const std::string log = ReadFile("DIALLOG.LOG");
   EXPECT_EQ(log.substr(log.size() - 10), "00:00:00\r\n");
-  EXPECT_NE(serial.sent.find("AT\r\n"), std::string::npos);  // hung up after all
+  EXPECT_TRUE(screen.ShowedInRow(9, "Hanging Up Modem!"));
+  EXPECT_EQ(serial.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
+  EXPECT_TRUE(screen.keys.empty());
 }
 
 TEST_F(Dialer, FailuresOnThePortAndTheDisk) {

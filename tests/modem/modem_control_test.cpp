@@ -67,16 +67,22 @@ TEST_F(ModemControl, CommandBytesReachTheModemThroughARealPort) {
     std::string expected;
     Next::Kind next;
   };
+  // A pseudo-terminal has no DTR to drop: ATH follows the last AT.
   const Case cases[] = {
-      {2, "", false, "\r\nOK\r\n", "ATM1L2\r\n\r\nAT\r\n", Next::Kind::kCommandLoop},
-      {0, "ATX4&C1", false, "\r\n0\r", "ATM0\r\nATX4&C1\r\nAT\r\n", Next::Kind::kCommandLoop},
-      {3, "ATX4", true, "AT\r\r\nOK\r\n", "AT\r\n", Next::Kind::kCommandLoop},
+      {2, "", false, "\r\nOK\r\n", "ATM1L2\r\n\r\nAT\r\nATH\r\n", Next::Kind::kCommandLoop},
+      {0, "ATX4&C1", false, "\r\n0\r", "ATM0\r\nATX4&C1\r\nAT\r\nATH\r\n",
+       Next::Kind::kCommandLoop},
+      {3, "ATX4", true, "AT\r\r\nOK\r\n", "AT\r\nATH\r\n", Next::Kind::kCommandLoop},
+      // A modem that lacks the commands says ERROR: it is there all the same.
+      {2, "AT+CMEE=1", false, "\r\nERROR\r\n", "ATM1L2\r\nAT+CMEE=1\r\nAT\r\nATH\r\n",
+       Next::Kind::kCommandLoop},
       // Nothing on the far end: the pseudo-terminal takes every byte and
       // says nothing, as a port without a modem does.
       {3, "ATX4", false, "", "ATM1L3\r\nATX4\r\nAT\r\n", Next::Kind::kModemNotResponding},
       {3, "", true, "", "AT\r\n", Next::Kind::kModemNotResponding},
       // Quiet mode and echo off: a pseudo-terminal has no lines to go by.
-      {3, "ATQ1E0", false, "", "ATM1L3\r\nATQ1E0\r\nAT\r\n", Next::Kind::kCommandLoop},
+      {3, "ATQ1E0", false, "", "ATM1L3\r\nATQ1E0\r\nAT\r\nATH\r\n",
+       Next::Kind::kCommandLoop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -279,6 +285,39 @@ TEST_F(ModemControl, HangUpShowsItsMessageAndDropsDtrTwice) {
   failing.failSend = true;
   EXPECT_FALSE(HangUpModem(*desk));
   EXPECT_FALSE(failing.SerialIsOpen());
+}
+
+TEST_F(ModemControl, WhereDtrCannotBeDroppedEachHangUpSaysATHAsWell) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> tail;  // the port's last operations
+  };
+  const Case cases[] = {
+      {"set-up", {"send AT\r\n", "dtr 0", "send ATH\r\n", "close"}},
+      {"hang-up command", {"send AT\r\n", "dtr 0", "send ATH\r\n", "close"}},
+      {"call's hang-up", {"send AT\r\n", "dtr 0", "send ATH\r\n", "dtr 0", "close"}},
+      {"shutdown", {"dtr 0", "send ATH\r\n", "close"}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    FakeSerialPort port;
+    port.dropsDtr = false;
+    UsePort(port);
+    if (what == "set-up" || what == "hang-up command") {
+      EXPECT_TRUE(ModemSetup(*desk, what != "set-up", AfterSetup::kCommandLoop)
+                      .Is(Next::Kind::kCommandLoop));
+    } else {
+      OpenPopup(*desk, 1, 2, 40, 16, 39, 14, 14);
+      ASSERT_TRUE(port.SerialOpen(2, 0, 8, 0, 300, 0));
+      if (what == "shutdown")
+        HangUpBeforeExit(*desk);
+      else
+        EXPECT_TRUE(HangUpModem(*desk));
+    }
+    ASSERT_GE(port.log.size(), c.tail.size()) << c.what;
+    EXPECT_EQ(std::vector<std::string>(port.log.end() - c.tail.size(), port.log.end()), c.tail)
+        << c.what;
+  }
 }
 
 TEST_F(ModemControl, ShutdownDuringASetUpOrACallHangsUpBeforeTheClose) {

@@ -12,7 +12,9 @@ namespace {
 
 class LineReader : public ::testing::Test {
  protected:
-  void Arrive(const std::string& bytes) { port.incoming.insert(port.incoming.end(), bytes.begin(), bytes.end()); }
+  void Arrive(const std::string& bytes) {
+    port.incoming.insert(port.incoming.end(), bytes.begin(), bytes.end());
+  }
   FakeSerialPort port;
   FakeClock clock;
   volatile std::sig_atomic_t stop = 0;
@@ -54,9 +56,13 @@ TEST(ModemReplies, WhatShowsAModemListening) {
     bool reply;
   };
   const Case cases[] = {
-      {"OK", true},      {"ok", true},          {" OK ", true},     {"0", true},
-      {"AT", true},      {"ATM1L3", true},      {"at&f", true},     {"NO CARRIER", false},
-      {"OKAY", false},   {"3", false},          {"\xFF\xFE", false}, {"A", false},
+      {"OK", true},    {"ok", true},     {" OK ", true},      {"0", true},
+      {"AT", true},    {"ATM1L3", true}, {"at&f", true},      {"NO CARRIER", false},
+      {"OKAY", false}, {"3", false},     {"\xFF\xFE", false}, {"A", false},
+      // A modem that lacks a command says so, and is there all the same.
+      {"ERROR", true}, {"4", true},     {"error", true},     {"+CME ERROR: 3", true},
+      {"ERROR --dial: no {number}", true},                   {"RING", false},
+      {"+CME", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsModemReply(c.line), c.reply) << c.line;
 }
@@ -67,10 +73,10 @@ TEST(ModemReplies, QuietModeFromTheSetUpString) {
     bool quiet;
   };
   const Case cases[] = {
-      {"", false},         {"ATQ1E0", true},   {"ate0q1", true},   {"AT&FQ1", true},
-      {"ATQ0", false},     {"ATQ", false},     {"ATQ1Q0", false},  {"ATQ0Q1", true},
-      {"AT&Q1", false},    {"AT\\Q1", false},  {"AT%Q1", false},   {"ATQ2", false},
-      {"ATE0", false},     {"AT Q1 V0", true}, {"Q", false},       {"ATX4Q1", true},
+      {"", false},      {"ATQ1E0", true},   {"ate0q1", true},  {"AT&FQ1", true},
+      {"ATQ0", false},  {"ATQ", false},     {"ATQ1Q0", false}, {"ATQ0Q1", true},
+      {"AT&Q1", false}, {"AT\\Q1", false},  {"AT%Q1", false},  {"ATQ2", false},
+      {"ATE0", false},  {"AT Q1 V0", true}, {"Q", false},      {"ATX4Q1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(SetsQuietMode(c.setup), c.quiet) << c.setup;
 }

@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -15,7 +20,6 @@
 
 #include "platform/child_process.h"
 #include "platform/file_size_limit.h"
-#include "platform/folder_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -96,18 +100,86 @@ TEST_F(FilesTest, WriteReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(Names(), std::vector<std::string>{"PHONELIS"});
 }
 
-TEST_F(FilesTest, WriteKeepsTheOldFilesMode) {
+// A save killed midway, as a kill -9 or a file-size limit kills it: the
+// temporary file stays as it was at that moment.
+void KillMidSave(const fs::path& file, std::size_t size) {
+  ASSERT_EQ(RunInChild([&] {
+              rlimit noCore{0, 0};
+              setrlimit(RLIMIT_CORE, &noCore);
+              rlimit small{4096, 4096};
+              setrlimit(RLIMIT_FSIZE, &small);
+              std::signal(SIGXFSZ, SIG_DFL);
+              return WriteFileAtomically(file, std::string(size, 'n')).ok;
+            }),
+            ChildOutcome::kDied);
+}
+
+std::vector<fs::path> Leftovers(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().find(".tmp-") != std::string::npos) found.push_back(e);
+  }
+  return found;
+}
+
+TEST_F(FilesTest, OnlyTheOwnerMayReadWhatASaveCreates) {
+  const mode_t oldMask = umask(022);
   Put("CONFDAT.DAT", "old");
   chmod((dir / "CONFDAT.DAT").c_str(), 0604);
   ASSERT_TRUE(WriteFileAtomically(dir / "CONFDAT.DAT", "new"));
-  EXPECT_EQ(ModeOf(dir / "CONFDAT.DAT"), 0604u);
+  EXPECT_EQ(ModeOf(dir / "CONFDAT.DAT"), 0604u) << "an existing file keeps its mode";
 
-  // A new file is made as any file is, through the umask.
-  mode_t old = umask(022);
-  bool ok = WriteFileAtomically(dir / "NEW", "x");
-  umask(old);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ModeOf(dir / "NEW"), 0644u);
+  ASSERT_TRUE(WriteFileAtomically(dir / "PHONELIS", "x"));
+  EXPECT_EQ(ModeOf(dir / "PHONELIS"), 0600u) << "a new file is private";
+  ASSERT_TRUE(WriteFileAtomically(dir / "export.csv", "x", NewFileMode::kUmask));
+  EXPECT_EQ(ModeOf(dir / "export.csv"), 0644u) << "a file asked for by name: the umask's";
+  AppendingFile log = OpenForAppending(dir / "DIALLOG.LOG");
+  ASSERT_NE(log.stream, nullptr);
+  std::fclose(log.stream);
+  EXPECT_EQ(ModeOf(dir / "DIALLOG.LOG"), 0600u);
+
+  // A private directory killed in the middle of a save: what is left is
+  // private too, even where the old file is open to others.
+  chmod((dir / "CONFDAT.DAT").c_str(), 0644);
+  chmod((dir / "PHONELIS").c_str(), 0600);
+  KillMidSave(dir / "PHONELIS", 10000);
+  KillMidSave(dir / "CONFDAT.DAT", 10000);
+  umask(oldMask);
+  const std::vector<fs::path> left = Leftovers(dir);
+  ASSERT_EQ(left.size(), 2u);
+  for (const fs::path& p : left) EXPECT_EQ(ModeOf(p), 0600u) << p;
+}
+
+// A process id that no process has now.
+pid_t DeadProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(FilesTest, OnlyTheLeftoversOfSavesNoOneIsMakingAreRemoved) {
+  KillMidSave(dir / "PHONELIS", 10000);
+  KillMidSave(dir / "CONFDAT.DAT", 10000);
+  ASSERT_EQ(Leftovers(dir).size(), 2u);
+  const std::string dead = std::to_string(DeadProcess());
+  Put(".phonelis.tmp-" + dead + "-3", "x");  // the file was spelt so once
+  const std::vector<std::string> kept = {
+      ".OTHER.tmp-" + dead + "-0", ".PHONELIS.tmp-" + dead, ".PHONELIS.tmp-" + dead + "-x",
+      "PHONELIS.tmp-" + dead + "-0",
+      // Its writer is alive, or somebody still holds it (a process of
+      // another PID namespace, where the number means another process).
+      ".PHONELIS.tmp-" + std::to_string(getppid()) + "-0", ".PHONELIS.tmp-" + dead + "-9"};
+  for (const std::string& name : kept) Put(name, "x");
+  const int held = open((dir / kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  RemoveLeftoverTemporaries(dir / "PHONELIS");
+  RemoveLeftoverTemporaries(dir / "CONFDAT.DAT");
+  close(held);
+  std::vector<std::string> left = kept;
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Names(), left);
 }
 
 TEST_F(FilesTest, WriteThroughALinkUpdatesTheLinkedFile) {
@@ -122,12 +194,13 @@ TEST_F(FilesTest, WriteThroughALinkUpdatesTheLinkedFile) {
 TEST_F(FilesTest, FailedWriteLeavesTheOldFileWhole) {
   const std::string old = "1\r\n" + std::string(89, 'o') + "\r\n";
   Put("PHONELIS", old);
-  bool written = true;
+  FileResult written;
   {
     FileSizeLimit limit(4096);
     written = WriteFileAtomically(dir / "PHONELIS", std::string(10000, 'n'));
   }
   EXPECT_FALSE(written);
+  EXPECT_EQ(written.Reason(), "PHONELIS: File too large");
   EXPECT_EQ(Get("PHONELIS"), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"PHONELIS"}) << "the temporary file is removed";
 
@@ -235,7 +308,7 @@ TEST_F(FilesTest, WhatASaveFindsDecidesHowItWrites) {
     fs::create_directory(folder);
     c.make(folder);
     // In a child with a deadline: a save must never wait on what it finds.
-    EXPECT_EQ(RunInChild([&] { return WriteFileAtomically(folder / "PHONELIS", kNew); }),
+    EXPECT_EQ(RunInChild([&] { return WriteFileAtomically(folder / "PHONELIS", kNew).ok; }),
               c.saved ? ChildOutcome::kTrue : ChildOutcome::kFalse);
     c.check(folder);
     ExpectNoTemporaryFile(folder);
@@ -251,14 +324,17 @@ struct PermissionCase {
   mode_t fileMode;
   bool othersFile;
   bool saved;
+  bool inPlace;  // saved by rewriting the file itself
 };
 
 constexpr PermissionCase kPermissionCases[] = {
-    {"a read-only file", 0755, false, 0444, false, false},
-    {"someone else's file", 0755, false, 0644, true, false},
-    {"a writable file in a folder closed to new files", 0555, false, 0644, false, true},
-    {"a read-only file in a folder closed to new files", 0555, false, 0444, false, false},
-    {"someone else's writable file in a shared sticky folder", 01777, true, 0666, true, true},
+    {"a read-only file", 0755, false, 0444, false, false, false},
+    {"someone else's file", 0755, false, 0644, true, false, false},
+    {"a writable file in a folder closed to new files", 0555, false, 0644, false, true, true},
+    {"a read-only file in a folder closed to new files", 0555, false, 0444, false, false, false},
+    {"someone else's writable file in a shared sticky folder", 01777, true, 0666, true, true, true},
+    // The folder cannot be opened to sync the rename: the save is done all the same.
+    {"a file in a folder the user may not read", 0333, false, 0644, false, true, false},
 };
 
 TEST_F(FilesTest, SavesHonourWhatTheUserMayWrite) {
@@ -285,15 +361,15 @@ TEST_F(FilesTest, SavesHonourWhatTheUserMayWrite) {
     chmod(folder.c_str(), c.folderMode);
     const ino_t inode = StatOf(file).st_ino;
 
-    EXPECT_EQ(RunInChild([&] { return WriteFileAtomically(file, kNew); }, user),
+    EXPECT_EQ(RunInChild([&] { return WriteFileAtomically(file, kNew).ok; }, user),
               c.saved ? ChildOutcome::kTrue : ChildOutcome::kFalse);
     chmod(folder.c_str(), 0755);
     const struct stat st = StatOf(file);
     EXPECT_EQ(GetFile(file), c.saved ? kNew : kOld);
     EXPECT_EQ(st.st_mode & 07777, c.fileMode);
     EXPECT_EQ(st.st_uid, c.othersFile ? geteuid() : uid) << "the owner stays";
-    if (c.saved && c.folderMode != 0755) {
-      EXPECT_EQ(st.st_ino, inode) << "rewritten in place";
+    if (c.saved) {
+      EXPECT_EQ(st.st_ino == inode, c.inPlace) << "rewritten in place";
     }
     ExpectNoTemporaryFile(folder);
   }
@@ -306,7 +382,7 @@ TEST_F(FilesTest, AnInPlaceRewriteThatCannotFitLeavesTheOldFile) {
   bool written = true;
   {
     FileSizeLimit limit(4096);
-    written = WriteFileAtomically(dir / "PHONELIS", big);
+    written = WriteFileAtomically(dir / "PHONELIS", big).ok;
   }
   EXPECT_FALSE(written);
   EXPECT_EQ(Get("PHONELIS"), kOld);
@@ -335,19 +411,3 @@ TEST_F(FilesTest, ReadingAnythingButARegularFileFailsAtOnce) {
 }
 
 }  // namespace
-
-TEST(FolderLockTest, OneHolderAFolderUntilItLetsGo) {
-  const std::filesystem::path folder = ::testing::TempDir() + "folder_lock_test";
-  std::filesystem::create_directories(folder);
-  {
-    FolderLock first;
-    ASSERT_EQ(first.Take(folder), FolderLock::Outcome::kHeld);
-    FolderLock second;  // another open of the folder, as another program makes
-    EXPECT_EQ(second.Take(folder), FolderLock::Outcome::kInUse);
-    EXPECT_FALSE(second.Held());
-  }
-  FolderLock after;
-  EXPECT_EQ(after.Take(folder), FolderLock::Outcome::kHeld);
-  FolderLock missing;
-  EXPECT_EQ(missing.Take(folder / "none"), FolderLock::Outcome::kUnavailable);
-}

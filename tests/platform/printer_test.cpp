@@ -186,6 +186,27 @@ TEST_F(LinuxPrinterTest, AStalledCommandTimesOutInsteadOfHanging) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// A command that never reads: its input fits the pipe, or fills it. Each
+// wait on it ends when the desk says so (Esc), at once, and the command is
+// not left running.
+TEST_F(LinuxPrinterTest, AWaitOnACommandThatNeverReadsEndsWhenTheDeskSaysSo) {
+  for (std::size_t size : {std::size_t{100}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    const std::string pidFile = (dir / "pid").string();
+    LinuxPrinter printer("|echo $$ > '" + pidFile + "'; exec sleep 100");
+    const auto start = std::chrono::steady_clock::now();
+    printer.SetKeepWaiting(
+        [&] { return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300); });
+    ASSERT_TRUE(printer.Open());
+    const bool written = printer.Write(std::string(size, 'x'));
+    EXPECT_EQ(written, size == 100) << "what the pipe holds is written at once";
+    EXPECT_FALSE(printer.Close());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const pid_t command = std::stoi(Read("pid"));
+    EXPECT_NE(kill(command, 0), 0) << "the command was stopped";
+  }
+}
+
 // Unset, the printer is lp when lp is on PATH, else /dev/lp0, which is
 // never created when it is not there.
 TEST_F(LinuxPrinterTest, UnsetItIsLpOnPathElseTheParallelDevice) {

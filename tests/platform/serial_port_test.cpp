@@ -141,6 +141,8 @@ TEST(SerialPortTest, DtrWithoutControlLinesIsNotAFailure) {
   EXPECT_TRUE(port.SerialSetDtr(1));
   // Nor are DSR and CTS there to say whether a modem is.
   EXPECT_EQ(port.SerialModemLines(), SerialPort::ModemLines::kUnknown);
+  // Speed 0 is no DTR the modem must heed: its hang-ups say ATH as well.
+  EXPECT_FALSE(port.SerialDropsDtr());
   termios t{};
   ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "desk/clock_tick.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
+#include "platform/child_process.h"
+#include "platform/peak_memory.h"
 #include "program/driver.h"
 #include "program/title_screen.h"
 
@@ -59,6 +63,31 @@ TEST_F(StartUpTest, DamagedDirectoryShowsTheDiskErrorAndGoesOn) {
   EXPECT_EQ(desk->table.Entry(2), DirectoryEntry{});
   // The notice was shown for its 3000 units on top of the title's slides.
   EXPECT_GE(clock.sleptMs, 3001 + (26 + 20 + 13) * 11);
+}
+
+// 2 GiB files of nothing but NUL bytes, as a sparse file or an old
+// fixed-record file gone wrong gives them: the desk starts as with a small
+// damaged file, reading only the start of each.
+TEST_F(StartUpTest, HugeFilesAreReadOnlyAsFarAsTheyAreUsed) {
+  constexpr off_t kHuge = off_t{2} << 30;
+  for (const char* name : {"PHONELIS", "CONFDAT.DAT"}) {
+    WriteFile(name, "");
+    ASSERT_EQ(truncate((dir / name).c_str(), kHuge), 0);
+  }
+  desk->options.noModem = true;
+  long growthKib = -1;
+  // In a child: a start that reads the files whole would hold 4 GiB.
+  EXPECT_EQ(RunInChild(
+                [&] {
+                  growthKib = peak_memory::GrowthKib([&] { StartUp(*desk); });
+                  std::cout << "peak memory grew by " << growthKib << " KiB" << std::endl;
+                  if (growthKib < 0) return true;  // no count to go by
+                  return growthKib < 64 * 1024 && desk->table.count == 1 &&
+                         desk->table.Entry(1).record == std::string(89, '\0') &&
+                         desk->settings.comPort == DefaultSettings().comPort;
+                },
+                std::nullopt, std::chrono::seconds(60)),
+            ChildOutcome::kTrue);
 }
 
 TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {

@@ -267,6 +267,7 @@ TEST_F(SettingsDesk, FailedSaveShowsTheDiskErrorAndKeepsTheSettings) {
   Next next = SaveSettings(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
   EXPECT_EQ(next.text, kDiskErrorNotice);
+  EXPECT_EQ(next.detail, "CONFDAT.DAT: No such file or directory");
   EXPECT_EQ(desk->settings.comPort, 3);
 }
 
@@ -281,7 +282,7 @@ TEST_F(SettingsDesk, ASettingsFileThatIsAPipeIsAFileErrorAtOnce) {
     expected.modemSpeed = 2400;
     Next next = SaveSettings(*desk);
     return desk->settings == expected && next.Is(Next::Kind::kNotice) &&
-           next.text == kDiskErrorNotice;
+           next.text == kDiskErrorNotice && next.detail == "CONFDAT.DAT: not a regular file";
   });
   EXPECT_EQ(outcome, ChildOutcome::kTrue);
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "CONFDAT.DAT"));

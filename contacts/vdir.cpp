@@ -1,0 +1,330 @@
+#include "contacts/vdir.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "codes/ascii_case.h"
+#include "contacts/text_conversion.h"
+#include "contacts/vcard_reader.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kExportRecordMark = "RINGDECK VDIR EXPORT 1";
+
+bool IsCardFileName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  std::string extension = AsciiLower(fs::path(name).extension().string());
+  return extension == ".vcf" || extension == ".vcard";
+}
+
+std::string UidOf(std::string_view bytes) {
+  for (const CardLine& line : CardLines(bytes)) {
+    if (line.name == "UID") return SingleLine(line.value);
+  }
+  return {};
+}
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+std::string Hex16(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+bool IsUriTel(const CardLine& line) {
+  return AsciiUpper(line.head).find("VALUE=URI") != std::string::npos;
+}
+
+bool IsCardEnd(const CardLine& line) {
+  return line.name == "END" && AsciiUpper(SingleLine(line.value)) == "VCARD";
+}
+
+std::string WithLineEnd(std::string_view raw) {
+  std::string line(raw);
+  if (line.empty() || line.back() != '\n') line += "\r\n";
+  return line;
+}
+
+// Rewrites one card's lines. TELs are matched to the entries by the number
+// as dialled, one to an entry, so a TEL another program gave types or a
+// label keeps them while its number stays.
+class CardRewrite {
+ public:
+  CardRewrite(std::string_view bytes, const std::vector<ExportedEntry>& before,
+              const std::vector<ExportedEntry>& after)
+      : lines_(CardLines(bytes)),
+        after_(after),
+        renamed_(CardName(before) != CardName(after)),
+        oldNote_(CardNote(before)),
+        telOf_(after.size(), kNone),
+        groupOf_(lines_.size()) {
+    for (std::size_t j = 0; j < lines_.size(); ++j) {
+      if (!lines_[j].group.empty()) used_.insert(lines_[j].group);
+      groupOf_[j] = lines_[j].group;
+    }
+    ClaimTels();
+  }
+
+  std::string Text() {
+    std::string out;
+    std::size_t end = LastEnd();
+    bool named = false;
+    for (std::size_t j = 0; j < lines_.size(); ++j) {
+      const CardLine& line = lines_[j];
+      if (j == end) {
+        if (renamed_ && !named) out += NameLines(after_);
+        out += Additions() + WithLineEnd(line.raw);
+        continue;
+      }
+      if (Dropped(j)) continue;
+      if (renamed_ && (line.name == "FN" || line.name == "N")) {
+        if (line.name == "FN" && !named) out += NameLines(after_);
+        named = named || line.name == "FN";
+        continue;
+      }
+      if (line.name == "NOTE" && line.value == oldNote_) {
+        std::string note = CardNote(after_);
+        if (!note.empty()) out += Folded("NOTE:" + note);
+        continue;
+      }
+      // A TEL without a group gets one, to carry its entry.
+      std::string regroup = line.group.empty() && !groupOf_[j].empty() ? groupOf_[j] + "." : "";
+      auto number = revalued_.find(j);
+      if (number != revalued_.end()) {
+        out += Folded(regroup + line.head + ":" + number->second);
+      } else {
+        out += regroup + WithLineEnd(line.raw);
+      }
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  void ClaimTels() {
+    std::vector<bool> claimed(lines_.size());
+    for (std::size_t i = 0; i < after_.size(); ++i) {
+      std::string dialled = DialledText(after_[i].number);
+      if (dialled.empty()) continue;
+      for (std::size_t j = 0; j < lines_.size(); ++j) {
+        // The value as the reader pairs a TEL with its exact entry.
+        if (claimed[j] || lines_[j].name != "TEL" ||
+            TelAsDialled(lines_[j].value, IsUriTel(lines_[j])) != dialled) {
+          continue;
+        }
+        claimed[j] = true;
+        telOf_[i] = j;
+        if (groupOf_[j].empty()) groupOf_[j] = NewGroup();
+        keptGroups_.insert(groupOf_[j]);
+        break;
+      }
+    }
+    // A changed number takes the place of one no entry holds any more,
+    // keeping its types; a tel: URI is written anew, as the reader pairs
+    // an entry only with a number written as dialled.
+    for (std::size_t i = 0; i < after_.size(); ++i) {
+      std::string dialled = DialledText(after_[i].number);
+      if (telOf_[i] != kNone || dialled.empty()) continue;
+      for (std::size_t j = 0; j < lines_.size(); ++j) {
+        if (claimed[j] || lines_[j].name != "TEL" || IsUriTel(lines_[j])) {
+          continue;
+        }
+        claimed[j] = true;
+        telOf_[i] = j;
+        revalued_[j] = dialled;
+        if (groupOf_[j].empty()) groupOf_[j] = NewGroup();
+        keptGroups_.insert(groupOf_[j]);
+        break;
+      }
+    }
+    for (std::size_t j = 0; j < lines_.size(); ++j) {
+      if (lines_[j].name == "TEL" && !claimed[j]) droppedTels_.insert(j);
+    }
+  }
+
+  // The desk's exact entries go, and so do the TELs no entry holds any
+  // more, with the labels of their groups.
+  bool Dropped(std::size_t j) const {
+    const CardLine& line = lines_[j];
+    if (line.name == kEntryProperty) return true;
+    if (droppedTels_.count(j) > 0) return true;
+    if (line.name == "X-ABLABEL" && !line.group.empty() && keptGroups_.count(line.group) == 0) {
+      return std::any_of(droppedTels_.begin(), droppedTels_.end(),
+                         [&](std::size_t t) { return lines_[t].group == line.group; });
+    }
+    return false;
+  }
+
+  std::string Additions() {
+    std::string out;
+    for (std::size_t i = 0; i < after_.size(); ++i) {
+      std::string dialled = DialledText(after_[i].number);
+      if (telOf_[i] != kNone) {
+        out += Folded(groupOf_[telOf_[i]] + "." + EntryLine(after_[i]));
+      } else if (dialled.empty()) {
+        out += Folded(EntryLine(after_[i]));
+      } else {
+        std::string group = NewGroup();
+        out += Folded(group + ".TEL:" + dialled) + Folded(group + "." + EntryLine(after_[i]));
+      }
+    }
+    return out;
+  }
+
+  std::size_t LastEnd() const {
+    for (std::size_t j = lines_.size(); j-- > 0;) {
+      if (IsCardEnd(lines_[j])) return j;
+    }
+    return lines_.size();
+  }
+
+  std::string NewGroup() {
+    for (int n = 1;; ++n) {
+      std::string group = "ITEM" + std::to_string(n);
+      if (used_.insert(group).second) return group;
+    }
+  }
+
+  std::vector<CardLine> lines_;
+  const std::vector<ExportedEntry>& after_;
+  bool renamed_;
+  std::string oldNote_;
+  std::vector<std::size_t> telOf_;    // the line of each entry's TEL
+  std::vector<std::string> groupOf_;  // each line's group, new ones given
+  std::set<std::string> used_;
+  std::set<std::string> keptGroups_;
+  std::set<std::size_t> droppedTels_;
+  std::map<std::size_t, std::string> revalued_;  // TELs given a new number
+};
+
+}  // namespace
+
+bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bool oneCardEach,
+              std::vector<VdirCard>& cards, std::string& error) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (IsCardFileName(name) && it->is_regular_file(ec)) names.push_back(name);
+  }
+  if (ec) {
+    error = "cannot read the folder " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    VdirCard card;
+    card.file = name;
+    if (!ReadWholeFile(dir / name, card.bytes)) {
+      error = "cannot read " + (dir / name).string();
+      return false;
+    }
+    FileText text = FileTextToUtf8(card.bytes, charset);
+    card.read = text.error.empty() ? ReadVcards(text.utf8, text.converted)
+                                   : FormatFault(text.errorLine, text.error);
+    if (!card.read.Ok()) {
+      error = (dir / name).string() + ": line " + std::to_string(card.read.errorLine) + ": " +
+              card.read.error;
+      return false;
+    }
+    if (oneCardEach && card.read.contacts.size() + card.read.withoutNumber > 1) {
+      error = (dir / name).string() + ": holds more than one card (a vdir has one to a file)";
+      return false;
+    }
+    for (Contact& contact : card.read.contacts) contact.file = name;
+    card.uid = UidOf(text.utf8);
+    if (card.uid.empty()) card.uid = fs::path(name).stem().string();
+    cards.push_back(std::move(card));
+  }
+  return true;
+}
+
+std::string PersonNameOf(const std::vector<ExportedEntry>& person) {
+  for (const ExportedEntry& entry : person) {
+    if (entry.name.find_first_not_of(' ') != std::string::npos) return entry.name;
+  }
+  return {};
+}
+
+std::string PersonUid(std::string_view name, const std::set<std::string>& taken) {
+  std::string uid = "rdk14-" + Hex16(Fnv1a(name));
+  std::string candidate = uid;
+  for (int n = 2; taken.count(candidate) > 0; ++n) candidate = uid + "-" + std::to_string(n);
+  return candidate;
+}
+
+std::string CardFileName(const std::string& uid) {
+  return uid + ".vcf";
+}
+
+std::string ContentHash(std::string_view bytes) {
+  return Hex16(Fnv1a(bytes));
+}
+
+std::string CardWithEntries(std::string_view bytes, const std::vector<ExportedEntry>& before,
+                            const std::vector<ExportedEntry>& after) {
+  return CardRewrite(bytes, before, after).Text();
+}
+
+std::string RecordWord(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == '%' || byte == 0x7F) {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string RecordWordText(std::string_view word) {
+  return HexEscapesDecoded(word, '%');
+}
+
+std::string FormatExportRecord(const std::vector<WrittenCard>& written) {
+  std::string out = std::string(kExportRecordMark) + "\r\n";
+  for (const WrittenCard& card : written) out += card.hash + " " + RecordWord(card.file) + "\r\n";
+  return out;
+}
+
+std::vector<WrittenCard> ParseExportRecord(std::string_view bytes) {
+  std::vector<WrittenCard> written;
+  std::size_t pos = 0;
+  bool first = true;
+  while (pos < bytes.size()) {
+    std::size_t end = std::min(bytes.find('\n', pos), bytes.size());
+    std::string line = SingleLine(bytes.substr(pos, end - pos));
+    pos = end + 1;
+    if (first) {
+      first = false;
+      if (line != kExportRecordMark) return {};
+      continue;
+    }
+    std::size_t blank = line.find(' ');
+    if (blank != 16 || line.find(' ', blank + 1) != std::string::npos) continue;
+    std::string file = RecordWordText(line.substr(blank + 1));
+    // Only a card file of the vdir itself: a record that names another path
+    // must not make an export remove it.
+    if (!IsCardFileName(file) || file.find('/') != std::string::npos) continue;
+    written.push_back({file, line.substr(0, blank)});
+  }
+  return written;
+}

@@ -1,0 +1,76 @@
+// A vdir: a folder holding one vCard file to a contact, the form in which
+// vdirsyncer keeps an address book in step with a CardDAV server (and
+// khard and other programs read it). Hidden files and files of other
+// extensions in it belong to other programs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "contacts/contact.h"
+#include "contacts/writers.h"
+
+struct VdirCard {
+  std::string file;  // its name in the folder
+  std::string bytes;
+  std::string uid;  // the card's UID, else the file's name without its extension
+  ContactsRead read;
+};
+
+// Every card file of `dir` (a regular file named *.vcf or *.vcard, not
+// hidden), in the order of their names, read in `charset` or as UTF-8.
+// `oneCardEach` holds a file to a single card, as a vdir has it. False
+// with `error` set ("ann.vcf: line 3: a line without a colon") at the
+// first file that cannot be read.
+bool ReadVdir(const std::filesystem::path& dir, const std::optional<std::string>& charset,
+              bool oneCardEach, std::vector<VdirCard>& cards, std::string& error);
+
+// The name a person's card goes by: the first entry's that has one.
+std::string PersonNameOf(const std::vector<ExportedEntry>& person);
+
+// A person's UID as this desk gives it: "rdk14-" and 16 hex digits made
+// from the name, so that the same person gets it again on every export,
+// then "-2", "-3" ... while `taken` holds it.
+std::string PersonUid(std::string_view name, const std::set<std::string>& taken);
+
+// The file of a card the desk adds to a vdir: its UID and ".vcf".
+std::string CardFileName(const std::string& uid);
+
+// A hash of a file's bytes, as 16 hex digits: what tells that a program
+// changed a card since this program last saw it (FNV-1a; not meant to stand
+// up to anyone making two files alike on purpose).
+std::string ContentHash(std::string_view bytes);
+
+// The card `bytes` (a whole card another program may have written) with
+// the desk's entries `after` in place of `before`, the entries it held for
+// the desk: its numbers and the entries carried exactly are the new ones;
+// FN and N change only when the name did, NOTE only when it still is the
+// desk's own; every other property stays as it was.
+std::string CardWithEntries(std::string_view bytes, const std::vector<ExportedEntry>& before,
+                            const std::vector<ExportedEntry>& after);
+
+// A name or UID in one of this program's record files: "%" and every
+// control character or blank as %XX, so that it is one word on one line.
+std::string RecordWord(std::string_view text);
+std::string RecordWordText(std::string_view word);
+
+// The record an export keeps in the vdir of the files it wrote, so that a
+// later export removes only its own files: a hidden file, which vdirsyncer
+// and address books pass over.
+constexpr std::string_view kExportRecordName = ".ringdeck-export";
+
+struct WrittenCard {
+  std::string file;
+  std::string hash;  // ContentHash of the bytes written
+};
+
+// "RINGDECK VDIR EXPORT 1", then a line "HASH FILE" to a file, CR LF.
+std::string FormatExportRecord(const std::vector<WrittenCard>& written);
+// The files of a record; a line it cannot read names no file (so nothing
+// is removed for it).
+std::vector<WrittenCard> ParseExportRecord(std::string_view bytes);

@@ -1,0 +1,58 @@
+// rdk14-softmodem: a program that stands where a modem would, on the line
+// the desk gives it (standard input and output). It answers the desk's
+// command lines as a modem does, turns a dial into a run of the configured
+// dial command with the number in it, and the hang-up (ATH, the line's
+// hang-up signal, the line closing) into a run of the hang-up command.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SoftModemConfig {
+  std::vector<std::string> dial;    // words; some hold {number}
+  std::vector<std::string> hangUp;  // words; none: nothing is run
+  // Not empty when the command line is wrong: the modem then answers
+  // every command line with ERROR and this reason, so that the desk's
+  // reply line shows it.
+  std::string error;
+  bool help = false;
+  bool version = false;
+};
+
+extern const char* const kSoftModemUsage;
+
+SoftModemConfig ParseSoftModemArguments(const std::vector<std::string>& args);
+
+class SoftModem {
+ public:
+  explicit SoftModem(SoftModemConfig config) : config_(std::move(config)) {}
+  // Serves the line until it closes or a SIGTERM comes; the exit status.
+  int Run(int in, int out);
+
+ private:
+  // One wait for the line or a signal; false once the line has closed or
+  // the modem is told to end.
+  bool Serve(int in);
+  bool TakeSignals();
+  void TakeByte(char c);
+  void RunLine(const std::string& line);
+  void Dial(const std::string& dialString);
+  // The end of the call being made, if any: the dial command, when it still
+  // runs, is ended, and the hang-up command runs. False when that could not
+  // be started.
+  bool EndCall();
+  void ReapChildren();
+  void Reply(const std::string& text);
+
+  SoftModemConfig config_;
+  int out_ = -1;
+  std::string line_;
+  bool lineTooLong_ = false;
+  bool inCall_ = false;
+  std::string number_;  // of the call being made
+  pid_t dialPid_ = -1;  // the dial command while it runs
+  std::string startError_;
+};

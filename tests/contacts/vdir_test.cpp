@@ -1,0 +1,450 @@
+// rdk14-contacts with a vdir: import, export and the sync both ways, over
+// real temporary folders, as vdirsyncer leaves them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "contacts/contacts_command.h"
+#include "platform/folder_lock.h"
+#include "platform/lock_holder_process.h"
+#include "stored/directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Record(const std::string& name, const std::string& number, const std::string& notes) {
+  return PadCut(name, kNameWidth) + PadCut(number, kNumberWidth) + PadCut(notes, kNotesWidth);
+}
+
+std::string Phonelis(const std::vector<std::string>& records) {
+  std::string bytes = std::to_string(records.size()) + "\r\n";
+  for (const std::string& record : records) bytes += record + "\r\n";
+  return bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A card as a server hands it out: LF line ends, no TEL groups.
+std::string Card(const std::string& uid, std::initializer_list<std::string> lines) {
+  std::string bytes = "BEGIN:VCARD\nVERSION:3.0\nUID:" + uid + "\n";
+  for (const std::string& line : lines) bytes += line + "\n";
+  return bytes + "END:VCARD\n";
+}
+
+const std::string kAnn =
+    Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
+                 "ADR:;;1 Main St;;;;"});
+const std::string kBob =
+    Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0201"});
+
+struct Outcome {
+  int code;
+  std::string err;
+};
+
+class Vdir : public ::testing::Test {
+ public:
+  Vdir() {
+    std::string templ = (fs::temp_directory_path() / "rdk14-vdir-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    root = templ;
+    desk = root / "desk";
+    vdir = root / "vdir";
+    fs::create_directory(desk);
+    fs::create_directory(vdir);
+  }
+  ~Vdir() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  Outcome Run(const std::string& command, const fs::path& folder,
+              std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--dir", folder.string(), command, "--vdir", vdir.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    int code = RunContacts(args, in, out, err);
+    return {code, err.str()};
+  }
+  Outcome Sync(const fs::path& folder) { return Run("sync", folder); }
+  Outcome Sync() { return Sync(desk); }
+
+  void PutCard(const std::string& file, const std::string& bytes) {
+    std::ofstream(vdir / file, std::ios::binary) << bytes;
+  }
+  std::string GetCard(const std::string& file) { return ReadBytes(vdir / file); }
+  void PutDesk(const std::vector<std::string>& records) {
+    std::ofstream(desk / "PHONELIS", std::ios::binary) << Phonelis(records);
+  }
+  std::string GetDesk() { return ReadBytes(desk / "PHONELIS"); }
+  // The vdir's card files and their bytes.
+  std::map<std::string, std::string> Cards() {
+    std::map<std::string, std::string> cards;
+    for (const auto& entry : fs::directory_iterator(vdir)) {
+      std::string name = entry.path().filename();
+      if (name[0] != '.') cards[name] = ReadBytes(entry.path());
+    }
+    return cards;
+  }
+
+  // The first sync of the two server cards.
+  void SyncAnnAndBob() {
+    PutCard("ann.vcf", kAnn);
+    PutCard("bob.vcf", kBob);
+    ASSERT_EQ(Sync().code, 0);
+    ASSERT_EQ(GetDesk(), Phonelis(kSynced));
+  }
+
+  const std::vector<std::string> kSynced = {Record("Ann Lee", "555 0100", "CELL"),
+                                            Record("Bob Ray", "555 0200", "WORK"),
+                                            Record("Bob Ray", "555 0201", "CELL")};
+  fs::path root;
+  fs::path desk;
+  fs::path vdir;
+};
+
+TEST_F(Vdir, ImportReadsEveryCardFileAndOnlyThose) {
+  PutCard("ann.vcf", kAnn);
+  PutCard("bob.VCARD", kBob);
+  PutCard(".ann.vcf.tmp-1", kBob);
+  PutCard("notes.txt", "not a card");
+  Outcome result = Run("import", desk);
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(GetDesk(), Phonelis(kSynced));
+  EXPECT_EQ(result.err, "imported 3 entries from " + vdir.string() + "\n");
+
+  // A card that cannot be read names its file and line, and nothing is written.
+  PutCard("bad.vcf", "BEGIN:VCARD\nVERSION:3.0\nFN Bad\nEND:VCARD\n");
+  result = Run("import", desk);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.err, "rdk14-contacts: " + (vdir / "bad.vcf").string() +
+                            ": line 3: a line without a colon; nothing written\n");
+  EXPECT_EQ(GetDesk(), Phonelis(kSynced));
+}
+
+TEST_F(Vdir, ExportWritesACardToAPersonWithTheSameUidEachTime) {
+  PutDesk({Record("Ann Lee", "555 0100", "CELL"), Record("  Heading", "", ""),
+           Record("Bob Ray", "555 0200", "WORK"), Record("Bob Ray", "555 0201", "CELL"),
+           Record("Ann Lee", "555 0999", "another Ann")});
+  PutCard("foreign.vcf", kBob);
+  ASSERT_EQ(Run("export", desk).code, 0);
+  std::map<std::string, std::string> first = Cards();
+  ASSERT_EQ(first.size(), 5u);  // two Anns, the heading, Bob, the foreign card
+  for (const auto& [file, bytes] : first) {
+    if (file == "foreign.vcf") continue;
+    EXPECT_NE(bytes.find("\r\nUID:" + fs::path(file).stem().string() + "\r\n"), std::string::npos)
+        << file;
+  }
+  // The vdir gives the same entries back, in the order of the files' names
+  // (a vdir keeps no order).
+  std::string exported = GetDesk();
+  fs::remove(vdir / "foreign.vcf");
+  fs::remove(desk / "PHONELIS");
+  ASSERT_EQ(Run("import", desk).code, 0);
+  auto lines = [](const std::string& bytes) {
+    std::multiset<std::string> set;
+    for (std::size_t at = 0; at < bytes.size(); at = bytes.find('\n', at) + 1) {
+      set.insert(bytes.substr(at, bytes.find('\n', at) - at));
+    }
+    return set;
+  };
+  EXPECT_EQ(lines(GetDesk()), lines(exported));
+  std::ofstream(desk / "PHONELIS", std::ios::binary) << exported;
+  PutCard("foreign.vcf", kBob);
+
+  // Nothing changed: every file as it was, none written again.
+  Outcome again = Run("export", desk);
+  EXPECT_EQ(again.err,
+            "exported 5 entries to " + vdir.string() + " as 4 cards (0 written, 0 removed)\n");
+  EXPECT_EQ(Cards(), first);
+
+  // A person gone: its card goes, the foreign card stays, and a card of
+  // the export's that someone changed since is left as it is.
+  std::string bobFile;
+  std::string annFile;
+  for (const auto& [file, bytes] : first) {
+    if (bytes.find("FN:Bob Ray") != std::string::npos && file != "foreign.vcf") bobFile = file;
+    if (bytes.find("555 0999") != std::string::npos) annFile = file;
+  }
+  PutCard(annFile, first[annFile] + "\r\n");
+  PutDesk({Record("Ann Lee", "555 0100", "CELL")});
+  Outcome removed = Run("export", desk);
+  EXPECT_EQ(removed.code, 0);
+  EXPECT_EQ(removed.err, "exported 1 entry to " + vdir.string() +
+                             " as 1 card (0 written, 2 removed)\n  " + annFile +
+                             ": changed since it was exported; left as it is\n");
+  EXPECT_FALSE(fs::exists(vdir / bobFile));
+  EXPECT_TRUE(fs::exists(vdir / annFile));
+  EXPECT_EQ(GetCard("foreign.vcf"), kBob);
+}
+
+TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
+  struct Case {
+    const char* what;
+    std::function<void(Vdir&)> change;
+    std::vector<std::string> desk;  // PHONELIS after the sync
+    // Texts the card files must hold after it (file: text), and texts none may hold.
+    std::vector<std::pair<std::string, std::string>> cardsHold;
+    std::vector<std::string> noCardHolds;
+    std::string summary;  // its first line's counts
+  };
+  const std::string ann = Record("Ann Lee", "555 0100", "CELL");
+  const std::string bob1 = Record("Bob Ray", "555 0200", "WORK");
+  const std::string bob2 = Record("Bob Ray", "555 0201", "CELL");
+  const Case cases[] = {
+      {"a number changed at the desk: the card keeps its types, photo and address",
+       [&](Vdir& t) {
+         t.PutDesk({ann, bob1, Record("Bob Ray", "555 0277", "CELL")});
+       },
+       {ann, bob1, Record("Bob Ray", "555 0277", "CELL")},
+       {{"bob.vcf", "TEL;TYPE=CELL:555 0277"},
+        {"bob.vcf", "TEL;TYPE=WORK:555 0200"},
+        {"bob.vcf", "X-RINGDECK-ENTRY:Bob Ray;555 0277;CELL"}},
+       {"555 0201"},
+       "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed"},
+      {"a note and a name changed at the desk",
+       [&](Vdir& t) {
+         t.PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL after 5"), bob1, bob2});
+       },
+       {Record("Ann Lee-Ray", "555 0100", "CELL after 5"), bob1, bob2},
+       {{"ann.vcf", "\nFN:Ann Lee-Ray\r\n"},
+        {"ann.vcf", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ"},
+        {"ann.vcf", "X-RINGDECK-ENTRY:Ann Lee-Ray;555 0100;CELL after 5"}},
+       {"FN:Ann Lee\n"},
+       "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed"},
+      {"a number changed in the vdir",
+       [&](Vdir& t) {
+         t.PutCard("bob.vcf",
+                   Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0222", "TEL;TYPE=CELL:555 0201"}));
+       },
+       {ann, Record("Bob Ray", "555 0222", "WORK"), bob2},
+       {},
+       {},
+       "the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 0 changed, 0 removed"},
+      {"a card changed only where the desk does not look",
+       [&](Vdir& t) {
+         t.PutCard("ann.vcf",
+                   Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100",
+                                "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ", "ADR:;;2 Side St;;;;"}));
+       },
+       {ann, bob1, bob2},
+       {{"ann.vcf", "2 Side St"}},
+       {},
+       "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 0 changed, 0 removed"},
+      {"changed on both sides: both versions on both sides",
+       [&](Vdir& t) {
+         t.PutDesk({ann, bob1, Record("Bob Ray", "555 0277", "CELL")});
+         t.PutCard("bob.vcf",
+                   Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0288"}));
+       },
+       {ann, bob1, Record("Bob Ray", "555 0277", "CELL"), Record("Bob Ray", "555 0288", "CELL")},
+       {{"bob.vcf", "555 0277"}, {"bob.vcf", "555 0288"}},
+       {"555 0201"},
+       "the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed "
+       "(1 person changed on both sides: both kept)"},
+      {"renamed on both sides: the vdir's version a card of its own",
+       [&](Vdir& t) {
+         t.PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL"), bob1, bob2});
+         t.PutCard("ann.vcf", Card("ann", {"FN:Ann Smith", "TEL;TYPE=CELL:555 0100"}));
+       },
+       {Record("Ann Lee-Ray", "555 0100", "CELL"), Record("Ann Smith", "555 0100", "CELL"), bob1,
+        bob2},
+       {{"ann.vcf", "FN:Ann Lee-Ray"}},
+       {},
+       "the directory 0 added, 1 changed, 0 removed; the vdir 1 added, 1 changed, 0 removed "
+       "(1 person changed on both sides: both kept)"},
+      {"removed at the desk: its card goes",
+       [&](Vdir& t) {
+         t.PutDesk({bob1, bob2});
+       },
+       {bob1, bob2},
+       {},
+       {"Ann Lee"},
+       "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 0 changed, 1 removed"},
+      {"removed from the vdir: the entry goes",
+       [&](Vdir& t) { fs::remove(t.vdir / "bob.vcf"); },
+       {ann},
+       {},
+       {},
+       "the directory 0 added, 0 changed, 1 removed; the vdir 0 added, 0 changed, 0 removed"},
+      {"removed at the desk, changed in the vdir: kept",
+       [&](Vdir& t) {
+         t.PutDesk({bob1, bob2});
+         t.PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111"}));
+       },
+       {bob1, bob2, Record("Ann Lee", "555 0111", "CELL")},
+       {{"ann.vcf", "555 0111"}},
+       {},
+       "the directory 1 added, 0 changed, 0 removed; the vdir 0 added, 0 changed, 0 removed"},
+      {"removed from the vdir, changed at the desk: its card written again",
+       [&](Vdir& t) {
+         fs::remove(t.vdir / "ann.vcf");
+         t.PutDesk({Record("Ann Lee", "555 0111", "CELL"), bob1, bob2});
+       },
+       {Record("Ann Lee", "555 0111", "CELL"), bob1, bob2},
+       {{"ann.vcf", "UID:ann\r\n"}, {"ann.vcf", "X-RINGDECK-ENTRY:Ann Lee;555 0111;CELL"}},
+       {},
+       "the directory 0 added, 0 changed, 0 removed; the vdir 1 added, 0 changed, 0 removed"},
+      {"new on both sides",
+       [&](Vdir& t) {
+         t.PutDesk({ann, bob1, bob2, Record("Cy Dee", "555 0300", "")});
+         t.PutCard("eve.vcf", Card("eve", {"FN:Eve Fox", "TEL:555 0400"}));
+       },
+       {ann, bob1, bob2, Record("Cy Dee", "555 0300", ""), Record("Eve Fox", "555 0400", "")},
+       {{"eve.vcf", "555 0400"}},
+       {},
+       "the directory 1 added, 0 changed, 0 removed; the vdir 1 added, 0 changed, 0 removed"},
+      {"the desk's entries as a server escaped them are no change",
+       [&](Vdir& t) {
+         t.PutDesk({ann, bob1, Record("Bob Ray", "555 0277", "CELL after 5")});
+         ASSERT_EQ(t.Sync().code, 0);
+         std::string card = t.GetCard("bob.vcf");
+         for (std::size_t at = card.find("ENTRY:"); at != std::string::npos;
+              at = card.find("ENTRY:", at + 1)) {
+           for (std::size_t end = card.find('\r', at), i = card.find(';', at);
+                i != std::string::npos && i < end; i = card.find(';', i + 2)) {
+             card.insert(i, "\\");
+             ++end;
+           }
+         }
+         t.PutCard("bob.vcf", card);
+       },
+       {ann, bob1, Record("Bob Ray", "555 0277", "CELL after 5")},
+       {{"bob.vcf", "ENTRY:Bob Ray\\;555 0277\\;CELL after 5"}},
+       {},
+       "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 0 changed, 0 removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(desk);
+    fs::remove_all(vdir);
+    fs::create_directory(desk);
+    fs::create_directory(vdir);
+    SyncAnnAndBob();
+    c.change(*this);
+    Outcome result = Sync();
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "synced " + vdir.string() + ": " + c.summary);
+    EXPECT_EQ(GetDesk(), Phonelis(c.desk));
+    std::map<std::string, std::string> cards = Cards();
+    for (const auto& [file, text] : c.cardsHold) {
+      EXPECT_NE(cards[file].find(text), std::string::npos) << file << " lacks " << text << ":\n"
+                                                           << cards[file];
+    }
+    for (const std::string& text : c.noCardHolds) {
+      for (const auto& [file, bytes] : cards) {
+        EXPECT_EQ(bytes.find(text), std::string::npos) << file << " holds " << text;
+      }
+    }
+    // Settled: the next sync has nothing to do, and no person has two cards.
+    Outcome again = Sync();
+    EXPECT_EQ(again.err, "synced " + vdir.string() +
+                             ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
+                             "0 changed, 0 removed\n");
+    EXPECT_EQ(Cards(), cards);
+  }
+}
+
+TEST_F(Vdir, SyncWritesNothingWhenItCannotGoOn) {
+  SyncAnnAndBob();
+  std::string record = ReadBytes(desk / "VDIRSYNC.DAT");
+  PutDesk({Record("Ann Lee", "555 0111", "CELL")});
+  std::map<std::string, std::string> cards = Cards();
+  const std::string before = GetDesk();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string error;
+    std::function<void()> undo;
+  };
+  std::unique_ptr<LockHolderProcess> running;
+  const Case cases[] = {
+      {"a desk runs in the folder",
+       [&] {
+         running = std::make_unique<LockHolderProcess>(desk / "PHONELIS", "rdk14");
+         ASSERT_TRUE(running->Held());
+       },
+       "the directory in " + desk.string() +
+           " is in use by a running desk, rdk14 (process PID); "
+           "end it first",
+       [&] { running.reset(); }},
+      {"a card that cannot be read", [&] { PutCard("bad.vcf", "BEGIN:VCARD\nFN:x\n"); },
+       (vdir / "bad.vcf").string() + ": line 1: this card has no END:VCARD",
+       [&] { fs::remove(vdir / "bad.vcf"); }},
+      {"two cards with one UID", [&] { PutCard("copy.vcf", kBob); },
+       vdir.string() + ": two cards hold the UID bob: bob.vcf and copy.vcf (remove one of them)",
+       [&] { fs::remove(vdir / "copy.vcf"); }},
+      {"a damaged record of the last sync",
+       [&] {
+         std::ofstream(desk / "VDIRSYNC.DAT", std::ios::binary) << "RINGDECK VDIR SYNC 1\r\n";
+       },
+       "cannot read " + (desk / "VDIRSYNC.DAT").string() +
+           ": line 2: no vdir line (remove it to sync as for the first time)",
+       [&] { std::ofstream(desk / "VDIRSYNC.DAT", std::ios::binary) << record; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    Outcome result = Sync();
+    std::string error = c.error;
+    if (running) error.replace(error.find("PID"), 3, std::to_string(running->Pid()));
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "rdk14-contacts: " + error + "; nothing written\n");
+    c.undo();
+    EXPECT_EQ(GetDesk(), before);
+    EXPECT_EQ(Cards(), cards);
+  }
+}
+
+// A card the full directory has no room for waits: it is neither taken
+// nor, at the next sync, taken for one removed at the desk.
+TEST_F(Vdir, SyncLeavesOutWhatTheFullDirectoryCannotHold) {
+  std::vector<std::string> full;
+  for (int i = 0; i < kMaxEntries - 1; ++i)
+    full.push_back(Record("P" + std::to_string(i), "1", ""));
+  PutDesk(full);
+  PutCard("bob.vcf", kBob);
+  for (int run = 0; run < 2; ++run) {
+    Outcome result = Sync();
+    EXPECT_EQ(result.code, 3);
+    EXPECT_NE(result.err.find("\n  left out: Bob Ray (bob.vcf)\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(GetDesk(), Phonelis(full));
+    EXPECT_EQ(GetCard("bob.vcf"), kBob);
+  }
+  full.pop_back();
+  PutDesk(full);
+  EXPECT_EQ(Sync().code, 0);
+  EXPECT_EQ(ReadBytes(desk / "PHONELIS").find("Bob Ray") != std::string::npos, true);
+}
+
+// Two desks syncing one vdir in turn see each other's changes.
+TEST_F(Vdir, TwoDesksMeetThroughOneVdir) {
+  SyncAnnAndBob();
+  fs::path other = root / "other";
+  fs::create_directory(other);
+  ASSERT_EQ(Sync(other).code, 0);
+  EXPECT_EQ(ReadBytes(other / "PHONELIS"), GetDesk());
+  PutDesk(
+      {Record("Ann Lee", "555 0100", "CELL, ask for Ann"), Record("Bob Ray", "555 0200", "WORK")});
+  ASSERT_EQ(Sync().code, 0);
+  ASSERT_EQ(Sync(other).code, 0);
+  EXPECT_EQ(ReadBytes(other / "PHONELIS"), GetDesk());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Two desks share one address book on a CardDAV server, as an office runs
+# them: Radicale serves it on 127.0.0.1, vdirsyncer keeps a vdir of it for
+# each desk, and rdk14-contacts syncs each desk's PHONELIS with its vdir.
+# Every one of them runs as a process of its own.
+# Usage: vdir_server_test.sh RDK14_CONTACTS
+# Exits 77 (skipped) when radicale, vdirsyncer, curl or python3 is missing.
+set -euo pipefail
+contacts=$1
+for tool in radicale vdirsyncer curl python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (apt-get install radicale vdirsyncer curl)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+server=""
+cleanup() {
+  [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+book="http://127.0.0.1:$port/office/book/"
+cat >"$work/radicale.conf" <<EOF
+[server]
+hosts = 127.0.0.1:$port
+[auth]
+type = none
+[storage]
+filesystem_folder = $work/collections
+[logging]
+level = warning
+EOF
+radicale --config "$work/radicale.conf" >"$work/radicale.log" 2>&1 &
+server=$!
+for _ in $(seq 100); do
+  curl -sf -o /dev/null -u office:x "http://127.0.0.1:$port/.web/" && break
+  kill -0 "$server" 2>/dev/null || fail "radicale did not start: $(cat "$work/radicale.log")"
+  sleep 0.1
+done
+
+dav() { curl -sS -u office:x "$@"; }
+dav -f -X MKCOL "$book" -H 'Content-Type: application/xml' --data '<?xml version="1.0"?>
+<mkcol xmlns="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><set><prop>
+<resourcetype><collection/><CR:addressbook/></resourcetype></prop></set></mkcol>' >/dev/null
+put_card() {
+  dav -f -X PUT -H 'Content-Type: text/vcard' --data-binary @- "$book$1.vcf" >/dev/null
+}
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann-lee\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;TYPE=CELL:555 0100\r\nEMAIL:ann@example.com\r\nEND:VCARD\r\n' |
+  put_card ann-lee
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob-ray\r\nFN:Bob Ray\r\nTEL;TYPE=WORK:555 0200\r\nTEL;TYPE=CELL:555 0201\r\nEND:VCARD\r\n' |
+  put_card bob-ray
+
+# A desk: its folder, its vdir and vdirsyncer's configuration for it.
+make_desk() {
+  mkdir -p "$work/$1/desk" "$work/$1/vdir"
+  cat >"$work/$1/vdirsyncer.conf" <<EOF
+[general]
+status_path = "$work/$1/status/"
+
+[pair book]
+a = "desk"
+b = "server"
+collections = null
+conflict_resolution = "b wins"
+
+[storage desk]
+type = "filesystem"
+path = "$work/$1/vdir/"
+fileext = ".vcf"
+
+[storage server]
+type = "carddav"
+url = "$book"
+username = "office"
+password = "x"
+EOF
+  vdirsyncer -c "$work/$1/vdirsyncer.conf" discover book >/dev/null </dev/null
+}
+# The two commands of the README, run as its timer runs them.
+sync_desk() {
+  vdirsyncer -c "$work/$1/vdirsyncer.conf" sync >/dev/null 2>&1 || fail "vdirsyncer sync failed for $1"
+  "$contacts" --dir "$work/$1/desk" sync --vdir "$work/$1/vdir" ||
+    fail "rdk14-contacts sync failed for $1"
+  vdirsyncer -c "$work/$1/vdirsyncer.conf" sync >/dev/null 2>&1 || fail "vdirsyncer sync failed for $1"
+}
+record() { printf '%-21s%-30s%-38s' "$1" "$2" "$3"; }
+holds() { grep -qF "$(record "$2" "$3" "$4")" "$work/$1/desk/PHONELIS"; }
+server_cards() { dav -X PROPFIND -H 'Depth: 1' "$book" | grep -o '\.vcf</href>' | wc -l; }
+
+make_desk first
+sync_desk first
+holds first "Ann Lee" "555 0100" "CELL ann@example.com" || fail "Ann Lee is not in the directory"
+holds first "Bob Ray" "555 0200" "WORK" || fail "Bob Ray's work number is not in the directory"
+holds first "Bob Ray" "555 0201" "CELL" || fail "Bob Ray's mobile is not in the directory"
+
+# The desk changes Bob Ray's work number: PHONELIS rewritten whole, through
+# a file renamed over it, as rdk14 saves it.
+python3 - "$work/first/desk/PHONELIS" <<'EOF'
+import os, sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+old = b"Bob Ray".ljust(21) + b"555 0200".ljust(30)
+new = b"Bob Ray".ljust(21) + b"555 0299".ljust(30)
+assert data.count(old) == 1, data
+open(path + ".new", "wb").write(data.replace(old, new))
+os.rename(path + ".new", path)
+EOF
+sync_desk first
+card=$(dav -f "${book}bob-ray.vcf")
+grep -q '555 0299' <<<"$card" || fail "the server's card lacks the new number: $card"
+grep -q '555 0200' <<<"$card" && fail "the server's card still holds the old number: $card"
+grep -q 'TYPE=WORK' <<<"$card" || fail "the server's card lost the number's type: $card"
+[[ $(server_cards) == 2 ]] || fail "the server holds $(server_cards) cards, not 2"
+
+# A second desk syncing the same server sees the change.
+make_desk second
+sync_desk second
+holds second "Bob Ray" "555 0299" "WORK" || fail "the second desk lacks the change"
+cmp -s "$work/first/desk/PHONELIS" "$work/second/desk/PHONELIS" ||
+  fail "the two desks' directories differ"
+# And nothing more moves: no card doubled by the second desk's sync.
+sync_desk first
+[[ $(server_cards) == 2 ]] || fail "the server holds $(server_cards) cards after both desks synced"
+echo "vdir sync through radicale and vdirsyncer: all steps pass"
