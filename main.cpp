@@ -139,6 +139,13 @@ int main(int argc, char** argv) {
   const CommandLine line = ReadCommandLine({argv + 1, argv + argc});
   if (std::optional<int> exitCode = Answered(line)) return *exitCode;
 
+  // A printing setting the desk cannot follow is said now, not at the
+  // first printout.
+  if (const std::string error = LinuxPrinter::CharsetSettingError(); !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kExitCannotStart;
+  }
+
   // Two desks on one directory would each save their own table over the
   // other's changes.
   FolderLock folderLock;

@@ -4,12 +4,6 @@
 // in /proc/PID/status). The call screen and the keypad run with COM2 on a
 // pseudo-terminal standing in for the modem.
 //   wakeups_bench [seconds]   (default 10)
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,41 +13,10 @@
 #include <vector>
 
 #include "e2e/e2e_harness.h"
+#include "e2e/pty_modem.h"
 #include "stored/settings.h"
 
 namespace {
-
-// A modem that takes whatever is sent and never answers, so a waiting call
-// screen has nothing but the clock to wake it.
-class SilentModem {
- public:
-  SilentModem() {
-    char path[256];
-    if (openpty(&master_, &slave_, path, nullptr, nullptr) != 0) std::exit(2);
-    name = path;
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    reader_ = std::thread([this] {
-      char buffer[256];
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0 && read(master_, buffer, sizeof buffer) <= 0) return;
-      }
-    });
-  }
-  ~SilentModem() {
-    stop_ = true;
-    reader_.join();
-    close(master_);
-    close(slave_);
-  }
-  std::string name;
-
- private:
-  int master_ = -1, slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread reader_;
-};
 
 long VoluntarySwitches(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -84,7 +47,7 @@ const Screen kScreens[] = {
     {"call screen", {"Enter", "Enter"}, true, "Now Dialing"},
 };
 
-e2e::Options OptionsFor(const Screen& screen, const SilentModem& modem) {
+e2e::Options OptionsFor(const Screen& screen, const e2e::AnsweringModem& modem) {
   if (!screen.modem) return e2e::WithArgs({"/N"});
   const std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Ann Smith", "555-1234")}));
@@ -101,7 +64,9 @@ e2e::Options OptionsFor(const Screen& screen, const SilentModem& modem) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  SilentModem modem;
+  // A modem that answers the set-up and the dial with OK and is silent
+  // after: a waiting call screen has nothing but the clock to wake it.
+  e2e::AnsweringModem modem;
   std::printf("wake-ups of a waiting rdk14 in %d s (voluntary context switches)\n", seconds);
   for (const Screen& screen : kScreens) {
     e2e::Terminal t(OptionsFor(screen, modem));

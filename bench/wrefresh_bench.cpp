@@ -27,6 +27,9 @@ class NullConsole : public Console {
   bool HasColours() override { return true; }
   void Suspend(std::string_view) override {}
   void Resume() override {}
+  std::string TerminalText(std::string_view text, TextCharset) override {
+    return std::string(text);
+  }
   const Cell* volatile seen = nullptr;
 };
 

@@ -58,7 +58,26 @@ constexpr Alias kAliases[] = {
     {U'\u2205', 237},  // empty set
     {U'\u2208', 238},  // element of
 };
+// The small letters with a capital in CP437, and that capital.
+struct CasePair {
+  std::uint8_t small;
+  std::uint8_t capital;
+};
+constexpr CasePair kCasePairs[] = {
+    {129, 154}, {130, 144}, {132, 142}, {134, 143}, {135, 128}, {145, 146}, {148, 153}, {164, 165},
+};
 }  // namespace
+
+std::string Cp437Upper(std::string_view cp437) {
+  std::string text(cp437);
+  for (char& c : text) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code >= 'a' && code <= 'z') c = static_cast<char>(code - 'a' + 'A');
+    for (const CasePair& pair : kCasePairs)
+      if (pair.small == code) c = static_cast<char>(pair.capital);
+  }
+  return text;
+}
 
 char Cp437AsciiFallback(std::uint8_t code) {
   if (code < 32) return kLowFallback[code];
@@ -95,5 +114,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string Cp437GlyphsToUtf8(std::string_view cp437) {
   std::string out;
   for (char c : cp437) AppendUtf8(out, kCp437ToUnicode[static_cast<std::uint8_t>(c)]);
+  return out;
+}
+
+std::string Cp437TextToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < 128) {
+      out += c;
+    } else {
+      AppendUtf8(out, kCp437ToUnicode[code]);
+    }
+  }
   return out;
 }

@@ -2,16 +2,17 @@
 // RINGDECK_VIEWER setting names (with its options, as PAGER carries them),
 // else less. The keys that would have been queued for it (Ins, the topic,
 // Enter) become its start-up search, so the help document opens at the
-// section of the screen the user was on.
+// section of the screen the user was on. Both files reach it in the
+// terminal's charset.
 #include "desk/viewer.h"
 
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "codes/cp437.h"
 #include "desk/desk.h"
 #include "platform/files.h"
+#include "platform/private_folder.h"
 
 namespace {
 
@@ -89,13 +90,30 @@ std::string FileArgument(const std::filesystem::path& path) {
   return text;
 }
 
+// Viewers read their search as a regular expression: a character special
+// there goes in brackets, where it is itself. (Without UTF-8 the topic
+// lines' │ is |, which would otherwise match on the first line.)
+std::string SearchPattern(std::string_view text) {
+  constexpr std::string_view kSpecial = "|.*+?$(){}";
+  std::string pattern;
+  for (char c : text) {
+    if (kSpecial.find(c) == std::string_view::npos) {
+      pattern += c;
+    } else {
+      pattern += {'[', c, ']'};
+    }
+  }
+  return pattern;
+}
+
 // Queues Ins, the topic and Enter as the keyboard would hold them (15 keys
 // at most, so a long topic loses its end and the Enter), then takes the
-// topic keys back out as the viewer's search text in UTF-8. The queue is
-// left empty: those keys were meant for the viewer, not for this program.
+// topic keys back out as the viewer's search text in the terminal's
+// charset. The queue is left empty: those keys were meant for the viewer,
+// not for this program.
 std::string HelpSearch(Desk& desk) {
   desk.keyboard.StuffKeys(std::string("\0R", 2) + desk.helpTopic + "\r");
-  std::string search;
+  std::string topic;
   bool first = true;
   for (auto [ch, scanCode] : desk.keyboard.Queue()) {
     if (first) {  // the Ins that opens the viewer's search
@@ -103,10 +121,24 @@ std::string HelpSearch(Desk& desk) {
       continue;
     }
     if (ch == '\r') break;
-    AppendUtf8(search, kCp437ToUnicode[ch]);
+    topic += static_cast<char>(ch);
   }
   desk.keyboard.FlushQueue();
-  return search;
+  return SearchPattern(desk.console.TerminalText(topic, TextCharset::kCp437));
+}
+
+// The file as the viewer should get it: the file itself when the terminal's
+// charset spells it the same, else a converted copy of the same name in
+// `copies`. Where no copy can be made the file itself still shows, with
+// its bytes as stored.
+std::filesystem::path InTerminalCharset(Desk& desk, const std::filesystem::path& file,
+                                        TextCharset charset, PrivateFolder& copies) {
+  std::string bytes;
+  if (!ReadWholeFile(file, bytes)) return file;
+  const std::string converted = desk.console.TerminalText(bytes, charset);
+  if (converted == bytes || !copies.Make()) return file;
+  const std::filesystem::path copy = copies.Path() / file.filename();
+  return WriteFileAtomically(copy, converted) ? copy : file;
 }
 
 // Hands the terminal to the viewer with `arguments` after its own and takes
@@ -131,14 +163,19 @@ std::optional<Next> ShowHelp(Desk& desk) {
   std::vector<std::string> arguments;
   std::string search = HelpSearch(desk);
   if (!search.empty()) arguments.push_back("+/" + search);
-  arguments.push_back(FileArgument(*document));
+  // The document is UTF-8: a terminal of another charset gets a copy in its
+  // own, where the search text finds the topic lines.
+  PrivateFolder copies;
+  arguments.push_back(FileArgument(InTerminalCharset(desk, *document, TextCharset::kUtf8, copies)));
   if (!RunViewer(desk, *viewer, arguments)) return Next::Notice(kViewerMissing);
   return std::nullopt;
 }
 
-std::optional<Next> ViewFile(Desk& desk, const std::filesystem::path& file) {
+std::optional<Next> ViewFile(Desk& desk, const std::filesystem::path& file, TextCharset stored) {
   std::optional<Viewer> viewer = FindViewer(desk);
-  if (!viewer || !RunViewer(desk, *viewer, {FileArgument(file)}))
-    return Next::Notice(kViewerMissing);
+  if (!viewer) return Next::Notice(kViewerMissing);
+  PrivateFolder copies;
+  const std::filesystem::path shown = InTerminalCharset(desk, file, stored, copies);
+  if (!RunViewer(desk, *viewer, {FileArgument(shown)})) return Next::Notice(kViewerMissing);
   return std::nullopt;
 }

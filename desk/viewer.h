@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "desk/flow.h"
+#include "platform/console.h"
 
 class Desk;
 
@@ -14,9 +15,11 @@ class Desk;
 // instead of coming back, when the viewer or the document is missing.
 std::optional<Next> ShowHelp(Desk& desk);
 
-// Shows `file` in the viewer; answers the viewer-missing notice when no
-// viewer could be started, nothing once it has ended.
-std::optional<Next> ViewFile(Desk& desk, const std::filesystem::path& file);
+// Shows `file`, whose text is in `stored`, in the viewer: a converted copy
+// where the terminal's charset spells it otherwise. Answers the
+// viewer-missing notice when no viewer could be started, nothing once it
+// has ended.
+std::optional<Next> ViewFile(Desk& desk, const std::filesystem::path& file, TextCharset stored);
 
 // `name` in `dir`, its name matched in any case, when it is a regular file
 // (a folder, or a FIFO that would block the viewer, counts as missing).

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "codes/ascii_case.h"
+#include "codes/cp437.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/desk_files.h"
@@ -20,6 +20,10 @@ constexpr std::size_t kMaxSearchLength = 21;
 constexpr MovableBounds kFindBounds{2, 14, 2, 21};
 constexpr int kTypedText = 15;
 constexpr int kBlinkingWhite = 31;
+// The codes a search text takes: the printable ASCII and the CP437
+// characters the user types in the terminal's own charset (not 255, a
+// blank's look-alike).
+constexpr int kFirstTyped = 32, kLastTyped = 254;
 
 constexpr const char* kFindPrompt =
     " Type The Letters To Search For.  'F2' To Continue.  'Esc' Exits ";
@@ -53,9 +57,9 @@ void ShowSearchText(Desk& desk, const std::string& text) {
 // The first entry from the search start on that holds the text anywhere in
 // its 89 characters, across field borders too. No wrap-around.
 std::optional<int> FindFrom(const DirectoryTable& table, const std::string& text, int start) {
-  const std::string wanted = AsciiUpper(text);
+  const std::string wanted = Cp437Upper(text);
   for (int i = start; i <= table.count; ++i) {
-    if (AsciiUpper(table.Entry(i).record).find(wanted) != std::string::npos) return i;
+    if (Cp437Upper(table.Entry(i).record).find(wanted) != std::string::npos) return i;
   }
   return std::nullopt;
 }
@@ -133,7 +137,7 @@ Next FindScreen(Desk& desk) {
     if (code == key::kBackspace) {
       if (!state.text.empty()) state.text.pop_back();
       Search(desk, state);
-    } else if (code >= 32 && code <= 127) {
+    } else if (code >= kFirstTyped && code <= kLastTyped) {
       state.text += key[0];
       if (state.text.size() > kMaxSearchLength) {
         state.text.resize(kMaxSearchLength);

@@ -17,6 +17,7 @@ Next ViewCallLog(Desk& desk) {
   if (!log) return Next::Notice(kLogMissing);
   // The line of a call still being timed may wait in the buffer; show it too.
   if (desk.callLog) std::fflush(desk.callLog);
-  if (std::optional<Next> notice = ViewFile(desk, *log)) return *notice;
+  // The log keeps CP437 bytes; the viewer gets it in the terminal's charset.
+  if (std::optional<Next> notice = ViewFile(desk, *log, TextCharset::kCp437)) return *notice;
   return ReturnToMain(desk);
 }

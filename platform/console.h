@@ -18,6 +18,10 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// What a text handed to another program is written in: the desk's own
+// CP437, or UTF-8 (the help document).
+enum class TextCharset { kCp437, kUtf8 };
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -55,4 +59,9 @@ class Console {
   virtual void Suspend(std::string_view banner) = 0;
   // Takes the terminal back after Suspend; the caller repaints.
   virtual void Resume() = 0;
+
+  // `text` as the terminal's own charset spells it, for a program the desk
+  // hands the terminal to (the viewer): control codes stay control codes,
+  // and a character the charset lacks becomes an ASCII look-alike.
+  virtual std::string TerminalText(std::string_view text, TextCharset from) = 0;
 };

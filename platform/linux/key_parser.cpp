@@ -1,14 +1,13 @@
 #include "platform/linux/key_parser.h"
 
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "codes/cp437.h"
 #include "codes/key_codes.h"
@@ -16,37 +15,23 @@
 
 namespace {
 
-constexpr char kEsc = 27;
-// Longer than any key's sequence: what runs on past this is not a key.
-constexpr std::size_t kLongestSequence = 16;
+constexpr int kEsc = 27;
+constexpr int kBel = 7;
+// Longer than any key's sequence; the bytes of a longer one are not kept,
+// only counted until its end, and it is no key.
+constexpr std::size_t kKeptBytes = 32;
 constexpr int kLongestEscDelayMs = 10000;
+// The xterm modifier parameter: 1 none, 2 Shift, 3 Alt, 5 Ctrl, and sums.
+constexpr int kNoModifier = 1, kShift = 2;
 
-KeyCode Ordinary(int code) {
-  return KeyCode(1, static_cast<char>(code));
-}
-KeyCode Extended(int scan) {
-  return KeyCode{'\0', static_cast<char>(scan)};
-}
-
-struct KeyCodeScan {
-  int code;
+struct NumberScan {
+  int number;
   int scan;
 };
-// The keys ncurses reports by its own codes. The keypad's corner keys and
-// the Find/Select names of ESC [ 1 ~ and ESC [ 4 ~ stand for Home and End,
-// as the PC keypad has them.
-constexpr KeyCodeScan kCursesKeys[] = {
-    {KEY_HOME, scan::kHome},  {KEY_A1, scan::kHome},     {KEY_FIND, scan::kHome},
-    {KEY_UP, scan::kUp},      {KEY_PPAGE, scan::kPgUp},  {KEY_A3, scan::kPgUp},
-    {KEY_LEFT, scan::kLeft},  {KEY_RIGHT, scan::kRight}, {KEY_END, scan::kEnd},
-    {KEY_C1, scan::kEnd},     {KEY_SELECT, scan::kEnd},  {KEY_DOWN, scan::kDown},
-    {KEY_NPAGE, scan::kPgDn}, {KEY_C3, scan::kPgDn},     {KEY_IC, scan::kIns},
-    {KEY_DC, scan::kDel},
-};
-
 // ESC [ n ~ sequences: the number and its key (VT220, xterm, rxvt, the
-// Linux console).
-constexpr KeyCodeScan kTildeKeys[] = {
+// Linux console). 23 and up are F11, F12 and the Shift-F keys of rxvt and
+// the Linux console: no key here.
+constexpr NumberScan kTildeKeys[] = {
     {1, scan::kHome}, {2, scan::kIns},  {3, scan::kDel},  {4, scan::kEnd}, {5, scan::kPgUp},
     {6, scan::kPgDn}, {7, scan::kHome}, {8, scan::kEnd},  {11, scan::kF1}, {12, scan::kF2},
     {13, scan::kF3},  {14, scan::kF4},  {15, scan::kF5},  {17, scan::kF6}, {18, scan::kF7},
@@ -57,51 +42,144 @@ struct FinalScan {
   char final;
   int scan;
 };
-// The final letter of ESC [ x and ESC O x (with or without modifier numbers).
-constexpr FinalScan kFinalKeys[] = {
-    {'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight}, {'D', scan::kLeft},
-    {'H', scan::kHome}, {'F', scan::kEnd},  {'P', scan::kF1},    {'Q', scan::kF2},
-    {'R', scan::kF3},   {'S', scan::kF4},
+// The cursor keys: the final letter of ESC [ x and ESC O x.
+constexpr FinalScan kCursorFinals[] = {
+    {'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight},
+    {'D', scan::kLeft}, {'H', scan::kHome}, {'F', scan::kEnd},
+};
+// F1-F4 as ESC O P .. ESC O S (and ESC [ P .. S with no parameters).
+constexpr FinalScan kFunctionFinals[] = {
+    {'P', scan::kF1}, {'Q', scan::kF2}, {'R', scan::kF3}, {'S', scan::kF4}};
+// rxvt's Shift with an arrow, ESC [ a .. d: the arrow, as on the PC.
+constexpr FinalScan kShiftArrowFinals[] = {
+    {'a', scan::kUp}, {'b', scan::kDown}, {'c', scan::kRight}, {'d', scan::kLeft}};
+
+struct FinalCharacter {
+  char final;
+  char character;
+};
+// The keypad in application mode, ESC O and a letter: the character printed
+// on the key, as a PC keypad with Num Lock on types it (in numeric mode the
+// terminal sends those characters itself).
+constexpr FinalCharacter kKeypadFinals[] = {
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'k', '+'}, {'m', '-'},
+    {'j', '*'}, {'o', '/'}, {'n', '.'}, {'l', ','}, {'X', '='}, {'M', key::kEnter},
 };
 
-int ScanOfFinal(char final) {
-  for (const FinalScan& k : kFinalKeys)
-    if (k.final == final) return k.scan;
+template <typename Entry, std::size_t N>
+const Entry* FindFinal(const Entry (&table)[N], char final) {
+  for (const Entry& entry : table)
+    if (entry.final == final) return &entry;
+  return nullptr;
+}
+
+int TildeScan(int number) {
+  for (const NumberScan& k : kTildeKeys)
+    if (k.number == number) return k.scan;
   return 0;
 }
 
-// The first number of a parameter list such as "5" or "15;2"; 0 when none.
-int FirstParameter(std::string_view params) {
-  int n = 0;
-  auto [end, ec] = std::from_chars(params.data(), params.data() + params.size(), n);
-  (void)end;
-  return ec == std::errc() ? n : 0;
+bool IsFunctionKey(int scanCode) {
+  return scanCode >= scan::kF1 && scanCode <= scan::kF10;
 }
 
-// The scan code of a finished ESC [ params final sequence; 0 for sequences
-// that are not keys (focus and mouse reports, modified keys we do not use).
-int ScanOfCsi(std::string_view params, char final) {
-  if (final == '~') {
-    const int n = FirstParameter(params);
-    for (const KeyCodeScan& k : kTildeKeys)
-      if (k.code == n) return k.scan;
-    return 0;
+// The numbers of a parameter list such as "", "5" or "1;2" (an empty one
+// counts as 1); nothing when it holds anything else, as the private
+// reports (ESC [ ? ..., ESC [ < ...) do.
+std::optional<std::vector<int>> Parameters(std::string_view text) {
+  std::vector<int> numbers;
+  if (text.empty()) return numbers;
+  for (;;) {
+    const std::size_t end = std::min(text.find(';'), text.size());
+    int n = kNoModifier;
+    if (end > 0) {
+      auto [stop, ec] = std::from_chars(text.data(), text.data() + end, n);
+      if (ec != std::errc() || stop != text.data() + end) return std::nullopt;
+    }
+    numbers.push_back(n);
+    if (end == text.size()) return numbers;
+    text.remove_prefix(end + 1);
   }
-  return ScanOfFinal(final);
+}
+
+// The key with the modifier the terminal sent: Shift leaves a cursor or
+// editing key as it is (the PC gives the same code); any other modifier,
+// and any with a function key, gives a PC code the desk never tests.
+KeyCode WithModifier(int scanCode, int modifier) {
+  if (modifier == kNoModifier || (modifier == kShift && !IsFunctionKey(scanCode)))
+    return ExtendedKey(scanCode);
+  return {};
+}
+
+// The modifier of a letter-final sequence: none for no parameters, m for
+// "1;m" (xterm) or a lone "m" (ESC O 2 P, older terminals); 0 otherwise.
+int LetterModifier(const std::vector<int>& p) {
+  if (p.empty()) return kNoModifier;
+  if (p.size() == 1) return p[0];
+  if (p.size() == 2 && p[0] == 1) return p[1];
+  return 0;
+}
+
+KeyCode DecodeCsi(std::string_view params, char final) {
+  const std::optional<std::vector<int>> p = Parameters(params);
+  if (!p) return {};
+  if (final == '~') {
+    if (p->empty() || p->size() > 2) return {};
+    const int scanCode = TildeScan((*p)[0]);
+    if (scanCode == 0) return {};
+    return WithModifier(scanCode, p->size() == 2 ? (*p)[1] : kNoModifier);
+  }
+  if (const FinalScan* k = FindFinal(kCursorFinals, final))
+    return WithModifier(k->scan, LetterModifier(*p));
+  // With parameters these are modified F keys, or a cursor position report
+  // (ESC [ row ; column R).
+  if (p->empty()) {
+    if (const FinalScan* k = FindFinal(kFunctionFinals, final)) return ExtendedKey(k->scan);
+    if (const FinalScan* k = FindFinal(kShiftArrowFinals, final)) return ExtendedKey(k->scan);
+  }
+  return {};
+}
+
+KeyCode DecodeSs3(std::string_view params, char final) {
+  const std::optional<std::vector<int>> p = Parameters(params);
+  if (!p) return {};
+  const int modifier = LetterModifier(*p);
+  if (const FinalScan* k = FindFinal(kCursorFinals, final)) return WithModifier(k->scan, modifier);
+  if (const FinalScan* k = FindFinal(kFunctionFinals, final))
+    return WithModifier(k->scan, modifier);
+  if (const FinalCharacter* k = FindFinal(kKeypadFinals, final))
+    return modifier == kNoModifier ? OrdinaryKey(k->character) : KeyCode{};
+  return {};
+}
+
+// A finished ESC [ ... or ESC O ... sequence as a key; empty for the
+// sequences that are not keys of the desk.
+KeyCode Decode(std::string_view seq) {
+  const char introducer = seq[1];
+  const char final = seq.back();
+  const std::string_view params = seq.substr(2, seq.size() - 3);
+  if (introducer == 'O') return DecodeSs3(params, final);
+  // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
+  if (params == "[")
+    return final >= 'A' && final <= 'E' ? ExtendedKey(scan::kF1 + (final - 'A')) : KeyCode{};
+  return DecodeCsi(params, final);
 }
 
 bool IsFinalByte(int byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
-bool IsParameterByte(int byte) {
-  return byte >= 0x20 && byte <= 0x3F;
-}
 bool IsPrintable(int byte) {
   return byte >= ' ' && byte <= '~';
 }
+// After an Esc these open a sequence: CSI, SS3, OSC and DCS.
+bool IsIntroducer(int byte) {
+  return byte == '[' || byte == 'O' || byte == ']' || byte == 'P';
+}
 }  // namespace
 
-KeyParser::KeyParser(int escDelayMs, bool utf8) : escDelayMs_(escDelayMs), utf8_(utf8) {}
+KeyParser::KeyParser(int escDelayMs, InputCharset charset, std::vector<TerminalKey> terminalKeys)
+    : escDelayMs_(escDelayMs), charset_(charset), terminalKeys_(std::move(terminalKeys)) {}
 
 int KeyParser::EscDelayFromSetting(const char* value) {
   if (value == nullptr || *value == '\0') return kDefaultEscDelayMs;
@@ -127,23 +205,7 @@ int KeyParser::MsUntilDecided(std::int64_t nowMs) const {
 }
 
 void KeyParser::Tick(std::int64_t nowMs) {
-  if (Pending() && MsUntilDecided(nowMs) == 0) FlushEscapeAsKeys();
-}
-
-void KeyParser::FeedKeyCode(int code, std::int64_t nowMs) {
-  Tick(nowMs);
-  // A key ncurses decoded ends whatever was being gathered before it.
-  FlushEscapeAsKeys();
-  utf8Needed_ = 0;
-  altCharacter_ = false;
-  if (code >= KEY_F(1) && code <= KEY_F(10)) {
-    Push(Extended(scan::kF1 + (code - KEY_F(1))));
-    return;
-  }
-  if (code == KEY_ENTER) return Push(Ordinary(key::kEnter));
-  if (code == KEY_BACKSPACE) return Push(Ordinary(key::kBackspace));
-  for (const KeyCodeScan& k : kCursesKeys)
-    if (k.code == code) return Push(Extended(k.scan));
+  if (Pending() && MsUntilDecided(nowMs) == 0) CutShort();
 }
 
 void KeyParser::FeedByte(int byte, std::int64_t nowMs) {
@@ -158,27 +220,30 @@ void KeyParser::FeedByte(int byte, std::int64_t nowMs) {
 
 void KeyParser::FeedFresh(int byte) {
   if (utf8Needed_ > 0) return FeedUtf8(byte);
-  if (byte == kEsc) {
-    escape_.assign(1, kEsc);
-    lastEscapeByteMs_ = nowMs_;
-    return;
-  }
+  if (byte == kEsc) return StartEscape();
   if (byte < 128) return FeedPlain(byte);
-  if (utf8_) return FeedUtf8(byte);
-  PushCharacter(UnicodeToCp437(static_cast<char32_t>(byte)));
+  if (charset_.utf8) return FeedUtf8(byte);
+  PushCharacter(charset_.codes[byte - 128]);
+}
+
+void KeyParser::StartEscape() {
+  state_ = State::kEsc;
+  escape_.assign(1, static_cast<char>(kEsc));
+  altEsc_ = overlong_ = false;
+  lastEscapeByteMs_ = nowMs_;
 }
 
 void KeyParser::PushCharacter(std::uint8_t code) {
   const bool withAlt = std::exchange(altCharacter_, false);
   // The PC glyphs of codes 1-31 and 127 would read as control keys, and Alt
   // has no PC key code for a character beyond the US keyboard's.
-  if (code >= 128 && !withAlt) Push(Ordinary(code));
+  if (code >= 128 && !withAlt) Push(OrdinaryKey(code));
 }
 
 void KeyParser::PushAlt(int byte) {
   // A key the PC gives no Alt code is no key, like any unlisted extended key.
   if (const int scanCode = AltScanCode(static_cast<std::uint8_t>(byte)); scanCode != 0)
-    Push(Extended(scanCode));
+    Push(ExtendedKey(scanCode));
 }
 
 void KeyParser::FeedPlain(int byte) {
@@ -187,12 +252,12 @@ void KeyParser::FeedPlain(int byte) {
       return;  // Ctrl-@ has no PC character code of its own
     case 10:
     case 13:
-      return Push(Ordinary(key::kEnter));
+      return Push(OrdinaryKey(key::kEnter));
     case 8:
     case 127:
-      return Push(Ordinary(key::kBackspace));
+      return Push(OrdinaryKey(key::kBackspace));
     default:
-      return Push(Ordinary(byte));
+      return Push(OrdinaryKey(byte));
   }
 }
 
@@ -223,70 +288,152 @@ void KeyParser::FeedUtf8(int byte) {
 }
 
 void KeyParser::FeedEscape(int byte) {
-  if (escape_.size() == 1) {
-    if (byte == '[' || byte == 'O') {
-      escape_ += static_cast<char>(byte);
-      return;
-    }
-    escape_.clear();
-    // Esc followed at once by a character is how a terminal sends Alt (or
-    // Meta) with that key.
-    if (IsPrintable(byte)) return PushAlt(byte);
-    if (byte >= 128) {
-      altCharacter_ = true;
+  switch (state_) {
+    case State::kEsc:
+      return FeedEsc(byte);
+    case State::kIntroducer:
+      return FeedIntroducer(byte);
+    case State::kControl:
+      return FeedControl(byte);
+    case State::kString:
+    case State::kStringEsc:
+      return FeedString(byte);
+    case State::kNone:
       return FeedFresh(byte);
-    }
-    // Esc followed at once by a control key or another Esc: both are keys.
-    Push(Ordinary(kEsc));
+  }
+}
+
+void KeyParser::FeedEsc(int byte) {
+  if (byte == kEsc) {
+    // Esc Esc may be rxvt's Alt with a key (ESC ESC [ A): wait for what
+    // follows. A third Esc makes the first one a key of its own.
+    if (altEsc_) Push(OrdinaryKey(key::kEsc));
+    altEsc_ = true;
+    return;
+  }
+  const std::string candidate = escape_ + static_cast<char>(byte);
+  if (const TerminalKey* k = TerminalKeyOf(candidate); k && !StartsTerminalKey(candidate))
+    return Finish(k->key);
+  if (IsIntroducer(byte)) {
+    escape_ = candidate;
+    state_ = State::kIntroducer;
+    return;
+  }
+  if (std::exchange(altEsc_, false)) {
+    // The first Esc was a key; the second goes with this byte.
+    Push(OrdinaryKey(key::kEsc));
+    return FeedEsc(byte);
+  }
+  state_ = State::kNone;
+  escape_.clear();
+  // Esc followed at once by a character is how a terminal sends Alt (or
+  // Meta) with that key.
+  if (IsPrintable(byte)) return PushAlt(byte);
+  if (byte >= 128) {
+    altCharacter_ = true;
     return FeedFresh(byte);
   }
-  // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
-  if (escape_ == "\x1b[" && byte == '[') {
-    escape_ += '[';
-    return;
-  }
-  if (escape_ == "\x1b[[") {
-    escape_.clear();
-    if (byte >= 'A' && byte <= 'E') Push(Extended(scan::kF1 + (byte - 'A')));
-    return;
-  }
-  if (IsParameterByte(byte)) {
-    escape_ += static_cast<char>(byte);
-    if (escape_.size() > kLongestSequence) escape_.clear();
-    return;
-  }
-  if (IsFinalByte(byte)) {
-    escape_ += static_cast<char>(byte);
-    return FinishEscape();
-  }
-  // A control byte inside a sequence: what came so far was typed, not sent.
-  FlushEscapeAsKeys();
+  // Esc followed at once by a control key: both are keys.
+  Push(OrdinaryKey(key::kEsc));
   FeedFresh(byte);
 }
 
-void KeyParser::FinishEscape() {
-  const std::string_view seq = escape_;
-  const char final = seq.back();
-  const std::string_view params = seq.substr(2, seq.size() - 3);
-  int scanCode = 0;
-  if (seq[1] == '[') {
-    scanCode = ScanOfCsi(params, final);
-  } else if (final == 'M') {
-    Push(Ordinary(key::kEnter));  // the keypad's Enter in application mode
-  } else {
-    scanCode = ScanOfFinal(final);
+void KeyParser::FeedIntroducer(int byte) {
+  const char introducer = escape_[1];
+  if (introducer == '[' || introducer == 'O') {
+    state_ = State::kControl;
+    return FeedControl(byte);
   }
-  if (scanCode != 0) Push(Extended(scanCode));
-  escape_.clear();
+  // ESC ] and ESC P open a text that runs to its terminator; a control key
+  // right after them was typed after Alt with ] or P.
+  if (byte < ' ' && byte != kBel && byte != kEsc) {
+    CutShort();
+    return FeedFresh(byte);
+  }
+  state_ = State::kString;
+  FeedString(byte);
 }
 
-void KeyParser::FlushEscapeAsKeys() {
-  if (escape_.empty()) return;
-  const std::string typed = escape_.substr(1);
+void KeyParser::FeedControl(int byte) {
+  // A control byte inside a sequence: what came so far was cut short.
+  if (byte == kEsc) {
+    CutShort();
+    return StartEscape();
+  }
+  if (byte < ' ' || byte >= 0x7F) {
+    CutShort();
+    return FeedFresh(byte);
+  }
+  if (escape_.size() < kKeptBytes) {
+    escape_ += static_cast<char>(byte);
+  } else {
+    overlong_ = true;
+  }
+  if (!overlong_) {
+    if (const TerminalKey* k = TerminalKeyOf(escape_); k && !StartsTerminalKey(escape_))
+      return Finish(k->key);
+  }
+  if (escape_ == "\x1b[[") return;  // the Linux console's F1-F5: a letter follows
+  if (!IsFinalByte(byte)) return;   // parameter and intermediate bytes
+  Finish(overlong_ ? KeyCode{} : Decode(escape_));
+}
+
+void KeyParser::FeedString(int byte) {
+  if (state_ == State::kStringEsc) {
+    if (byte == '\\') return Finish({});  // the string terminator
+    // Any other Esc ends the string and starts what follows.
+    Finish({});
+    StartEscape();
+    return FeedEsc(byte);
+  }
+  if (byte == kBel) return Finish({});
+  if (byte == kEsc) {
+    state_ = State::kStringEsc;
+    return;
+  }
+  // No reply carries a control key: one here was typed, and ends the text.
+  if (byte < ' ') {
+    Finish({});
+    return FeedFresh(byte);
+  }
+}
+
+void KeyParser::Finish(const KeyCode& key) {
+  // With an Esc before it (Alt held), a key has no PC code the desk tests.
+  if (!altEsc_ && !key.empty()) Push(key);
+  state_ = State::kNone;
   escape_.clear();
-  if (typed.empty()) return Push(Ordinary(kEsc));
-  // A sequence cut short: its first byte came with the Esc, as Alt with
-  // that key (Alt with [ or O starts like a sequence); the rest was typed.
-  PushAlt(static_cast<unsigned char>(typed[0]));
-  for (std::size_t i = 1; i < typed.size(); ++i) FeedPlain(static_cast<unsigned char>(typed[i]));
+  altEsc_ = overlong_ = false;
+}
+
+void KeyParser::CutShort() {
+  const bool altEsc = altEsc_;
+  const State state = std::exchange(state_, State::kNone);
+  if (state == State::kEsc) {
+    if (altEsc) Push(OrdinaryKey(key::kEsc));
+    Push(OrdinaryKey(key::kEsc));
+  } else if (state == State::kIntroducer || (state == State::kControl && escape_.size() == 2)) {
+    // Only the byte after the Esc came: it was Alt with that key.
+    if (altEsc) Push(OrdinaryKey(key::kEsc));
+    PushAlt(static_cast<unsigned char>(escape_[1]));
+  } else if (state == State::kControl && !overlong_) {
+    // A terminal's key may end where no final byte says so (rxvt's Shift
+    // keys, ESC [ 2 $); anything else cut short is swallowed, not typed.
+    if (const TerminalKey* k = TerminalKeyOf(escape_); k && !altEsc && !k->key.empty())
+      Push(k->key);
+  }
+  escape_.clear();
+  altEsc_ = overlong_ = false;
+}
+
+const TerminalKey* KeyParser::TerminalKeyOf(const std::string& sequence) const {
+  for (const TerminalKey& k : terminalKeys_)
+    if (k.sequence == sequence) return &k;
+  return nullptr;
+}
+
+bool KeyParser::StartsTerminalKey(const std::string& sequence) const {
+  for (const TerminalKey& k : terminalKeys_)
+    if (k.sequence.size() > sequence.size() && k.sequence.starts_with(sequence)) return true;
+  return false;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,15 +11,38 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "codes/ascii_case.h"
 #include "platform/linux/child_signals.h"
 #include "platform/linux/linux_command_interpreter.h"
+#include "platform/linux/locale_text.h"
 
 namespace {
 
 constexpr const char* kSettingName = "RINGDECK_PRINTER";
+constexpr const char* kCharsetSettingName = "RINGDECK_PRINTER_CHARSET";
+
+enum class Charset { kByTarget, kCp437, kLocale };
+
+// The setting's charset, in either case; nothing for a value it has not.
+std::optional<Charset> CharsetOf(const char* value) {
+  if (value == nullptr || *value == '\0') return Charset::kByTarget;
+  std::string name;
+  for (const char* c = value; *c != '\0'; ++c) name += AsciiLower(*c);
+  if (name == "cp437") return Charset::kCp437;
+  if (name == "locale") return Charset::kLocale;
+  return std::nullopt;
+}
+
+// A character device is a printer of its own, which prints CP437.
+bool IsDevice(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
 constexpr const char* kDefaultDevice = "/dev/lp0";
 constexpr const char* kShell = "/bin/sh";
 
@@ -68,13 +92,25 @@ std::string LinuxPrinter::Target() const {
   return interpreter.FindProgram("lp") ? "|lp" : kDefaultDevice;
 }
 
+std::string LinuxPrinter::CharsetSettingError() {
+  const char* value = std::getenv(kCharsetSettingName);
+  if (CharsetOf(value)) return {};
+  return std::string("rdk14: ") + kCharsetSettingName + " must be cp437 or locale (it is \"" +
+         value + "\")";
+}
+
 bool LinuxPrinter::Open() {
   if (fd_ != -1 || child_ != -1) Close();
+  const std::optional<Charset> charset =
+      CharsetOf(charsetSetting_ ? charsetSetting_->c_str() : std::getenv(kCharsetSettingName));
+  if (!charset) return false;
   const std::string target = Target();
-  if (target.front() == '|') return OpenCommand(target.substr(1));
   // The default device is never created: a missing /dev/lp0 is a printer
   // that is not there, not a file to make.
-  return OpenPath(target, target != kDefaultDevice);
+  const bool open = target.front() == '|' ? OpenCommand(target.substr(1))
+                                          : OpenPath(target, target != kDefaultDevice);
+  toLocale_ = *charset == Charset::kLocale || (*charset == Charset::kByTarget && !IsDevice(fd_));
+  return open;
 }
 
 bool LinuxPrinter::OpenPath(const std::string& path, bool create) {
@@ -111,9 +147,10 @@ bool LinuxPrinter::OpenCommand(const std::string& command) {
   return true;
 }
 
-bool LinuxPrinter::Write(std::string_view bytes) {
+bool LinuxPrinter::Write(std::string_view text) {
   if (fd_ == -1) return false;
-  failed_ = !WriteAll(bytes);
+  const std::string converted = toLocale_ ? Cp437ToLocale(text) : std::string();
+  failed_ = !WriteAll(toLocale_ ? std::string_view(converted) : text);
   return !failed_;
 }
 

@@ -99,7 +99,7 @@ bool TerminalConsole::Start(std::string& error) {
   sigaction(SIGTSTP, nullptr, &stopsBefore_);
   sigaction(SIGWINCH, nullptr, &windowChangesBefore_);
   if (!TakeTerminal(error)) return false;
-  input_.Begin(utf8);
+  input_.Begin();
   const bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
   // ncurses knows the size also where the terminal tells none (its settings or description).
   screen_.Begin(TerminalCapabilities::FromDescription(), utf8, colour, LINES, COLS);

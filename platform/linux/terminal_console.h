@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/linux/locale_text.h"
 #include "platform/linux/terminal_input.h"
 #include "platform/linux/terminal_screen.h"
 
@@ -53,6 +54,10 @@ class TerminalConsole : public Console {
   bool HasColours() override;
   void Suspend(std::string_view banner) override;
   void Resume() override;
+  // The terminal's charset is the locale's.
+  std::string TerminalText(std::string_view text, TextCharset from) override {
+    return from == TextCharset::kCp437 ? Cp437ToLocale(text) : Utf8ToLocale(text);
+  }
 
   static constexpr int kCellHeight = 8;
   static constexpr int kRows = TerminalScreen::kRows;

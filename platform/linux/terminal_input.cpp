@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/linux/locale_text.h"
+#include "platform/linux/terminal_keys.h"
+
 namespace {
 std::int64_t NowMs() {
   timespec ts{};
@@ -19,13 +22,14 @@ std::int64_t NowMs() {
 }
 }  // namespace
 
-void TerminalInput::Begin(bool utf8) {
+void TerminalInput::Begin() {
+  // No keypad mode: ncurses hands over the bytes as they come and the key
+  // parser decodes them, so a lone Esc waits once, from its own arrival,
+  // and the terminal's keys are known from its description all the same.
   pad_ = newpad(1, 1);
-  keypad(pad_, TRUE);
   meta(pad_, TRUE);
-  const int escDelay = KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY"));
-  set_escdelay(escDelay);
-  parser_ = KeyParser(escDelay, utf8);
+  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY")), LocaleInputCharset(),
+                      CurrentTerminalKeys());
   ended_ = false;
 }
 
@@ -49,12 +53,8 @@ int TerminalInput::Take() {
   wtimeout(pad_, 0);
   int taken = 0;
   for (int input; (input = wgetch(pad_)) != ERR; ++taken) {
-    const std::int64_t now = NowMs();
-    if (input >= KEY_MIN) {
-      parser_.FeedKeyCode(input, now);
-    } else {
-      parser_.FeedByte(input, now);
-    }
+    // Without keypad mode only bytes come; the console answers a resize.
+    if (input < KEY_MIN) parser_.FeedByte(input, NowMs());
   }
   return taken;
 }

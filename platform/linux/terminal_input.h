@@ -1,7 +1,8 @@
 // The input pump: what the terminal sends, read without waiting, becomes
-// KeyCodes (through ncurses for the keys its terminal description names,
-// and the KeyParser for everything else); the wait for a key sleeps in
-// poll until a key, the other descriptor, a signal or the time.
+// KeyCodes through the KeyParser, which knows the keys the terminal's
+// description names and reads typed characters in the locale's charset;
+// the wait for a key sleeps in poll until a key, the other descriptor, a
+// signal or the time.
 #pragma once
 
 #include <cstdio>
@@ -16,8 +17,9 @@ class TerminalInput {
  public:
   explicit TerminalInput(std::FILE* in) : in_(in) {}
 
-  // Once ncurses runs on the terminal; End before it stops.
-  void Begin(bool utf8);
+  // Once ncurses runs on the terminal, in the locale the desk uses; End
+  // before it stops.
+  void Begin();
   void End();
 
   // Takes in what the terminal has sent; `discard` drops the finished keys

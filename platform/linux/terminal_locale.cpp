@@ -19,7 +19,8 @@ constexpr const char* kUtf8Fallback = "C.UTF-8";
 std::string Folded(std::string_view text) {
   std::string folded;
   for (char c : text)
-    if (c != '-' && c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_')
+      folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return folded;
 }
 }  // namespace
@@ -40,7 +41,12 @@ void SetFromSettings() {
   if (std::setlocale(LC_ALL, "") != nullptr) return;
   // Some category cannot be set, so none was: the charset is what matters here.
   if (std::setlocale(LC_CTYPE, "") != nullptr) return;
-  if (NameSaysUtf8(RequestedName())) std::setlocale(LC_CTYPE, kUtf8Fallback);
+  if (!NameSaysUtf8(RequestedName()) || std::setlocale(LC_CTYPE, kUtf8Fallback) == nullptr) return;
+  // The programs the desk hands the terminal to (the viewer, the shell)
+  // cannot set the names either, and a C library that cannot set one
+  // category sets none: they are given the one that works, or they would
+  // read the desk's UTF-8 as 7-bit ASCII.
+  setenv("LC_ALL", kUtf8Fallback, 1);
 }
 
 bool Utf8() {

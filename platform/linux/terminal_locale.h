@@ -11,7 +11,7 @@ namespace terminal_locale {
 // and says UTF-8 (LC_CTYPE=UTF-8 as ssh from a Mac sends it, or a locale
 // that was never generated) still means a UTF-8 terminal: the character
 // type is then C.UTF-8, rather than 7-bit ASCII on a terminal that shows
-// every glyph.
+// every glyph, and the programs the desk starts get LC_ALL=C.UTF-8.
 void SetFromSettings();
 
 // The character type locale the settings name: LC_ALL, else LC_CTYPE, else

@@ -49,6 +49,13 @@ TEST(Cp437Test, UnicodeMapsBack) {
     EXPECT_EQ(UnicodeToCp437(none), 0) << std::hex << static_cast<unsigned>(none);
 }
 
+TEST(Cp437Test, CapitalsOfTheLettersThatHaveThem) {
+  // ASCII, then ü é ä å ç æ ö ñ; the others (à ß and the line characters)
+  // have no capital of their own and stay.
+  EXPECT_EQ(Cp437Upper("az\x81\x82\x84\x86\x87\x91\x94\xA4"), "AZ\x9A\x90\x8E\x8F\x80\x92\x99\xA5");
+  EXPECT_EQ(Cp437Upper("\x85\xE1\xB3\x9A{@"), "\x85\xE1\xB3\x9A{@");
+}
+
 TEST(Cp437Test, AsciiFallbackLooksAlike) {
   for (int code = 0; code < 256; ++code) {
     const char c = Cp437AsciiFallback(static_cast<std::uint8_t>(code));

@@ -12,6 +12,7 @@
 
 #include "contacts/text_conversion.h"
 #include "stored/directory.h"
+#include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
 
@@ -21,24 +22,6 @@ namespace {
 
 const std::string kFixtures = FIXTURE_DIR;
 const std::string kNewDesk = "1\r\n" + std::string(kEntryWidth, ' ') + "\r\n";
-
-std::string Record(const std::string& name, const std::string& number, const std::string& notes) {
-  return PadCut(name, kNameWidth) + PadCut(number, kNumberWidth) + PadCut(notes, kNotesWidth);
-}
-
-// PHONELIS bytes for these records.
-std::string Phonelis(const std::vector<std::string>& records) {
-  std::string bytes = std::to_string(records.size()) + "\r\n";
-  for (const std::string& record : records) bytes += record + "\r\n";
-  return bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Outcome {
   int code;

@@ -14,27 +14,11 @@
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
 #include "stored/directory.h"
+#include "phonelis_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Record(const std::string& name, const std::string& number, const std::string& notes) {
-  return PadCut(name, kNameWidth) + PadCut(number, kNumberWidth) + PadCut(notes, kNotesWidth);
-}
-
-std::string Phonelis(const std::vector<std::string>& records) {
-  std::string bytes = std::to_string(records.size()) + "\r\n";
-  for (const std::string& record : records) bytes += record + "\r\n";
-  return bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A card as a server hands it out: LF line ends, no TEL groups.
 std::string Card(const std::string& uid, std::initializer_list<std::string> lines) {

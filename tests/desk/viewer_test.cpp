@@ -64,6 +64,8 @@ TEST_F(ViewerTest, SearchKeepsWhatFitsInFifteenQueuedKeys) {
       {"ABCDEFGHIJKLM", "+/ABCDEFGHIJKLM"},       // 13: Enter still fits
       {"ABCDEFGHIJKLMN", "+/ABCDEFGHIJKLMN"},     // 14: only the Enter is lost
       {"ABCDEFGHIJKLMNOPQ", "+/ABCDEFGHIJKLMN"},  // 17: the end is lost too
+      // What a regular expression would read otherwise stands in brackets.
+      {"A.B|C*", "+/A[.]B[|]C[*]"},
   };
   for (const auto& c : cases) {
     interpreter.runs.clear();
@@ -185,6 +187,27 @@ TEST_F(ViewerTest, CallLogIsShownWithoutASearch) {
   EXPECT_EQ(interpreter.runs[0], (Argv{"/usr/bin/less", InFolder("diallog.log")}));
   EXPECT_EQ(console.banners, std::vector<std::string>{""});
   EXPECT_FALSE(console.suspended);
+}
+
+TEST_F(ViewerTest, CallLogReachesTheViewerInTheTerminalsCharset) {
+  InstallLess();
+  WriteFile("DIALLOG.LOG", "Caf\x82 \xB3 M\x81ller\r\n");
+  std::string shown, copy;
+  std::filesystem::perms folderPerms{};
+  interpreter.whileRunning = [&](const Argv& argv) {
+    copy = argv.back();
+    shown = ReadFile(copy);
+    folderPerms = std::filesystem::status(std::filesystem::path(copy).parent_path()).permissions();
+  };
+  EXPECT_TRUE(ViewCallLog(*desk).Is(Next::Kind::kCommandLoop));
+  // A copy of the same name, in UTF-8, gone once the viewer has ended; the
+  // log itself keeps its CP437 bytes.
+  EXPECT_EQ(shown, "Café │ Müller\r\n");
+  EXPECT_EQ(std::filesystem::path(copy).filename(), "DIALLOG.LOG");
+  EXPECT_NE(copy, InFolder("DIALLOG.LOG"));
+  EXPECT_EQ(folderPerms, std::filesystem::perms::owner_all);  // no one else reads the calls
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(copy).parent_path()));
+  EXPECT_EQ(ReadFile("DIALLOG.LOG"), "Caf\x82 \xB3 M\x81ller\r\n");
 }
 
 TEST_F(ViewerTest, MissingCallLogIsReportedBeforeAMissingViewer) {

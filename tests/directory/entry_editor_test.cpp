@@ -98,6 +98,16 @@ TEST_F(EntryEditor, NumberKeepsAllThirtyCharactersAndNoDoubleQuoteIsTyped) {
   EXPECT_EQ(console.Text(4, 24, 17), number.substr(0, 17));
 }
 
+TEST_F(EntryEditor, TypedLettersBeyondAsciiAreStoredAsTheirCp437Codes) {
+  Load({{"", "", ""}}, 1);
+  // What the key parser makes of "Müller", "Café ñ" and a no-break space.
+  console.Type(
+      "M\x81ller\r\r"
+      "Caf\x82 \xA4\xFF\r");
+  EXPECT_TRUE(EditCurrent().Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(Phonelis(), FileOf({{"M\x81ller", "", "Caf\x82 \xA4"}}));
+}
+
 TEST_F(EntryEditor, NotesAloneAreSavedOrContinueWithTheWholeEntryAfterTab) {
   Load(kThree, 3);
   console.Type("!\r");

@@ -100,6 +100,26 @@ TEST_F(FindSort, FindMatchesTheTextAnywhereInTheRecordFromTheSearchStart) {
   }
 }
 
+TEST_F(FindSort, FindTakesTheTypedCp437LettersInEitherCase) {
+  const std::vector<Person> people = {{"Mull", "555-0101", "cafe"},
+                                      {"M\x81ller", "555-0102", "Caf\x82"}};  // Müller, Café
+  const std::pair<std::string, int> cases[] = {
+      {"m\x81ll", 2},    // as typed
+      {"M\x9aLLER", 2},  // in capitals
+      {"CAF\x90", 2},    // an accented capital
+      {"mull", 1},       // u is no ü
+      {"caf\x85", 1},    // à has no capital, and no entry holds it: no match
+  };
+  for (const auto& [typed, found] : cases) {
+    SCOPED_TRACE(typed);
+    Load(people, 1);
+    Script(Typed(typed));
+    console.Press(key::kEsc);
+    EXPECT_TRUE(FindScreen(*desk).Is(Next::Kind::kCommandLoop));
+    EXPECT_EQ(desk->table.current, found);
+  }
+}
+
 TEST_F(FindSort, FindKeepsTwentyOneCharactersAndShowsThem) {
   std::vector<Person> people = kPeople;
   people.push_back({kFullName, "", "again"});  // entry 9

@@ -166,4 +166,40 @@ TEST(ViewerE2E, ViewLogHandsTheLogToTheViewer) {
   EXPECT_EQ(e2e::AboveClock(t), mainScreen);
 }
 
+// The call log keeps CP437 bytes; less, the default viewer, shows it in the
+// terminal's charset: UTF-8 under a UTF-8 locale, look-alikes under LANG=C,
+// where the help's topic lines read "|Moving ..." and the search still
+// finds them.
+TEST(ViewerE2E, LessShowsTheLogAndTheHelpInTheTerminalsCharset) {
+  struct {
+    const char* lang;
+    const char* shown;
+    const char* topicLine;
+  } const cases[] = {
+      {"C.UTF-8", "Café  Müller", "│Moving around the directory"},
+      // Not generated here: the desk and the viewer both fall back to C.UTF-8.
+      {"de_DE.UTF-8", "Café  Müller", "│Moving around the directory"},
+      {"C", "Cafe  Muller", "\\|Moving around the directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Options o = e2e::InFolder(e2e::MakeTempDir());
+    o.env["LANG"] = c.lang;
+    e2e::WriteFile(o.dir + "/DIALLOG.LOG", "Caf\x82  M\x81ller\r\n");
+    e2e::WriteFile(o.dir + "/README.DOC", e2e::ReadFile(std::string(SOURCE_DIR) + "/README.DOC"));
+    Terminal t(o);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    t.Type("v");
+    EXPECT_TRUE(t.WaitFor(c.shown, 5)) << t.Screen();
+    t.Type("q");
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    t.Keys({"F1"});
+    EXPECT_TRUE(t.WaitFor(std::string("^") + c.topicLine, 5)) << t.Screen();
+    t.Type("q");
+    ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    t.Keys({"Escape"});
+    EXPECT_TRUE(t.WaitExit(10));
+  }
+}
+
 }  // namespace

@@ -165,6 +165,35 @@ void Terminal::Type(const std::string& text) {
   Sleep(50);
 }
 
+namespace {
+// tmux's send-keys -H arguments for `bytes`.
+void AppendHexKeys(std::vector<std::string>& args, const std::string& bytes) {
+  args.insert(args.end(), {"send-keys", "-t", "t", "-H"});
+  for (unsigned char c : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    args.push_back(hex);
+  }
+}
+}  // namespace
+
+void Terminal::Bytes(const std::string& bytes) {
+  std::vector<std::string> args;
+  AppendHexKeys(args, bytes);
+  Tmux(args);
+  Sleep(50);
+}
+
+void Terminal::Bytes(const std::string& first, int pauseMs, const std::string& second) {
+  std::vector<std::string> args;
+  AppendHexKeys(args, first);
+  // One tmux command line, so no program start lands in the pause.
+  args.insert(args.end(), {";", "run-shell", "sleep " + std::to_string(pauseMs / 1000.0), ";"});
+  AppendHexKeys(args, second);
+  Tmux(args);
+  Sleep(50);
+}
+
 std::string Terminal::Screen() {
   return TrimLines(Tmux({"capture-pane", "-p", "-t", "t"}));
 }

@@ -63,6 +63,12 @@ class Terminal {
   void Keys(const std::vector<std::string>& keys);
   // Literal text, one key per character.
   void Type(const std::string& text);
+  // Raw bytes exactly as given, in one write (tmux would read an escape
+  // sequence in Type's text as a key of its own).
+  void Bytes(const std::string& bytes);
+  // `first`, then `second` `pauseMs` later, timed inside tmux as a network
+  // pause would split them.
+  void Bytes(const std::string& first, int pauseMs, const std::string& second);
   // The screen, one line per row, trailing blanks cut.
   std::string Screen();
   std::string Row(int row);  // one-based, trailing blanks cut

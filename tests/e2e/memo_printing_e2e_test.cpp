@@ -35,12 +35,15 @@ std::string WaitForFile(const std::string& path, std::size_t size) {
 
 class MemoPrintingE2E : public ::testing::Test {
  protected:
-  // Starts the desk with the directory above and the printer setting.
-  void Start(const std::string& printer) {
+  // Starts the desk with the directory (the one above by default) and the
+  // printer settings.
+  void Start(const std::string& printer, const std::string& directory = kDirectory,
+             const std::string& charset = "") {
     dir = e2e::MakeTempDir();
-    e2e::WriteFile(dir + "/PHONELIS", kDirectory);
+    e2e::WriteFile(dir + "/PHONELIS", directory);
     Options o = e2e::InFolder(dir);
     o.env["RINGDECK_PRINTER"] = printer;
+    if (!charset.empty()) o.env["RINGDECK_PRINTER_CHARSET"] = charset;
     terminal = std::make_unique<Terminal>(o);
     ASSERT_TRUE(e2e::WaitForMainScreen(*terminal)) << terminal->Screen();
   }
@@ -88,6 +91,26 @@ TEST_F(MemoPrintingE2E, TheDirectoryPrintedToAFile) {
   terminal->Settle();
   EXPECT_EQ(terminal->Screen().find("Press 'Enter'"), std::string::npos) << terminal->Screen();
   Leave();
+}
+
+// Under LANG=C.UTF-8 a file gets UTF-8, unless CP437 is asked for.
+TEST_F(MemoPrintingE2E, TheDirectoryPrintedToAFileIsInTheLocalesCharset) {
+  const std::string directory = e2e::DirectoryFile({e2e::Record("M\x81ller", "1", "Caf\x82")});
+  // The entry line with its name and notes as the file gets them.
+  auto listing = [](const std::string& name, const std::string& notes) {
+    const std::size_t heading = kListing.find("\r\n") + 2;
+    return kListing.substr(0, heading) + name + " " + std::string(14, '-') + " 1 " +
+           std::string(15, '-') + " " + notes + std::string(34, ' ') + "\r\n\f\r\n";
+  };
+  for (const std::string charset : {"", "cp437"}) {
+    const std::string out = e2e::MakeTempDir() + "/listing.txt";
+    Start(out, directory, charset);
+    ASSERT_TRUE(PrintTheDirectory()) << terminal->Screen();
+    const std::string expected =
+        charset.empty() ? listing("Müller", "Café") : listing("M\x81ller", "Caf\x82");
+    EXPECT_EQ(WaitForFile(out, expected.size()), expected) << charset;
+    Leave();
+  }
 }
 
 // The command's own output must not reach the screen of the desk.

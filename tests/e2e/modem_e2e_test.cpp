@@ -152,6 +152,29 @@ TEST(ModemE2E, SigtermDuringASlowSetUpEndsWithinTwoSeconds) {
   ExpectSameLine(modem.Settings(), before, "after the set-up");
 }
 
+TEST(ModemE2E, TheKeypadDialsInManualDialInApplicationKeypadMode) {
+  AnsweringModem modem;
+  e2e::Options options = OnComPort(e2e::MakeTempDir(), modem.name);
+  // The terminal's keypad left in application mode (ESC =): tmux then sends
+  // ESC O u for the keypad's 5.
+  options.command = {"/bin/sh", "-c", "printf '\\033='; exec \"$0\"", e2e::ProgramPath()};
+  e2e::Terminal t(options);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  WaitForModemSetUp(modem);
+  t.Type("m");
+  ASSERT_TRUE(t.WaitFor("Erase Last Digit", 5)) << t.Screen();
+  t.Keys({"KP5", "KP5", "KP5", "KP0", "KP1", "KP9", "KP*", "KPEnter"});
+  ASSERT_TRUE(t.WaitFor("Ready to Dial: Manual Dial", 5)) << t.Screen();
+  EXPECT_TRUE(t.WaitFor("At: 555019\\*", 5)) << t.Screen();
+  const std::size_t sent = modem.Received().size();
+  t.Keys({"KPEnter"});
+  EXPECT_TRUE(modem.WaitForReceived("ATDT555019*\r\n", sent)) << modem.Received();
+  t.Keys({"x"});
+  t.Settle();
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
 // No device there, or a device with nothing on it: the notice, then the
 // setup screen naming the device that was tried.
 TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {

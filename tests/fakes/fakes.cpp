@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "codes/cp437.h"
+
 std::string FakeClock::DateText() {
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
@@ -56,6 +58,10 @@ KeyCode FakeConsole::ReadKey() {
   KeyCode k = keys.front();
   keys.pop_front();
   return k;
+}
+
+std::string FakeConsole::TerminalText(std::string_view text, TextCharset from) {
+  return from == TextCharset::kCp437 ? Cp437TextToUtf8(text) : std::string(text);
 }
 
 std::string FakeConsole::Row(int row) const {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +91,8 @@ class FakeConsole : public Console {
     banners.emplace_back(banner);
   }
   void Resume() override { suspended = false; }
+  // As a UTF-8 terminal spells it.
+  std::string TerminalText(std::string_view text, TextCharset from) override;
 
   // The display as last shown: 25 rows of 80 cells.
   Cell At(int row, int col) const { return display[(row - 1) * 80 + (col - 1)]; }
@@ -181,6 +184,7 @@ class FakeInterpreter : public CommandInterpreter {
   }
   int RunProgram(const std::vector<std::string>& argv) override {
     runs.push_back(argv);
+    if (whileRunning) whileRunning(argv);
     return programResult;
   }
   std::optional<std::string> FindProgram(const std::string& name) override;
@@ -191,6 +195,8 @@ class FakeInterpreter : public CommandInterpreter {
   }
   int shells = 0;
   int programResult = 0;
+  // Looks at the world while the program runs (the files it was given).
+  std::function<void(const std::vector<std::string>&)> whileRunning;
   std::vector<std::vector<std::string>> runs;
   std::map<std::string, std::string> programs;  // name -> path found on PATH
   std::map<std::string, std::string> settings;

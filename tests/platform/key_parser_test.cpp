@@ -1,14 +1,14 @@
 #include "platform/linux/key_parser.h"
 
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
 #include <gtest/gtest.h>
-#include <ncursesw/curses.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "codes/cp437.h"
 #include "codes/scan_codes.h"
+#include "platform/linux/terminal_keys.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ std::vector<KeyCode> Drain(KeyParser& parser) {
 
 // The keys that `bytes` give when they all arrive at once and then nothing
 // more comes for a while.
-std::vector<KeyCode> KeysOf(const std::string& bytes, bool utf8 = true) {
-  KeyParser parser(KeyParser::kDefaultEscDelayMs, utf8);
+std::vector<KeyCode> KeysOf(const std::string& bytes, KeyParser parser = KeyParser()) {
   for (char c : bytes) parser.FeedByte(static_cast<unsigned char>(c), 0);
   parser.Tick(1000);
   return Drain(parser);
@@ -54,8 +53,12 @@ struct ByteCase {
   std::vector<KeyCode> keys;
 };
 
+void ExpectKeys(const std::vector<ByteCase>& cases, const KeyParser& parser = KeyParser()) {
+  for (const ByteCase& c : cases) EXPECT_EQ(KeysOf(c.bytes, parser), c.keys) << Printable(c.bytes);
+}
+
 TEST(KeyParserTest, BytesBecomePcKeys) {
-  const ByteCase cases[] = {
+  ExpectKeys({
       {"a", {Ord('a')}},
       {"Z~ ", {Ord('Z'), Ord('~'), Ord(' ')}},
       {"\r", {Ord(13)}},
@@ -65,8 +68,7 @@ TEST(KeyParserTest, BytesBecomePcKeys) {
       {"\t", {Ord(9)}},
       {"\x13\x16\x03", {Ord(0x13), Ord(0x16), Ord(0x03)}},  // Ctrl-S, Ctrl-V, Ctrl-C
       {std::string(1, '\0'), {}},
-      // Cursor and editing keys as terminals send them when keypad mode
-      // leaves them raw.
+      // Cursor keys in both cursor modes, editing keys, function keys.
       {"\x1b[A\x1b[B\x1b[C\x1b[D",
        {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight), Ext(scan::kLeft)}},
       {"\x1bOA\x1bOB\x1bOC\x1bOD",
@@ -76,21 +78,16 @@ TEST(KeyParserTest, BytesBecomePcKeys) {
       {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
        {Ext(scan::kHome), Ext(scan::kIns), Ext(scan::kDel), Ext(scan::kEnd), Ext(scan::kPgUp),
         Ext(scan::kPgDn), Ext(scan::kHome), Ext(scan::kEnd)}},
-      {"\x1bOP\x1bOQ\x1bOR\x1bOS",
-       {Ext(scan::kF1), Ext(scan::kF2), Ext(scan::kF3), Ext(scan::kF4)}},
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[P",
+       {Ext(scan::kF1), Ext(scan::kF2), Ext(scan::kF3), Ext(scan::kF4), Ext(scan::kF1)}},
       {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
        {Ext(scan::kF1), Ext(scan::kF2), Ext(scan::kF3), Ext(scan::kF4), Ext(scan::kF5)}},
       {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
        {Ext(scan::kF6), Ext(scan::kF7), Ext(scan::kF8), Ext(scan::kF9), Ext(scan::kF10)}},
-      {"\x1b[[A\x1b[[E", {Ext(scan::kF1), Ext(scan::kF5)}},  // the Linux console
-      // With Shift, Ctrl or Alt held the key is still the key.
-      {"\x1b[1;5A\x1b[3;2~\x1b[1;2P", {Ext(scan::kUp), Ext(scan::kDel), Ext(scan::kF1)}},
-      {"\x1bOM", {Ord(13)}},
-      // Reports that are not keys vanish whole, with nothing typed.
-      {"\x1b[I\x1b[O\x1b[200~x", {Ord('x')}},
-      {"\x1b[23~\x1b[99~", {}},
+      {"\x1b[[A\x1b[[E\x1b[[Z", {Ext(scan::kF1), Ext(scan::kF5)}},  // the Linux console
       // UTF-8 characters that CP437 has become its codes; others are dropped.
       {"\xC3\xA9", {Ord(130)}},
+      {"\xC3\xBC\xC3\x9C", {Ord(129), Ord(154)}},
       {"\xE2\x94\x82\xE2\x95\x94", {Ord(179), Ord(201)}},
       {"\xC2\xA0\xC3\x9F\xCE\xB2", {Ord(255), Ord(225), Ord(225)}},
       {"\xE2\x82\xAC-", {Ord('-')}},
@@ -109,49 +106,59 @@ TEST(KeyParserTest, BytesBecomePcKeys) {
       {"\xE2\x94"
        "\x1b[A",
        {Ext(scan::kUp)}},
-  };
-  for (const ByteCase& c : cases) EXPECT_EQ(KeysOf(c.bytes), c.keys) << Printable(c.bytes);
+  });
 }
 
-TEST(KeyParserTest, OutsideUtf8HighBytesAreLatin1) {
-  EXPECT_EQ(KeysOf("\xE9\xA0", false), (std::vector<KeyCode>{Ord(130), Ord(255)}));
-  EXPECT_EQ(KeysOf("\x80", false), std::vector<KeyCode>{});
-  EXPECT_EQ(KeysOf("\x1b\xE9\xA0", false), std::vector<KeyCode>{Ord(255)});  // Alt+e acute
+TEST(KeyParserTest, TheKeypadTypesWhatIsPrintedOnItInEitherMode) {
+  const std::vector<KeyCode> printed = {Ord('0'), Ord('1'), Ord('2'), Ord('3'), Ord('4'), Ord('5'),
+                                        Ord('6'), Ord('7'), Ord('8'), Ord('9'), Ord('+'), Ord('-'),
+                                        Ord('*'), Ord('/'), Ord('.'), Ord(13)};
+  ExpectKeys({
+      // Application keypad mode: ESC O and a letter for each key.
+      {"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"
+       "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn\x1bOM",
+       printed},
+      // Numeric mode: the characters themselves.
+      {"0123456789+-*/.\r", printed},
+      // The VT keypad's comma and equals; Shift or Ctrl with a keypad key.
+      {"\x1bOl\x1bOX\x1bO2q\x1bO5k", {Ord(','), Ord('=')}},
+  });
 }
 
-TEST(KeyParserTest, CursesKeyCodesBecomePcKeys) {
-  struct CodeCase {
-    int code;
-    std::vector<KeyCode> keys;
-  };
-  const CodeCase cases[] = {
-      {KEY_F(1), {Ext(scan::kF1)}},
-      {KEY_F(2), {Ext(scan::kF2)}},
-      {KEY_F(10), {Ext(scan::kF10)}},
-      {KEY_F(11), {}},
-      {KEY_HOME, {Ext(scan::kHome)}},
-      {KEY_UP, {Ext(scan::kUp)}},
-      {KEY_PPAGE, {Ext(scan::kPgUp)}},
-      {KEY_LEFT, {Ext(scan::kLeft)}},
-      {KEY_RIGHT, {Ext(scan::kRight)}},
-      {KEY_END, {Ext(scan::kEnd)}},
-      {KEY_DOWN, {Ext(scan::kDown)}},
-      {KEY_NPAGE, {Ext(scan::kPgDn)}},
-      {KEY_IC, {Ext(scan::kIns)}},
-      {KEY_DC, {Ext(scan::kDel)}},
-      {KEY_A1, {Ext(scan::kHome)}},
-      {KEY_C3, {Ext(scan::kPgDn)}},
-      {KEY_FIND, {Ext(scan::kHome)}},
-      {KEY_SELECT, {Ext(scan::kEnd)}},
-      {KEY_ENTER, {Ord(13)}},
-      {KEY_BACKSPACE, {Ord(8)}},
-      {KEY_MOUSE, {}},
-  };
-  for (const CodeCase& c : cases) {
-    KeyParser parser;
-    parser.FeedKeyCode(c.code, 0);
-    EXPECT_EQ(Drain(parser), c.keys) << "key code " << c.code;
-  }
+TEST(KeyParserTest, ModifiedKeysAreWhatThePcGivesWhereTheDeskHasACode) {
+  ExpectKeys({
+      // Shift with a cursor or editing key: the key (xterm, and rxvt's forms).
+      {"\x1b[1;2A\x1b[3;2~\x1b[1;2H\x1b[6;2~",
+       {Ext(scan::kUp), Ext(scan::kDel), Ext(scan::kHome), Ext(scan::kPgDn)}},
+      {"\x1b[a\x1b[d", {Ext(scan::kUp), Ext(scan::kLeft)}},
+      // Ctrl, Alt or both with an arrow or an editing key: PC codes the desk
+      // never tests, so no key.
+      {"\x1b[1;5A\x1b[1;5D\x1b[1;3B\x1b[1;7C\x1b[5;5~\x1b[3;3~", {}},
+      {"\x1bOa\x1bOd\x1b[7^\x1b[2@", {}},  // rxvt's Ctrl forms
+      {"\x1b\x1b[A\x1b\x1bOP", {}},        // rxvt's Alt forms
+      // Shift (or anything) with a function key, and F11 on.
+      {"\x1b[1;2P\x1bO2Q\x1b[15;2~\x1b[23~\x1b[24~\x1b[25~\x1b[34~", {}},
+      {"\x1b[Z", {}},  // Shift-Tab
+  });
+}
+
+TEST(KeyParserTest, ControlSequencesThatAreNoKeysAreSwallowedWhole) {
+  const std::string longCsi = "\x1b[" + std::string(200, '1') + "~";
+  ExpectKeys({
+      {"\x1b[?64;1;2;6;9;15;18;21;22cx", {Ord('x')}},  // device attributes
+      {"\x1b[>41;380;0cx", {Ord('x')}},
+      {"\x1b[12;40Rx", {Ord('x')}},  // a cursor position report, not Shift-F3
+      {longCsi + "x", {Ord('x')}},
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\x", {Ord('x')}},  // a colour reply, ended by ST
+      {"\x1b]10;rgb:ffff/ffff/ffff\ax", {Ord('x')}},      // ... or by BEL
+      {"\x1b]52;c;" + std::string(500, 'Q') + "\a" + "x", {Ord('x')}},
+      {"\x1bP1$r0;1m\x1b\\x", {Ord('x')}},       // a setting report (DCS)
+      {"\x1bP>|xterm(390)\x1b\\x", {Ord('x')}},  // a version report
+      {"\x1b[I\x1b[O\x1b[200~x\x1b[201~", {Ord('x')}},
+      {"\x1b[<0;12;5M\x1b[<0;12;5mx", {Ord('x')}},
+      // A string ended by another sequence: that one counts.
+      {"\x1b]0;title\x1b[A", {Ext(scan::kUp)}},
+  });
 }
 
 TEST(KeyParserTest, EscAloneBecomesAKeyOnlyAfterTheDelay) {
@@ -175,6 +182,14 @@ TEST(KeyParserTest, EscapeSequenceWithinTheDelayIsOneKey) {
   parser.Tick(50);
   parser.FeedByte('~', 60);
   EXPECT_EQ(Drain(parser), std::vector<KeyCode>{Ext(scan::kPgUp)});
+
+  // The default delay holds an arrow key split by a 50 ms network pause.
+  KeyParser byDefault;
+  byDefault.FeedByte(27, 0);
+  byDefault.Tick(50);
+  byDefault.FeedByte('[', 50);
+  byDefault.FeedByte('A', 50);
+  EXPECT_EQ(Drain(byDefault), std::vector<KeyCode>{Ext(scan::kUp)});
 }
 
 TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
@@ -187,9 +202,14 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
       {"a letter late", {{27, 0}, {'x', 30}}, {Ord(27), Ord('x')}},
       {"a digit late", {{27, 0}, {'1', 25}}, {Ord(27), Ord('1')}},
       {"Esc twice", {{27, 0}, {27, 5}}, {Ord(27), Ord(27)}},
+      {"Esc three times", {{27, 0}, {27, 5}, {27, 10}}, {Ord(27), Ord(27), Ord(27)}},
+      {"Esc twice, then Alt+x", {{27, 0}, {27, 1}, {'x', 2}}, {Ord(27), Ext(45)}},
       {"Esc then Enter", {{27, 0}, {13, 1}}, {Ord(27), Ord(13)}},
       {"a sequence", {{27, 0}, {'[', 1}, {'A', 2}}, {Ext(scan::kUp)}},
       {"a sequence too late", {{27, 0}, {'[', 40}, {'A', 41}}, {Ord(27), Ord('['), Ord('A')}},
+      // A sequence whose end never comes is swallowed, never typed.
+      {"a sequence cut off", {{27, 0}, {'[', 1}, {'1', 2}, {'5', 3}, {'x', 60}}, {Ord('x')}},
+      {"a reply cut off", {{27, 0}, {']', 1}, {'1', 2}, {'x', 60}}, {Ord('x')}},
       {"a character late", {{27, 0}, {0xC3, 30}, {0xA9, 31}}, {Ord(27), Ord(130)}},
       // Alt (or Meta) with a key arrives as Esc and the key at once: the
       // PC's Alt key code where it has one, else no key at all.
@@ -200,11 +220,16 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
       {"Alt+minus, Alt+equals", {{27, 0}, {'-', 1}, {27, 2}, {'=', 3}}, {Ext(130), Ext(131)}},
       {"Alt+Shift+1", {{27, 0}, {'!', 1}}, {Ext(120)}},
       {"Alt+Shift+o, not a sequence", {{27, 0}, {'O', 1}}, {Ext(24)}},
+      {"Alt+Shift+p, not a sequence", {{27, 0}, {'P', 1}}, {Ext(25)}},
       {"Alt+[, not a sequence", {{27, 0}, {'[', 1}}, {}},
+      {"Alt+], then Enter", {{27, 0}, {']', 1}, {13, 30}}, {Ord(13)}},
       {"Alt+comma", {{27, 0}, {',', 1}, {'b', 2}}, {Ord('b')}},
       {"Alt+space", {{27, 0}, {' ', 1}}, {}},
       {"Alt+e acute", {{27, 0}, {0xC3, 1}, {0xA9, 2}, {'z', 3}}, {Ord('z')}},
       {"Enter inside a sequence", {{27, 0}, {'[', 1}, {13, 2}}, {Ord(13)}},
+      {"Esc inside a sequence",
+       {{27, 0}, {'[', 1}, {'2', 2}, {27, 3}, {'[', 4}, {'B', 5}},
+       {Ext(scan::kDown)}},
   };
   for (const TimedCase& c : cases) {
     KeyParser parser(25);
@@ -214,25 +239,85 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
   }
 }
 
-TEST(KeyParserTest, CursesKeyEndsAPendingEsc) {
-  KeyParser parser(25);
-  parser.FeedByte(27, 0);
-  parser.FeedKeyCode(KEY_F(1), 2);
-  EXPECT_EQ(Drain(parser), (std::vector<KeyCode>{Ord(27), Ext(scan::kF1)}));
+TEST(KeyParserTest, OutsideUtf8EachHighByteIsTheCharacterItsCharsetSays) {
+  InputCharset latin1{false, {}};
+  for (int byte = 128; byte < 256; ++byte)
+    latin1.codes[byte - 128] = UnicodeToCp437(static_cast<char32_t>(byte));
+  ExpectKeys({{"\xE9\xA0\xFC", {Ord(130), Ord(255), Ord(129)}},
+              {"\x80", {}},
+              {"\x1b\xE9\xA0", {Ord(255)}}},  // Alt+e acute
+             KeyParser(KeyParser::kDefaultEscDelayMs, latin1));
+  // Plain ASCII has no characters there: a UTF-8 terminal's "ü" types nothing.
+  ExpectKeys({{"M\xC3\xBCller", {Ord('M'), Ord('l'), Ord('l'), Ord('e'), Ord('r')}}},
+             KeyParser(KeyParser::kDefaultEscDelayMs, InputCharset{false, {}}));
+}
+
+TEST(KeyParserTest, TheTerminalsOwnKeysWin) {
+  // The SCO console's keys, as TERM=ansi has them, and rxvt's Shift keys,
+  // which end without a final byte.
+  const KeyParser sco(KeyParser::kDefaultEscDelayMs, {},
+                      {{"\x1b[M", Ext(scan::kF1)},
+                       {"\x1b[P", Ext(scan::kF4)},
+                       {"\x1b[Y", {}},
+                       {"\x1b[2$", Ext(scan::kIns)},
+                       {"\x1b[3$", Ext(scan::kDel)}});
+  ExpectKeys({{"\x1b[M\x1b[P\x1b[Y\x1b[A", {Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kUp)}},
+              {"\x1b[2$x\x1b[3$", {Ext(scan::kIns), Ord('x'), Ext(scan::kDel)}},
+              {"\x1b\x1b[M", {}}},
+             sco);
+  // Without them ESC [ P is xterm's F1.
+  EXPECT_EQ(KeysOf("\x1b[P"), std::vector<KeyCode>{Ext(scan::kF1)});
+}
+
+TEST(KeyParserTest, TheTerminalsDescriptionNamesItsKeys) {
+  const std::map<std::string, std::string> xterm = {
+      {"kf1", "\x1bOP"},   {"kf10", "\x1b[21~"}, {"kf11", "\x1b[23~"}, {"kf13", "\x1b[1;2P"},
+      {"kcuu1", "\x1bOA"}, {"kDC", "\x1b[3;2~"}, {"kent", "\x1bOM"},   {"kbs", "\x7f"},
+      {"kdch1", "\x7f"},  // single bytes keep their own meaning
+  };
+  const auto lookup = [](const std::map<std::string, std::string>& caps) {
+    return [&caps](const char* name) -> const char* {
+      auto it = caps.find(name);
+      return it == caps.end() ? nullptr : it->second.c_str();
+    };
+  };
+  const std::vector<TerminalKey> keys = TerminalKeysOf(lookup(xterm), "ansi");
+  const std::vector<TerminalKey> expected = {
+      {"\x1bOP", Ext(scan::kF1)},
+      {"\x1b[21~", Ext(scan::kF10)},
+      {"\x1b[23~", {}},
+      {"\x1b[1;2P", {}},
+      {"\x1bOA", Ext(scan::kUp)},
+      {"\x1b[3;2~", Ext(scan::kDel)},
+      {"\x1bOM", Ord(key::kEnter)},
+  };
+  ASSERT_EQ(keys.size(), expected.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].sequence, expected[i].sequence) << i;
+    EXPECT_EQ(keys[i].key, expected[i].key) << Printable(keys[i].sequence);
+  }
+
+  // An "ansi" that names no function keys gets the SCO console's.
+  const std::map<std::string, std::string> ansi = {{"khome", "\x1b[H"}, {"kich1", "\x1b[L"}};
+  const KeyParser parser(KeyParser::kDefaultEscDelayMs, {}, TerminalKeysOf(lookup(ansi), "ansi"));
+  EXPECT_EQ(KeysOf("\x1b[M\x1b[V\x1b[P\x1b[W\x1b[Y\x1b[I\x1b[G\x1b[L", parser),
+            (std::vector<KeyCode>{Ext(scan::kF1), Ext(scan::kF10), Ext(scan::kF4), Ext(scan::kPgUp),
+                                  Ext(scan::kPgDn), Ext(scan::kIns)}));
+  EXPECT_EQ(TerminalKeysOf(lookup(ansi), "vt100").size(), 2u);
 }
 
 TEST(KeyParserTest, EscDelaySetting) {
   const std::pair<const char*, int> cases[] = {
-      {nullptr, 25}, {"", 25},   {"100", 100}, {"0", 0},
-      {"abc", 25},   {"-5", 25}, {"20ms", 25}, {"99999", 25},
+      {nullptr, 100}, {"", 100},   {"100", 100},  {"25", 25},     {"0", 0},
+      {"abc", 100},   {"-5", 100}, {"20ms", 100}, {"99999", 100},
   };
   for (auto [value, ms] : cases)
     EXPECT_EQ(KeyParser::EscDelayFromSetting(value), ms) << (value ? value : "(unset)");
 
-  KeyParser slow(100);
+  KeyParser slow(300);
   slow.FeedByte(27, 0);
-  slow.FeedByte('[', 60);
-  slow.FeedByte('B', 120);
+  slow.FeedByte('[', 200);
+  slow.FeedByte('B', 450);
   EXPECT_EQ(Drain(slow), std::vector<KeyCode>{Ext(scan::kDown)});
 }
 }  // namespace

@@ -3,9 +3,14 @@
 #include "platform/linux/printer.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +90,64 @@ TEST_F(LinuxPrinterTest, ACommandGetsTheBytesOnItsInput) {
   EXPECT_TRUE(printer.Write("two\f\r\n"));
   EXPECT_TRUE(printer.Close());
   EXPECT_EQ(Read("piped.txt"), "one\r\ntwo\f\r\n");
+}
+
+// "Café" and a form feed in CP437, and as each target gets it.
+const std::string kCafe = "Caf\x82\f\r\n";
+const std::string kCafeUtf8 = "Café\f\r\n";
+
+TEST_F(LinuxPrinterTest, FilesAndCommandsGetTheLocalesCharsetDevicesCp437) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  const std::string device = ttyname(slave);
+  // What the device (a pseudo-terminal's far end) received.
+  auto received = [master] {
+    char buffer[64];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    return std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  };
+  const struct {
+    std::string target, charset, file, expected;
+  } cases[] = {
+      {(dir / "a.txt").string(), "", "a.txt", kCafeUtf8},
+      {(dir / "b.txt").string(), "CP437", "b.txt", kCafe},
+      {"|cat > '" + (dir / "c.txt").string() + "'", "", "c.txt", kCafeUtf8},
+      {device, "", "", kCafe},
+      {device, "locale", "", kCafeUtf8},
+  };
+  for (const auto& c : cases) {
+    LinuxPrinter printer(c.target, c.charset);
+    EXPECT_TRUE(PrintOnce(printer, kCafe)) << c.target;
+    EXPECT_EQ(c.file.empty() ? received() : Read(c.file), c.expected)
+        << c.target << " " << c.charset;
+  }
+  // An 8-bit or ASCII locale gets what it can show.
+  std::setlocale(LC_CTYPE, "C");
+  LinuxPrinter ascii((dir / "d.txt").string());
+  EXPECT_TRUE(PrintOnce(ascii, kCafe));
+  EXPECT_EQ(Read("d.txt"), "Cafe\f\r\n");
+  std::setlocale(LC_CTYPE, before.c_str());
+  close(master);
+  close(slave);
+}
+
+TEST_F(LinuxPrinterTest, ACharsetSettingItDoesNotKnowIsRefused) {
+  LinuxPrinter printer((dir / "never.txt").string(), "utf8");
+  EXPECT_FALSE(printer.Open());
+  EXPECT_FALSE(std::filesystem::exists(dir / "never.txt"));
+  setenv("RINGDECK_PRINTER_CHARSET", "utf8", 1);
+  EXPECT_EQ(LinuxPrinter::CharsetSettingError(),
+            "rdk14: RINGDECK_PRINTER_CHARSET must be cp437 or locale (it is \"utf8\")");
+  setenv("RINGDECK_PRINTER_CHARSET", "Locale", 1);
+  EXPECT_EQ(LinuxPrinter::CharsetSettingError(), "");
+  unsetenv("RINGDECK_PRINTER_CHARSET");
+  EXPECT_EQ(LinuxPrinter::CharsetSettingError(), "");
 }
 
 TEST_F(LinuxPrinterTest, ACommandThatFailsIsNotReady) {

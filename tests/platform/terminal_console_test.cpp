@@ -283,19 +283,43 @@ TEST_F(TerminalConsoleTest, TerminalBytesBecomePcKeys) {
   EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
   EXPECT_EQ(modes.c_iflag & (IXON | ICRNL), 0u);
 
-  // F1 and Down as this terminal type sends them (ncurses knows them) and
-  // as another sends them (the console's own parser does).
-  Type("a\x1bOP\x1b[B\x1bOB\r\n\x7f\b\x03\x13\x16\xC3\xA9\x1b[3~\x1b[[A");
+  // F1 and Down as this terminal type sends them and as others do, the
+  // keypad in application mode, a reply that is no key.
+  Type(
+      "a\x1bOP\x1b[B\x1bOB\r\n\x7f\b\x03\x13\x16\xC3\xA9\x1b[3~\x1b[[A\x1bOq\x1bOk"
+      "\x1b[?64;1;2;6;9;15;18;21;22cz");
   const std::vector<KeyCode> expected = {
-      Ord('a'),  Ext(scan::kF1), Ext(scan::kDown), Ext(scan::kDown), Ord(13),
-      Ord(13),   Ord(8),         Ord(8),           Ord(3),           Ord(0x13),
-      Ord(0x16), Ord(130),       Ext(scan::kDel),  Ext(scan::kF1)};
+      Ord('a'),        Ext(scan::kF1), Ext(scan::kDown), Ext(scan::kDown), Ord(13),   Ord(13),
+      Ord(8),          Ord(8),         Ord(3),           Ord(0x13),        Ord(0x16), Ord(130),
+      Ext(scan::kDel), Ext(scan::kF1), Ord('1'),         Ord('+'),         Ord('z')};
   for (const KeyCode& key : expected) EXPECT_EQ(NextKey(), key);
 
+  // A lone Esc is not taken for a key before the delay has passed (the
+  // console's clock counts whole milliseconds).
   const auto before = std::chrono::steady_clock::now();
   Type("\x1b");
   EXPECT_EQ(NextKey(), Ord(27));
-  EXPECT_GE(std::chrono::steady_clock::now() - before, 25ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - before,
+            std::chrono::milliseconds(KeyParser::kDefaultEscDelayMs - 2));
+}
+
+TEST_F(TerminalConsoleTest, KeysAsTheTerminalTypeDescribesThem) {
+  // TERM=ansi names no function keys; the SCO console's are taken, so its
+  // F4 (ESC [ P) is no F1.
+  ScopedSetting ansi("TERM", "ansi");
+  StartTerminal();
+  Type("\x1b[M\x1b[P\x1b[V\x1b[Y\x1b[I\x1b[A");
+  for (const KeyCode& key :
+       {Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kF10), Ext(scan::kPgUp), Ext(scan::kUp)})
+    EXPECT_EQ(NextKey(), key);
+  CloseTerminal();
+
+  // rxvt's Shift with Delete ends without a final byte.
+  ScopedSetting rxvt("TERM", "rxvt-unicode");
+  StartTerminal();
+  Type("\x1b[3$x");
+  EXPECT_EQ(NextKey(), Ext(scan::kDel));
+  EXPECT_EQ(NextKey(), Ord('x'));
 }
 
 // Milliseconds that WaitForKey(ms, also) slept.

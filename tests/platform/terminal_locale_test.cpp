@@ -19,8 +19,8 @@ TEST(TerminalLocale, ANameThatCannotBeSetButSaysUtf8IsStillUtf8) {
     bool utf8;
   };
   const LocaleCase cases[] = {
-      {"xx_XX.UTF-8", nullptr, nullptr, true},   // never generated
-      {nullptr, "UTF-8", "C", true},             // as ssh from a Mac sends it
+      {"xx_XX.UTF-8", nullptr, nullptr, true},  // never generated
+      {nullptr, "UTF-8", "C", true},            // as ssh from a Mac sends it
       {nullptr, nullptr, "xx_XX.utf8", true},
       {nullptr, nullptr, "C.UTF-8", true},
       {"xx_XX.ISO-8859-1", nullptr, nullptr, false},  // not UTF-8: the C locale's ASCII
@@ -32,6 +32,13 @@ TEST(TerminalLocale, ANameThatCannotBeSetButSaysUtf8IsStillUtf8) {
     std::setlocale(LC_ALL, "C");
     terminal_locale::SetFromSettings();
     EXPECT_EQ(terminal_locale::Utf8(), c.utf8) << terminal_locale::RequestedName();
+    // A program started now (the viewer) sets the same charset from what
+    // it inherits.
+    const std::string desk = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_ALL, "");
+    EXPECT_EQ(terminal_locale::Utf8(), c.utf8) << "inherited, " << terminal_locale::RequestedName();
+    std::setlocale(LC_CTYPE, desk.c_str());
   }
   std::setlocale(LC_ALL, before.c_str());
 }
