@@ -1,17 +1,16 @@
-// The terminal key parser fed any bytes and any ncurses key codes, at any
-// times. Every key it gives is a character or an extended key with a scan
-// code, it never waits longer than its Esc delay to decide, and once that
-// delay has passed nothing is left waiting.
+// The terminal key parser fed any bytes at any times, in any charset, with
+// any keys of a terminal's own description. Every key it gives is a
+// character or an extended key with a scan code, it never waits longer
+// than its Esc delay to decide, and once that delay has passed nothing is
+// left waiting.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "codes/key_codes.h"
 #include "fuzz_check.h"
 #include "platform/linux/key_parser.h"
 
@@ -28,26 +27,31 @@ void TakeKeys(KeyParser& parser) {
 
 }  // namespace
 
+// The first bytes give the Esc delay, the charset of bytes 128-255 and a
+// few keys of a terminal's own description; the rest are the bytes typed.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const int escDelay = in.ConsumeIntegralInRange(0, 1000);
-  KeyParser parser(escDelay, in.ConsumeBool());
+  InputCharset charset;
+  charset.utf8 = in.ConsumeBool();
+  if (!charset.utf8) {
+    for (std::uint8_t& code : charset.codes) code = in.ConsumeIntegral<std::uint8_t>();
+  }
+  std::vector<TerminalKey> terminalKeys(in.ConsumeIntegralInRange(0, 3));
+  for (TerminalKey& key : terminalKeys) {
+    key.sequence = "\x1b" + in.ConsumeRandomLengthString(6);
+    if (in.ConsumeBool()) key.key = ExtendedKey(in.ConsumeIntegralInRange(1, 255));
+  }
+  KeyParser parser(escDelay, charset, terminalKeys);
   std::int64_t now = in.ConsumeIntegralInRange<std::int64_t>(0, 1LL << 40);
   while (in.remaining_bytes() > 0) {
     const auto op = in.ConsumeIntegral<std::uint8_t>();
     // Most bytes arrive together; some after a pause.
     if (op & 0x80) now += in.ConsumeIntegralInRange(0, 2 * escDelay + 10);
-    switch (op & 3) {
-      case 0:
-      case 1:
-        parser.FeedByte(in.ConsumeIntegral<std::uint8_t>(), now);
-        break;
-      case 2:
-        parser.FeedKeyCode(in.ConsumeIntegralInRange(KEY_MIN, KEY_MAX), now);
-        break;
-      case 3:
-        parser.Tick(now);
-        break;
+    if (op & 1) {
+      parser.Tick(now);
+    } else {
+      parser.FeedByte(in.ConsumeIntegral<std::uint8_t>(), now);
     }
     const int wait = parser.MsUntilDecided(now);
     FUZZ_CHECK(wait >= 0 && wait <= escDelay, "a wait beyond the Esc delay");
