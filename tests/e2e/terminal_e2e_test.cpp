@@ -211,18 +211,29 @@ TEST(TerminalE2E, ClosingTheTerminalUnderTheCommandShellEndsTheDesk) {
   if (state != "" && state != "Z") kill(desk, SIGKILL);
 }
 
+// The desk under a shell with job control, as a user's terminal runs it.
+Options InJobShell(Options o) {
+  o.env["PS1"] = "job-shell$ ";
+  o.command = {"bash", "--norc", "--noprofile", "-i"};
+  return o;
+}
+
+// Starts `rdk14 /N` at the shell's prompt; true once the main screen shows.
+bool StartDeskInShell(Terminal& t) {
+  if (!t.WaitFor("job-shell\\$")) return false;
+  t.Type("'" + e2e::ProgramPath() + "' /N");
+  t.Keys({"Enter"});
+  return e2e::WaitForMainScreen(t);
+}
+
 TEST(TerminalE2E, AStoppedViewerIsLeftAloneUntilItEnds) {
   // A shell with job control runs the desk, as a user's terminal does.
   const std::string dir = e2e::MakeTempDir();
   e2e::WriteFile(dir + "/README.DOC", e2e::ReadFile(std::string(SOURCE_DIR) + "/README.DOC"));
   Options o = e2e::InFolder(dir);
-  o.env = {{"PS1", "job-shell$ "}, {"RINGDECK_VIEWER", "less"}, {"LESS", ""}};
-  o.command = {"bash", "--norc", "--noprofile", "-i"};
-  Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
-  t.Type("'" + e2e::ProgramPath() + "' /N");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  o.env = {{"RINGDECK_VIEWER", "less"}, {"LESS", ""}};
+  Terminal t(InJobShell(o));
+  ASSERT_TRUE(StartDeskInShell(t)) << t.Screen();
   t.Keys({"F1"});
   // Wait for the document itself: "Ringdeck" is on the desk's own screen too,
   // and a Ctrl-Z typed before the viewer has the terminal is a key to the desk.
@@ -249,13 +260,9 @@ namespace {
 TEST(TerminalE2E, AStopSignalGivesTheTerminalBackUntilTheDeskContinues) {
   // A shell with job control runs the desk, as a user's terminal does.
   Options o = e2e::WithArgs({});
-  o.env = {{"PS1", "job-shell$ "}};
-  o.command = {"bash", "--norc", "--noprofile", "-i"};
-  Terminal t(o);
-  ASSERT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
-  t.Type("'" + e2e::ProgramPath() + "' /N");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  o.env = {};
+  Terminal t(InJobShell(o));
+  ASSERT_TRUE(StartDeskInShell(t)) << t.Screen();
   const std::string desk = e2e::AboveClock(t);
   const int pid = ChildOf(t.Pid());
   ASSERT_GT(pid, 0);
