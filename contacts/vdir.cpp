@@ -47,6 +47,21 @@ bool IsUriTel(const CardLine& line) {
   return AsciiUpper(line.head).find("VALUE=URI") != std::string::npos;
 }
 
+// A TEL's head without its VALUE=uri, for a number written back as text.
+std::string WithoutUriValue(std::string_view head) {
+  std::string out;
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= head.size(); ++i) {
+    if (i < head.size() && head[i] == '"') quoted = !quoted;
+    if (i < head.size() && (head[i] != ';' || quoted)) continue;
+    std::string_view piece = head.substr(start, i - start);
+    if (start == 0 || AsciiUpper(piece) != "VALUE=URI") out += (start == 0 ? "" : ";") + std::string(piece);
+    start = i + 1;
+  }
+  return out;
+}
+
 bool IsCardEnd(const CardLine& line) {
   return line.name == "END" && AsciiUpper(SingleLine(line.value)) == "VCARD";
 }
@@ -103,7 +118,7 @@ class CardRewrite {
       std::string regroup = line.group.empty() && !groupOf_[j].empty() ? groupOf_[j] + "." : "";
       auto number = revalued_.find(j);
       if (number != revalued_.end()) {
-        out += Folded(regroup + line.head + ":" + number->second);
+        out += Folded(regroup + WithoutUriValue(line.head) + ":" + number->second);
       } else {
         out += regroup + WithLineEnd(line.raw);
       }
@@ -133,18 +148,16 @@ class CardRewrite {
       }
     }
     // A changed number takes the place of one no entry holds any more,
-    // keeping its types; a tel: URI is written anew, as the reader pairs
-    // an entry only with a number written as dialled.
+    // keeping its types and PREF. A tel: URI becomes a text value, as the
+    // reader pairs an entry only with a number written as dialled.
     for (std::size_t i = 0; i < after_.size(); ++i) {
       std::string dialled = DialledText(after_[i].number);
       if (telOf_[i] != kNone || dialled.empty()) continue;
       for (std::size_t j = 0; j < lines_.size(); ++j) {
-        if (claimed[j] || lines_[j].name != "TEL" || IsUriTel(lines_[j])) {
-          continue;
-        }
+        if (claimed[j] || lines_[j].name != "TEL") continue;
         claimed[j] = true;
         telOf_[i] = j;
-        revalued_[j] = dialled;
+        revalued_[j] = TelText(dialled);
         if (groupOf_[j].empty()) groupOf_[j] = NewGroup();
         keptGroups_.insert(groupOf_[j]);
         break;
@@ -178,7 +191,8 @@ class CardRewrite {
         out += Folded(EntryLine(after_[i]));
       } else {
         std::string group = NewGroup();
-        out += Folded(group + ".TEL:" + dialled) + Folded(group + "." + EntryLine(after_[i]));
+        out += Folded(group + ".TEL:" + TelText(dialled)) +
+               Folded(group + "." + EntryLine(after_[i]));
       }
     }
     return out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
+#include "contacts/vdir.h"
 #include "stored/directory.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
@@ -342,13 +343,33 @@ TEST_F(ContactsCommand, ExportIsWhatOtherProgramsExpect) {
                   }));
   ASSERT_EQ(Run({"export", (dir / "out.vcf").string()}).code, 0);
   std::string vcard = Get("out.vcf");
-  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Box")),
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:;Ann Lee;;;\r\n"
-            "item1.TEL:9,,555 0101\r\nitem1.X-RINGDECK-ENTRY:Ann Lee;X9\\,\\,555 0101;CELL\r\n"
-            "item2.TEL:555 0102\r\nitem2.X-RINGDECK-ENTRY:Ann Lee;555 0102;WORK\r\n"
-            "NOTE:CELL\\nWORK\r\nEND:VCARD\r\n"
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:555 0103\r\nN:;555 0103;;;\r\n"
-            "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\nEND:VCARD\r\n");
+  // The extension's commas escaped: programs that read TEL as a list
+  // would cut the number at the first of them.
+  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" +
+                                       PersonUid("Box", {}) + "\r\nFN:Box")),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann Lee", {}) +
+                "\r\nFN:Ann Lee\r\nN:;Ann Lee;;;\r\n"
+                "item1.TEL:9\\,\\,555 0101\r\n"
+                "item1.X-RINGDECK-ENTRY:Ann Lee;X9\\,\\,555 0101;CELL\r\n"
+                "item2.TEL:555 0102\r\nitem2.X-RINGDECK-ENTRY:Ann Lee;555 0102;WORK\r\n"
+                "NOTE:CELL\\nWORK\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" +
+                PersonUid("", {}) +
+                "\r\nFN:555 0103\r\nN:;555 0103;;;\r\n"
+                "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\nEND:VCARD\r\n");
+  // The same UIDs as an export to a vdir gives the same persons.
+  ASSERT_EQ(Run({"export", "--vdir", (dir / "vdir").string()}).code, 0);
+  std::set<std::string> vdirUids;
+  for (const auto& file : fs::directory_iterator(dir / "vdir")) {
+    if (file.path().extension() == ".vcf") vdirUids.insert(file.path().stem());
+  }
+  std::set<std::string> fileUids;
+  for (std::size_t at = vcard.find("\r\nUID:"); at != std::string::npos;
+       at = vcard.find("\r\nUID:", at + 1)) {
+    fileUids.insert(vcard.substr(at + 6, vcard.find('\r', at + 6) - at - 6));
+  }
+  EXPECT_EQ(fileUids.size(), 3u);
+  EXPECT_EQ(fileUids, vdirUids);
   // Box characters take three bytes in UTF-8: the two lines with them fold.
   std::istringstream lines(vcard);
   int folded = 0;
@@ -503,8 +524,9 @@ TEST_F(ContactsCommand, ExportRefusesWhatItCannotDoSoundly) {
   Outcome out = Run({"--format=vcard", "export", "-"});
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.out,
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
-            "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann", {}) +
+                "\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
+                "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
   EXPECT_EQ(out.err, "exported 1 entry to standard output\n");
 }
 
