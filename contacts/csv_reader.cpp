@@ -244,21 +244,25 @@ bool ReadField(std::string_view bytes, char separator, std::size_t& pos, int& li
   return true;
 }
 
-// Commas part the fields, or semicolons in the files of spreadsheets set to
-// a language whose decimal mark is the comma: whichever the header row holds
-// more of outside quotes.
+// Commas part the fields; semicolons in the files of spreadsheets set to a
+// language whose decimal mark is the comma; tabs in the "Unicode Text" of
+// mail programs and spreadsheets: whichever the header row holds most of
+// outside quotes.
 char Separator(std::string_view bytes) {
-  int commas = 0;
-  int semicolons = 0;
+  static constexpr char kSeparators[] = {',', ';', '\t'};
+  int counts[std::size(kSeparators)] = {};
   bool quoted = false;
   for (char c : bytes) {
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
     if (c == '\n') break;
-    commas += c == ',';
-    semicolons += c == ';';
+    for (std::size_t k = 0; k < std::size(kSeparators); ++k) counts[k] += c == kSeparators[k];
   }
-  return semicolons > commas ? ';' : ',';
+  std::size_t most = 0;
+  for (std::size_t k = 1; k < std::size(kSeparators); ++k) {
+    if (counts[k] > counts[most]) most = k;
+  }
+  return kSeparators[most];
 }
 
 // The header of the desk's own export, which is read exactly.

@@ -156,6 +156,24 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
        "  line 2, \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4"
        "\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE\xBF\xCF\x85: name transliterated: \"Sophia "
        "Papadopoulou\"\n"},
+      // Tab-separated: Outlook's "Unicode Text" (UTF-16 LE) as it names it,
+      // and Thunderbird's tab export.
+      {"outlook-contacts.txt",
+       {},
+       {Record("Ingrid Svensson", "+46 8 555 010 00,,12", "WORK Prefers mornings, Nordic Tools AB"),
+        Record("Ingrid Svensson", "+46 70 555 01 01", "CELL Prefers mornings, Nordic Tools AB"),
+        Record("Kenji Watanabe", "+81 3 5555 0101", "HOME")},
+       "imported 3 entries from FILE (2 texts cut)\n"},
+      {"thunderbird.tab",
+       {},
+       {Record("Lucja Nowak", "+48 22 555 01 00,,7", "WORK lucja@example.pl"),
+        Record("Lucja Nowak", "+48 600 555 010", "CELL lucja@example.pl"),
+        Record("Lucja Nowak", "+48 600 555 011", "CELL lucja@example.pl"),
+        Record("Hugo Brandt", "+49 30 555 0100", "HOME Brandt & S\x94hne")},
+       "imported 4 entries from FILE (1 row transliterated)\n"
+       "  line 2, \xC5\x81ucja Nowak: number \"+48 600 555 010 / +48 600 555 011\": 2 numbers, "
+       "an entry each\n"
+       "  line 2, \xC5\x81ucja Nowak: name transliterated: \"Lucja Nowak\"\n"},
       {"apple.vcf",
        {},
        {Record("Johnny Appleseed", "+1 (408) 555-0100",
@@ -536,7 +554,8 @@ TEST_F(ContactsCommand, BadCommandLinesGetTheUsage) {
       {"frobnicate"},
       {"import"},
       {"export", "a.csv", "b.csv"},
-      {"import", "notes.txt"},
+      {"import", "notes.doc"},
+      {"export", "contacts.txt"},  // tab-separated text is read, never written
       {"import", "-"},
       {"--format", "xml", "import", "a.vcf"},
       {"import", "a.vcf", "--format"},
