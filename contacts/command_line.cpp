@@ -30,7 +30,8 @@ const char* const kContactsUsage =
     "  -                as FILE: standard input for import, standard output for export\n"
     "\n"
     "exit status: 0 done, 1 nothing written because of an error, 2 a bad command line,\n"
-    "3 the directory is full: what fitted was imported, the rest is listed\n";
+    "3 the directory is full: what fitted was imported, the rest is listed,\n"
+    "4 synced, but the cards that cannot be read were left as they are (listed)\n";
 
 namespace {
 

@@ -62,6 +62,13 @@ std::string WithoutUriValue(std::string_view head) {
   return out;
 }
 
+// A card in a charset other than UTF-8 (or its CHARSET's): one another
+// program wrote so, which this program can leave as it is.
+bool IsCharsetFault(const FileText& text, const ContactsRead& read) {
+  return !text.error.empty() || read.error == kNotUtf8 ||
+         read.error.rfind("the text is not in its CHARSET", 0) == 0;
+}
+
 bool IsCardEnd(const CardLine& line) {
   return line.name == "END" && AsciiUpper(SingleLine(line.value)) == "VCARD";
 }
@@ -227,7 +234,7 @@ class CardRewrite {
 }  // namespace
 
 bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bool oneCardEach,
-              std::vector<VdirCard>& cards, std::string& error) {
+              std::vector<VdirCard>& cards, std::string& error, bool passUnreadable) {
   std::error_code ec;
   std::vector<std::string> names;
   fs::directory_iterator it(dir, ec);
@@ -250,7 +257,12 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
     FileText text = FileTextToUtf8(card.bytes, charset);
     card.read = text.error.empty() ? ReadVcards(text.utf8, text.converted)
                                    : FormatFault(text.errorLine, text.error);
-    if (!card.read.Ok()) {
+    if (!card.read.Ok() && passUnreadable && IsCharsetFault(text, card.read)) {
+      // No --charset to suggest: a vdir's cards are UTF-8.
+      std::string why = card.read.error == kNotUtf8 ? "the text is not UTF-8" : card.read.error;
+      card.unreadable = "line " + std::to_string(card.read.errorLine) + ": " + why;
+      card.read = {};
+    } else if (!card.read.Ok()) {
       error = (dir / name).string() + ": line " + std::to_string(card.read.errorLine) + ": " +
               card.read.error;
       return false;
