@@ -344,6 +344,8 @@ TEST_F(ContactsCommand, NamesAreSpeltAsTheirOwnersWouldSpellThem) {
       {{"FN:\u4F50\u85E4\u5065", "N;SORT-AS=\"\u3055\u3068\u3046,\u3051\u3093\":\u4F50\u85E4;"
                                  "\u5065;;;"},
        "Sato Ken", nullptr},
+      {{"FN:\u7530\u4E2D\u4E00\u90CE", "SOUND;X-IRMC-N:\u30BF\u30CA\u30AB;\u30A4\u30C1\u30ED\u30A6;;;"},
+       "Tanaka Ichiro", nullptr},
       {{"FN:\u9234\u6728\u4E00\u90CE", "X-PHONETIC-LAST-NAME:Suzuki",
         "X-PHONETIC-FIRST-NAME:Ichiro"},
        "Suzuki Ichiro", nullptr},
