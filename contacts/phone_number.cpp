@@ -113,14 +113,15 @@ char KeypadDigit(char32_t letter) {
 
 // A word of capitals among the digits, as a number is advertised
 // ("1 800 FLOWERS"): dialled by the keypad. The single letters that mean
-// something to the modem (T, P, W, the X) stand alone.
+// something to the modem (T, P, W, the X) stand alone, and a word in
+// brackets is a remark ("(AB)", the answering machine).
 bool IsKeypadWord(const std::u32string& text, std::size_t i) {
   auto isLetter = [&](std::size_t k) { return u_isalpha(static_cast<UChar32>(text[k])) != 0; };
   std::size_t start = i;
   while (start > 0 && isLetter(start - 1)) --start;
   std::size_t end = i;
   while (end < text.size() && isLetter(end)) ++end;
-  if (end - start < 2) return false;
+  if (end - start < 2 || (start > 0 && text[start - 1] == U'(')) return false;
   return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start),
                      text.begin() + static_cast<std::ptrdiff_t>(end),
                      [](char32_t c) { return c >= U'A' && c <= U'Z'; });
@@ -134,16 +135,17 @@ std::string Utf8(std::u32string_view text) {
 
 // "+44 (0)20 7946 0958": the 0 in brackets after a country code is the
 // trunk prefix dialled only from inside the country; from abroad it goes.
-std::string WithoutTrunkPrefix(std::string number) {
-  std::size_t code = number.rfind('+', 0) == 0 ? 1 : number.rfind("00", 0) == 0 ? 2 : 0;
-  if (code == 0) return number;
+std::string WithoutTrunkPrefix(std::string_view number) {
+  std::size_t code = number.starts_with('+') ? 1 : number.starts_with("00") ? 2 : 0;
+  if (code == 0) return std::string(number);
   std::size_t end = number.find_first_not_of("0123456789", code);
-  if (end == std::string::npos || end == code || end - code > 3) return number;
+  if (end == std::string_view::npos || end == code || end - code > 3) return std::string(number);
   std::size_t trunk = number.find_first_not_of(' ', end);
-  if (trunk == std::string::npos || number.compare(trunk, 3, "(0)") != 0) return number;
-  std::size_t rest = number.find_first_not_of(' ', trunk + 3);
-  if (rest == std::string::npos) return number;
-  return number.substr(0, end) + ' ' + number.substr(rest);
+  std::size_t rest = trunk == std::string_view::npos || !number.substr(trunk).starts_with("(0)")
+                         ? std::string_view::npos
+                         : number.find_first_not_of(' ', trunk + 3);
+  if (rest == std::string_view::npos) return std::string(number);
+  return std::string(number.substr(0, end)) + ' ' + std::string(number.substr(rest));
 }
 
 // Builds the dialled text character by character, keeping what was left out.
@@ -171,7 +173,7 @@ class NumberWriter {
       number += c;
     }
     while (!number.empty() && number.back() == ' ') number.pop_back();
-    number = WithoutTrunkPrefix(std::move(number)) + extension_;
+    number = WithoutTrunkPrefix(number) + extension_;
     if (std::none_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return {"", SingleLine(original)};
     }
