@@ -117,6 +117,7 @@ char KeypadDigit(char32_t letter) {
 // brackets is a remark ("(AB)", the answering machine).
 bool IsKeypadWord(const std::u32string& text, std::size_t i) {
   auto isLetter = [&](std::size_t k) { return u_isalpha(static_cast<UChar32>(text[k])) != 0; };
+  if (text[i] < U'A' || text[i] > U'Z') return false;
   std::size_t start = i;
   while (start > 0 && isLetter(start - 1)) --start;
   std::size_t end = i;
