@@ -66,8 +66,17 @@ std::string Spaced(const std::vector<std::string>& words) {
 // without the title and the suffix, then without the middle names, then
 // the first name as its initial; cut only when that is still too long. A
 // name written family name first ("Appleseed, Johnny Q.") keeps that order.
+// Cut where a word or a part of a double name ends, when one does.
+std::string CutName(std::string text, std::size_t width) {
+  if (text.size() <= width) return text;
+  text.resize(width);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '-')) text.pop_back();
+  return text;
+}
+
 std::string Abbreviated(const std::string& name, std::size_t width) {
   std::vector<std::string> words = Words(name);
+  if (words.size() < 2) return CutName(name, width);
   auto fits = [&] { return Spaced(words).size() <= width; };
   while (words.size() > 1 && !fits() &&
          IsWordIn(words.front(), std::begin(kNamePrefixes), std::end(kNamePrefixes))) {
@@ -86,7 +95,6 @@ std::string Abbreviated(const std::string& name, std::size_t width) {
                                  familyFirst ? words.end() : words.end() - 1);
   std::vector<std::string> family(familyFirst ? words.begin() : words.end() - 1,
                                   familyFirst ? words.begin() + comma + 1 : words.end());
-  if (words.size() < 2) given.clear();
   while (!familyFirst && given.size() > 1 &&
          IsWordIn(given.back(), std::begin(kFamilyParticles), std::end(kFamilyParticles)) &&
          std::islower(static_cast<unsigned char>(given.back()[0]))) {
@@ -107,12 +115,7 @@ std::string Abbreviated(const std::string& name, std::size_t width) {
     given[0] = given[0].substr(0, 1) + ".";
     join();
   }
-  std::string text = Spaced(words);
-  if (text.size() <= width) return text;
-  // Cut where a word or a part of a double name ends, when one does.
-  text = text.substr(0, width);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '-')) text.pop_back();
-  return text;
+  return CutName(Spaced(words), width);
 }
 
 std::string Notes(const Contact& contact, const Phone& phone, bool organizationIsName) {
