@@ -28,15 +28,15 @@ std::string WithoutControls(std::string text) {
 // The words before and after a person's name that a short form leaves
 // out, in lower case without their dot.
 constexpr std::string_view kNamePrefixes[] = {
-    "mr",  "mrs",  "ms",   "miss", "mx",  "dr",  "prof", "sir", "dame", "lord", "lady",
-    "rev", "fr",   "hon",  "herr", "frau", "ing", "mag",  "m",   "mme",  "mlle", "sr",
-    "sra", "srta", "sig",  "sig.ra", "dott", "don", "pan", "pani", "mevr", "dhr"};
-constexpr std::string_view kNameSuffixes[] = {"jr", "sr", "ii", "iii", "iv", "phd", "md",
-                                              "esq", "mba", "msc", "bsc", "dds"};
+    "mr",  "mrs",  "ms",  "miss",   "mx",   "dr",  "prof", "sir",  "dame", "lord", "lady",
+    "rev", "fr",   "hon", "herr",   "frau", "ing", "mag",  "m",    "mme",  "mlle", "sr",
+    "sra", "srta", "sig", "sig.ra", "dott", "don", "pan",  "pani", "mevr", "dhr"};
+constexpr std::string_view kNameSuffixes[] = {"jr", "sr",  "ii",  "iii", "iv",  "phd",
+                                              "md", "esq", "mba", "msc", "bsc", "dds"};
 // Lower-case words that belong to the family name after them ("van
 // Beethoven"), so they stay with it when the middle names go.
-constexpr std::string_view kFamilyParticles[] = {"van", "von", "de",  "da",  "di", "du",
-                                                 "del", "der", "den", "le",  "la", "dos",
+constexpr std::string_view kFamilyParticles[] = {"van", "von", "de",  "da",  "di",  "du",
+                                                 "del", "der", "den", "le",  "la",  "dos",
                                                  "das", "ten", "ter", "bin", "ibn", "al"};
 
 bool IsWordIn(std::string word, const std::string_view* begin, const std::string_view* end) {
@@ -173,8 +173,7 @@ class EntryMaker {
     std::string text = WithoutControls(converted.text);
     if (converted.pictographs > 0 && !pictographs_) {
       pictographs_ = true;
-      remarks_.push_back("name: " +
-                         std::string(converted.pictographs == 1 ? "an emoji" : "emoji") +
+      remarks_.push_back("name: " + std::string(converted.pictographs == 1 ? "an emoji" : "emoji") +
                          " left out");
     }
     if (text.size() > kNameWidth) {
@@ -258,9 +257,9 @@ class Importer {
                               : byReading        ? contact.reading
                                                  : contact.name;
     for (const Phone& phone : contact.phones) {
-      DirectoryEntry entry = maker.Make(name, phone.number,
-                                        Notes(contact, phone, organizationIsName), false,
-                                        !organizationIsName);
+      DirectoryEntry entry =
+          maker.Make(name, phone.number, Notes(contact, phone, organizationIsName), false,
+                     !organizationIsName);
       Place(contact, entry, present_.count(Key(entry)) > 0, maker);
     }
     maker.Finish();

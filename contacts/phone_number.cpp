@@ -57,13 +57,12 @@ struct Split {
 // lower case; a longer word before any word it begins with. A word that
 // ends in a letter must end there ("x" is no part of "xylo").
 constexpr std::u32string_view kExtensionWords[] = {
-    U";ext=",     U"extension", U"extn.",     U"extn",     U"ext.",     U"ext",
-    U"x",         U"poste",     U"p.",        U"durchwahl", U"durchw.", U"dw.",
-    U"dw",        U"nebenstelle", U"app.",    U"interno",  U"int.",     U"int",
-    U"toestel",   U"tst.",      U"wewn.",     U"wew.",     U"доб.",     U"доб",
-    U"добавочный", U"вн.",      U"anexo",     U"ramal",    U"ankn.",    U"anknytning",
-    U"lokal",     U"dahili",    U"linka",     U"kl.",      U"klapka",   U"mellék",
-    U"内線",      U"分机",      U"分機",      U"내선",
+    U";ext=",  U"extension",  U"extn.",     U"extn",       U"ext.",    U"ext",   U"x",
+    U"poste",  U"p.",         U"durchwahl", U"durchw.",    U"dw.",     U"dw",    U"nebenstelle",
+    U"app.",   U"interno",    U"int.",      U"int",        U"toestel", U"tst.",  U"wewn.",
+    U"wew.",   U"доб.",       U"доб",       U"добавочный", U"вн.",     U"anexo", U"ramal",
+    U"ankn.",  U"anknytning", U"lokal",     U"dahili",     U"linka",   U"kl.",   U"klapka",
+    U"mellék", U"内線",       U"分机",      U"分機",       U"내선",
 };
 
 char32_t Lower(char32_t c) {
@@ -334,9 +333,8 @@ constexpr std::string_view kNumberSeparatorWords[] = {
 };
 
 int DigitCount(std::string_view text) {
-  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  }));
+  return static_cast<int>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
 // The pieces of `text` between the separators; "/" and ";" part them only
@@ -345,10 +343,9 @@ int DigitCount(std::string_view text) {
 std::vector<std::string> NumberPieces(std::string_view text) {
   std::vector<std::string> pieces(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    auto word = std::find_if(std::begin(kNumberSeparatorWords), std::end(kNumberSeparatorWords),
-                             [&](std::string_view w) {
-                               return AsciiLower(text.substr(i, w.size())) == w;
-                             });
+    auto word =
+        std::find_if(std::begin(kNumberSeparatorWords), std::end(kNumberSeparatorWords),
+                     [&](std::string_view w) { return AsciiLower(text.substr(i, w.size())) == w; });
     if (text[i] == '\n' || text[i] == '\r' || word != std::end(kNumberSeparatorWords)) {
       if (!pieces.back().empty()) pieces.emplace_back();
       if (word != std::end(kNumberSeparatorWords)) i += word->size() - 1;
@@ -378,8 +375,8 @@ std::vector<std::string> NumberPieces(std::string_view text) {
   return numbers;
 }
 
-void AddOneNumber(const std::string& original, bool uri, const std::string& type,
-                  Contact& contact, int& notNumbers) {
+void AddOneNumber(const std::string& original, bool uri, const std::string& type, Contact& contact,
+                  int& notNumbers) {
   if (original.empty()) return;
   DialNumber dial = DialableNumber(original, uri);
   if (dial.number.empty()) {

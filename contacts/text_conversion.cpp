@@ -194,7 +194,8 @@ std::string RomanisationOf(UScriptCode script, const icu::UnicodeString& text) {
   for (const ScriptRomanisation& row : kRomanisations) {
     if (row.script != script) continue;
     bool told = row.letters.empty();
-    for (char16_t letter : row.letters) told = told || text.indexOf(static_cast<UChar>(letter)) >= 0;
+    for (char16_t letter : row.letters)
+      told = told || text.indexOf(static_cast<UChar>(letter)) >= 0;
     // What the national romanisation leaves goes through Any-Latin.
     if (told) return std::string(row.id) + "; Any-Latin; Latin-ASCII";
   }
@@ -256,8 +257,7 @@ icu::UnicodeString WithoutPictographs(const icu::UnicodeString& text, int& dropp
       continue;
     }
     // One for each pictograph; what joins or varies it is part of it.
-    if (u_hasBinaryProperty(cp, UCHAR_EXTENDED_PICTOGRAPHIC) ||
-        (cp >= 0x1F1E6 && cp <= 0x1F1FF)) {
+    if (u_hasBinaryProperty(cp, UCHAR_EXTENDED_PICTOGRAPHIC) || (cp >= 0x1F1E6 && cp <= 0x1F1FF)) {
       ++dropped;
     }
   }
@@ -455,7 +455,8 @@ bool HasHan(std::string_view utf8) {
 
 bool IsKanaText(std::string_view utf8) {
   bool kana = AnyCodePoint(utf8, IsKana);
-  return kana && !AnyCodePoint(utf8, [](UChar32 cp) { return !IsKana(cp) && !u_isUWhiteSpace(cp); });
+  return kana &&
+         !AnyCodePoint(utf8, [](UChar32 cp) { return !IsKana(cp) && !u_isUWhiteSpace(cp); });
 }
 
 std::vector<std::string> RomanisationIds() {

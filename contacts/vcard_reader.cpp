@@ -235,7 +235,8 @@ class CardReader {
   // False with `fault` set when a value cannot be read.
   bool Take(const Property& property, std::string& fault) {
     static constexpr std::array<std::string_view, 13> kUsed = {
-        "FN",    "N",     "TEL",       "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty,
+        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty,
+        // How the name is read:
         "SOUND", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME"};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
     std::optional<std::string> value = DecodedValue(property, fault);

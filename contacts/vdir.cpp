@@ -56,7 +56,8 @@ std::string WithoutUriValue(std::string_view head) {
     if (i < head.size() && head[i] == '"') quoted = !quoted;
     if (i < head.size() && (head[i] != ';' || quoted)) continue;
     std::string_view piece = head.substr(start, i - start);
-    if (start == 0 || AsciiUpper(piece) != "VALUE=URI") out += (start == 0 ? "" : ";") + std::string(piece);
+    if (start == 0 || AsciiUpper(piece) != "VALUE=URI")
+      out += (start == 0 ? "" : ";") + std::string(piece);
     start = i + 1;
   }
   return out;
@@ -198,8 +199,8 @@ class CardRewrite {
         out += Folded(EntryLine(after_[i]));
       } else {
         std::string group = NewGroup();
-        out += Folded(group + ".TEL:" + TelText(dialled)) +
-               Folded(group + "." + EntryLine(after_[i]));
+        out +=
+            Folded(group + ".TEL:" + TelText(dialled)) + Folded(group + "." + EntryLine(after_[i]));
       }
     }
     return out;

@@ -108,8 +108,8 @@ std::string TelAsDialled(std::string_view value, bool uri) {
   }
   std::string unescaped;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && std::string_view(",;\\").find(text[i + 1]) !=
-                                                     std::string_view::npos) {
+    if (text[i] == '\\' && i + 1 < text.size() &&
+        std::string_view(",;\\").find(text[i + 1]) != std::string_view::npos) {
       ++i;
     }
     unescaped += text[i];

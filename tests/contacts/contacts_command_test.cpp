@@ -12,10 +12,10 @@
 
 #include "contacts/text_conversion.h"
 #include "contacts/vdir.h"
-#include "stored/directory.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
+#include "stored/directory.h"
 
 namespace fs = std::filesystem;
 
@@ -218,8 +218,9 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
       {"scripts.vcf",
        {},
        {Record("Dmitriy Ivanov", "+7 912 345 6789", ""),
-        Record("Shan Tiantailang", "+81 3 1234 5678", ""), Record("Gim Minjun", "+82 2 123 4567", ""),
-        Record("Mhmd 'Ly", "+966 50 123 4567", ""), Record("Dwd Khn", "+972 3 123 4567", ""),
+        Record("Shan Tiantailang", "+81 3 1234 5678", ""),
+        Record("Gim Minjun", "+82 2 123 4567", ""), Record("Mhmd 'Ly", "+966 50 123 4567", ""),
+        Record("Dwd Khn", "+972 3 123 4567", ""),
         Record("Sofia Papadopoulou", "+30 21 0123 4567", ""),
         Record("Pizza Roma", "+39 06 1234 5678", "")},
        "imported 7 entries from FILE (1 name without its emoji, 6 cards transliterated)\n"
@@ -322,33 +323,44 @@ TEST_F(ContactsCommand, NamesAreSpeltAsTheirOwnersWouldSpellThem) {
       // Each script by its national romanisation.
       {{"FN:\u0425\u0440\u0443\u0449\u0451\u0432"}, "Khrushchev", nullptr},
       {{"FN:\u042E\u043B\u0438\u044F \u042F\u043A\u043E\u0432\u043B\u0435\u0432\u0430"},
-       "Yuliya Yakovleva", nullptr},
+       "Yuliya Yakovleva",
+       nullptr},
       {{"FN:\u042E\u043B\u0456\u044F \u0422\u0438\u043C\u043E\u0448\u0435\u043D\u043A\u043E"},
-       "Yuliya Tymoshenko", nullptr},
+       "Yuliya Tymoshenko",
+       nullptr},
       {{"FN:\u0402\u043E\u0440\u0452\u0435 \u0408\u043E\u0432\u0430\u043D\u043E\u0432\u0438\u045B"},
-       "Dorde Jovanovic", nullptr},
+       "Dorde Jovanovic",
+       nullptr},
       {{"FN:\u0395\u03BB\u03AD\u03BD\u03B7"}, "Eleni", nullptr},
       {{"FN:\u0531\u0580\u0561\u0574"}, "Aram", nullptr},
       // Scripts without capitals: each word its capital, the card's breaks kept.
       {{"FN:\uAE40\uBBFC\uC900"}, "Gim Minjun", nullptr},
       {{"FN:\u738B\u5C0F\u660E"}, "Wang Xiaoming", nullptr},
       {{"FN:\u10D2\u10D8\u10DD\u10E0\u10D2\u10D8 \u10D1\u10D4\u10E0\u10D8\u10EB\u10D4"},
-       "Giorgi Beridze", nullptr},
+       "Giorgi Beridze",
+       nullptr},
       {{"FN:\u05D3\u05D5\u05D3 \u05DB\u05D4\u05DF"}, "Dwd Khn", nullptr},
       // Japanese by the card's own reading, not the Chinese one of its kanji.
       {{"FN:\u5C71\u7530\u592A\u90CE", "N:\u3084\u307E\u3060;\u305F\u308D\u3046;;;"},
-       "Yamada Taro", nullptr},
+       "Yamada Taro",
+       nullptr},
       {{"FN:\u5C71\u7530\u82B1\u5B50", "X-PHONETIC-FIRST-NAME:\u306F\u306A\u3053",
         "X-PHONETIC-LAST-NAME:\u3084\u307E\u3060"},
-       "Yamada Hanako", nullptr},
-      {{"FN:\u4F50\u85E4\u5065", "N;SORT-AS=\"\u3055\u3068\u3046,\u3051\u3093\":\u4F50\u85E4;"
-                                 "\u5065;;;"},
-       "Sato Ken", nullptr},
-      {{"FN:\u7530\u4E2D\u4E00\u90CE", "SOUND;X-IRMC-N:\u30BF\u30CA\u30AB;\u30A4\u30C1\u30ED\u30A6;;;"},
-       "Tanaka Ichiro", nullptr},
+       "Yamada Hanako",
+       nullptr},
+      {{"FN:\u4F50\u85E4\u5065",
+        "N;SORT-AS=\"\u3055\u3068\u3046,\u3051\u3093\":\u4F50\u85E4;"
+        "\u5065;;;"},
+       "Sato Ken",
+       nullptr},
+      {{"FN:\u7530\u4E2D\u4E00\u90CE",
+        "SOUND;X-IRMC-N:\u30BF\u30CA\u30AB;\u30A4\u30C1\u30ED\u30A6;;;"},
+       "Tanaka Ichiro",
+       nullptr},
       {{"FN:\u9234\u6728\u4E00\u90CE", "X-PHONETIC-LAST-NAME:Suzuki",
         "X-PHONETIC-FIRST-NAME:Ichiro"},
-       "Suzuki Ichiro", nullptr},
+       "Suzuki Ichiro",
+       nullptr},
       // Too long: as people shorten their names, and said so.
       {{"FN:Mr. Johnny Q. Appleseed"},
        "Johnny Q. Appleseed",
@@ -387,8 +399,10 @@ TEST_F(ContactsCommand, NamesAreSpeltAsTheirOwnersWouldSpellThem) {
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(Get("PHONELIS"), Phonelis(records));
   for (const Case& c : cases) {
-    if (c.remark) EXPECT_NE(result.err.find(std::string(": ") + c.remark + "\n"), std::string::npos)
-        << c.remark << "\n" << result.err;
+    if (!c.remark) continue;
+    EXPECT_NE(result.err.find(std::string(": ") + c.remark + "\n"), std::string::npos)
+        << c.remark << "\n"
+        << result.err;
   }
   EXPECT_NE(result.err.find("6 names shortened, 2 names without their emoji"), std::string::npos)
       << result.err;
@@ -505,8 +519,8 @@ TEST_F(ContactsCommand, ExportIsWhatOtherProgramsExpect) {
   std::string vcard = Get("out.vcf");
   // The extension's commas escaped: programs that read TEL as a list
   // would cut the number at the first of them.
-  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" +
-                                       PersonUid("Box", {}) + "\r\nFN:Box")),
+  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Box", {}) +
+                                       "\r\nFN:Box")),
             "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann Lee", {}) +
                 "\r\nFN:Ann Lee\r\nN:;Ann Lee;;;\r\n"
                 "item1.TEL:9\\,\\,555 0101\r\n"
@@ -683,10 +697,9 @@ TEST_F(ContactsCommand, ExportRefusesWhatItCannotDoSoundly) {
 
   Outcome out = Run({"--format=vcard", "export", "-"});
   EXPECT_EQ(out.code, 0);
-  EXPECT_EQ(out.out,
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann", {}) +
-                "\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
-                "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
+  EXPECT_EQ(out.out, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann", {}) +
+                         "\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
+                         "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
   EXPECT_EQ(out.err, "exported 1 entry to standard output\n");
 }
 

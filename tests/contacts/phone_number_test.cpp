@@ -104,9 +104,9 @@ TEST(PhoneNumber, TwoNumbersInOneFieldAreTwo) {
       EXPECT_EQ(phone.type, "CELL") << c.text;
     }
     EXPECT_EQ(numbers, c.numbers) << c.text;
-    bool said = std::any_of(contact.remarks.begin(), contact.remarks.end(), [](const std::string& r) {
-      return r.find("numbers, an entry each") != std::string::npos;
-    });
+    bool said = std::any_of(
+        contact.remarks.begin(), contact.remarks.end(),
+        [](const std::string& r) { return r.find("numbers, an entry each") != std::string::npos; });
     EXPECT_EQ(said, c.numbers.size() > 1) << c.text;
   }
 }

@@ -1,7 +1,6 @@
 #include "contacts/text_conversion.h"
 
 #include <gtest/gtest.h>
-
 #include <unicode/translit.h>
 #include <unicode/utypes.h>
 
@@ -78,9 +77,9 @@ TEST(TextConversion, EachScriptHasItsOwnRomanisation) {
   for (const Case& c : cases) {
     // What the romanisation leaves goes through Any-Latin, then to ASCII.
     std::string id = c.id;
-    std::string chain = id.empty()             ? ""
-                        : id == "Any-Latin"    ? "Any-Latin; Latin-ASCII"
-                                               : id + "; Any-Latin; Latin-ASCII";
+    std::string chain = id.empty()          ? ""
+                        : id == "Any-Latin" ? "Any-Latin; Latin-ASCII"
+                                            : id + "; Any-Latin; Latin-ASCII";
     EXPECT_EQ(RomanisationFor(c.utf8), chain) << c.utf8;
   }
   EXPECT_EQ(Utf8ToCp437("Хрущёв"), "Khrushchev");

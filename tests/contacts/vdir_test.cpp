@@ -436,15 +436,15 @@ TEST_F(Vdir, TwoDesksMeetThroughOneVdir) {
 // exit status says so; once the card is UTF-8 again the sync goes on.
 TEST_F(Vdir, SyncLeavesACardInAnotherCharsetAlone) {
   SyncAnnAndBob();
-  const std::string bob1252 = Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200",
-                                           "TEL;TYPE=CELL:555 0201", "NOTE:Caf\xE9"});
+  const std::string bob1252 = Card(
+      "bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0201", "NOTE:Caf\xE9"});
   const std::string eve1252 = Card("eve", {"FN:Eve Fran\xE7ois", "TEL:555 0400"});
   PutCard("bob.vcf", bob1252);
   PutCard("eve.vcf", eve1252);
   PutCard("cy.vcf", Card("cy", {"FN:Cy Dee", "TEL:555 0300"}));
   const std::string bobChanged = Record("Bob Ray", "555 0277", "CELL");
-  PutDesk({Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
-           bobChanged});
+  PutDesk(
+      {Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"), bobChanged});
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     Outcome result = Sync();
@@ -470,9 +470,9 @@ TEST_F(Vdir, SyncLeavesACardInAnotherCharsetAlone) {
   Outcome mended = Sync();
   EXPECT_EQ(mended.code, 0) << mended.err;
   EXPECT_NE(GetCard("bob.vcf").find("TEL;TYPE=CELL:555 0277"), std::string::npos);
-  EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee", "555 0111", "CELL"),
-                                 Record("Bob Ray", "555 0200", "WORK"), bobChanged,
-                                 Record("Cy Dee", "555 0300", "")}));
+  EXPECT_EQ(GetDesk(),
+            Phonelis({Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+                      bobChanged, Record("Cy Dee", "555 0300", "")}));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "contacts/writers.h"
 
-#include "contacts/vcard_reader.h"
-#include "contacts/vdir.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "contacts/vcard_reader.h"
+#include "contacts/vdir.h"
 
 namespace {
 
@@ -60,8 +60,7 @@ TEST(Writers, AChangedNumberKeepsItsTelsTypesAndPref) {
   const std::vector<ExportedEntry> after = {{"Ann Lee", "+1 555 555 0199,,12", "CELL"},
                                             {"Ann Lee", "+1-555-555-0101", "WORK"}};
   std::string changed = CardWithEntries(card, before, after);
-  EXPECT_NE(changed.find(".TEL;TYPE=cell;PREF=1:+1 555 555 0199\\,\\,12\r\n"),
-            std::string::npos)
+  EXPECT_NE(changed.find(".TEL;TYPE=cell;PREF=1:+1 555 555 0199\\,\\,12\r\n"), std::string::npos)
       << changed;
   EXPECT_NE(changed.find("TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-555-555-0101\r\n"),
             std::string::npos)
