@@ -148,10 +148,22 @@ std::string WithoutTrunkPrefix(std::string_view number) {
   return std::string(number.substr(0, end)) + ' ' + std::string(number.substr(rest));
 }
 
+// Whether the digits and the keypad words together still make a number
+// (E.164 has at most 15 digits): "555 0100 ASK FOR BOB" is a number and a
+// remark.
+bool KeypadFits(const std::u32string& text) {
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    digits += IsDigit(Plain(text[i])) || IsKeypadWord(text, i);
+  }
+  return digits <= 15;
+}
+
 // Builds the dialled text character by character, keeping what was left out.
 class NumberWriter {
  public:
   void Add(const std::u32string& text) {
+    keypad_ = KeypadFits(text);
     for (std::size_t i = 0; i < text.size(); ++i) AddAt(text, i);
     EndDrop();
   }
@@ -189,7 +201,7 @@ class NumberWriter {
       Keep(static_cast<char>(c));
     } else if (c == U';') {
       Keep(',');  // a phone's "wait": a pause is what a modem can do
-    } else if (digitSeen_ && IsKeypadWord(text, i)) {
+    } else if (keypad_ && digitSeen_ && IsKeypadWord(text, i)) {
       Keep(KeypadDigit(c));
     } else if (std::optional<char> letter = Modifier(text, i)) {
       Keep(*letter);
@@ -232,6 +244,7 @@ class NumberWriter {
   std::string dropped_;
   std::u32string run_;
   bool digitSeen_ = false;
+  bool keypad_ = false;  // whether the capitals among the digits are keypad letters
 };
 
 // A tel: URI (RFC 3966): the number, then ";name=value" parameters, of

@@ -45,6 +45,8 @@ TEST(PhoneNumber, OnlyWhatAModemDialsIsKept) {
       {"1-800-GO-FEDEX", false, "1-800-46-33339", ""},
       {"+49 30 1234567 (AB)", false, "+49 30 1234567 ()", "AB"},
       {"555 0101 CY?", false, "555 0101 29", "?"},
+      // More than the 15 digits of a number: the capitals are a remark.
+      {"555 0100 ASK FOR BOB", false, "555 0100", "ASK FOR BOB"},
       {"+33 1 23 45 67 89 poste 12", false, "+33 1 23 45 67 89,,12", ""},
       {"+7 (495) 123-45-67 \u0434\u043E\u0431. 123", false, "+7 (495) 123-45-67,,123", ""},
       {"+7 495 123 4567 \u0414\u043E\u0431 5", false, "+7 495 123 4567,,5", ""},
