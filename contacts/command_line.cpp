@@ -13,8 +13,9 @@ const char* const kContactsUsage =
     "       rdk14-contacts [--dir FOLDER] [--dry-run] export --vdir VDIR | sync --vdir VDIR\n"
     "       rdk14-contacts --help | --version\n"
     "\n"
-    "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv) FILE, or\n"
-    "        of every card in VDIR, to the directory PHONELIS, after its entries\n"
+    "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv; tab-\n"
+    "        separated .txt, .tsv) FILE, or of every card in VDIR, to the directory\n"
+    "        PHONELIS, after its entries\n"
     "export  writes the directory to FILE, in the format of its extension, or to\n"
     "        VDIR as one card file to a person\n"
     "sync    merges the cards of VDIR into the directory and the directory into\n"
@@ -29,7 +30,8 @@ const char* const kContactsUsage =
     "  -                as FILE: standard input for import, standard output for export\n"
     "\n"
     "exit status: 0 done, 1 nothing written because of an error, 2 a bad command line,\n"
-    "3 the directory is full: what fitted was imported, the rest is listed\n";
+    "3 the directory is full: what fitted was imported, the rest is listed,\n"
+    "4 synced, but the cards that cannot be read were left as they are (listed)\n";
 
 namespace {
 
@@ -193,5 +195,12 @@ std::optional<ContactsFormat> FormatOf(const std::string& file, const ContactsOp
   std::string extension = AsciiLower(std::filesystem::path(file).extension().string());
   if (extension == ".vcf" || extension == ".vcard") return ContactsFormat::kVcard;
   if (extension == ".csv") return ContactsFormat::kCsv;
+  // The tab-separated "Unicode Text" of mail programs and spreadsheets
+  // (Outlook names it contacts.txt) is read as CSV is; an export to such a
+  // name would be taken for text of another kind.
+  bool tabText = extension == ".txt" || extension == ".tsv" || extension == ".tab";
+  if (tabText && options.command == ContactsOptions::Command::kImport) {
+    return ContactsFormat::kCsv;
+  }
   return std::nullopt;
 }

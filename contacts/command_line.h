@@ -25,5 +25,6 @@ std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::s
                                                         std::string& error);
 
 // The format of `file`: --format when given, else its extension (.vcf,
-// .vcard, .csv, in any case); nothing when neither tells.
+// .vcard, .csv, in any case; for import also the tab-separated .txt, .tsv
+// and .tab, read as CSV); nothing when neither tells.
 std::optional<ContactsFormat> FormatOf(const std::string& file, const ContactsOptions& options);

@@ -16,6 +16,7 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 constexpr int kDirectoryFull = 3;
+constexpr int kCardsUnread = 4;  // a sync left the cards it cannot read as they are
 
 // "1 entry", "2 entries".
 std::string Counted(int n, const std::string& one, const std::string& many);

@@ -24,6 +24,10 @@ struct Contact {
   std::string file;  // the file it came from, where many files are read as one
   std::string uid;   // a vCard's UID; empty when it has none
   std::string name;
+  // The name as its owner reads it, family name first, where the file gives
+  // it (a phonetic name, a SORT-AS, a kana N): what names a contact whose
+  // name is in kanji, which no transliteration reads right.
+  std::string reading;
   std::vector<Phone> phones;
   std::string note;
   std::string organization;

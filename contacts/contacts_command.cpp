@@ -115,6 +115,13 @@ std::string ImportSummary(const Source& source, const ImportCounts& counts, bool
                     (counts.notNumbers == 1 ? "that is" : "that are") + " no phone number");
   }
   if (counts.cut > 0) notes.push_back(Counted(counts.cut, "text cut", "texts cut"));
+  if (counts.shortened > 0) {
+    notes.push_back(Counted(counts.shortened, "name shortened", "names shortened"));
+  }
+  if (counts.pictographs > 0) {
+    notes.push_back(Counted(counts.pictographs, "name", "names") + " without " +
+                    (counts.pictographs == 1 ? "its" : "their") + " emoji");
+  }
   if (counts.duplicates > 0) {
     notes.push_back(Counted(counts.duplicates, "duplicate skipped", "duplicates skipped"));
   }

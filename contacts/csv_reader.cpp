@@ -11,7 +11,17 @@
 
 namespace {
 
-enum class Column { kName, kFirstName, kLastName, kPhone, kNotes, kCompany, kEmail };
+enum class Column {
+  kName,
+  kFirstName,
+  kLastName,
+  kFirstReading,  // how the first or last name is read (kana for kanji)
+  kLastReading,
+  kPhone,
+  kNotes,
+  kCompany,
+  kEmail
+};
 
 struct HeaderName {
   std::string_view name;  // in lower case
@@ -33,6 +43,12 @@ constexpr HeaderName kHeaderNames[] = {
     {"family name", Column::kLastName, ""},
     {"surname", Column::kLastName, ""},
     {"last", Column::kLastName, ""},
+    {"given yomi", Column::kFirstReading, ""},
+    {"given name yomi", Column::kFirstReading, ""},
+    {"phonetic first name", Column::kFirstReading, ""},
+    {"surname yomi", Column::kLastReading, ""},
+    {"family name yomi", Column::kLastReading, ""},
+    {"phonetic last name", Column::kLastReading, ""},
     {"number", Column::kPhone, ""},
     {"phone", Column::kPhone, ""},
     {"phone number", Column::kPhone, ""},
@@ -146,15 +162,27 @@ void AddNumbers(std::string_view field, const std::string& type, Contact& contac
   }
 }
 
+// The name's parts as a row gives them: first, last, and how each is read.
+struct NameParts {
+  std::string first;
+  std::string last;
+  std::string firstReading;
+  std::string lastReading;
+};
+
 // Where the text of a column goes; nothing for a phone column.
-std::string* TextFor(Column column, Contact& contact, std::string& first, std::string& last) {
+std::string* TextFor(Column column, Contact& contact, NameParts& parts) {
   switch (column) {
     case Column::kName:
       return &contact.name;
     case Column::kFirstName:
-      return &first;
+      return &parts.first;
     case Column::kLastName:
-      return &last;
+      return &parts.last;
+    case Column::kFirstReading:
+      return &parts.firstReading;
+    case Column::kLastReading:
+      return &parts.lastReading;
     case Column::kNotes:
       return &contact.note;
     case Column::kCompany:
@@ -172,12 +200,11 @@ Contact RowContact(const CsvRecord& row, const std::vector<std::optional<ColumnU
                    int& notNumbers) {
   Contact contact;
   contact.line = row.line;
-  std::string first;
-  std::string last;
+  NameParts parts;
   for (std::size_t i = 0; i < row.fields.size(); ++i) {
     if (!columns[i]) continue;
     const ColumnUse& use = *columns[i];
-    if (std::string* text = TextFor(use.column, contact, first, last)) {
+    if (std::string* text = TextFor(use.column, contact, parts)) {
       if (text->empty()) *text = SingleLine(row.fields[i]);
       continue;
     }
@@ -185,7 +212,8 @@ Contact RowContact(const CsvRecord& row, const std::vector<std::optional<ColumnU
     AddNumbers(row.fields[i], labelled ? LabelType(row.fields[use.labelField]) : use.type, contact,
                notNumbers);
   }
-  if (contact.name.empty()) contact.name = SingleLine(first + " " + last);
+  if (contact.name.empty()) contact.name = SingleLine(parts.first + " " + parts.last);
+  contact.reading = SingleLine(parts.lastReading + " " + parts.firstReading);
   return contact;
 }
 
@@ -244,21 +272,25 @@ bool ReadField(std::string_view bytes, char separator, std::size_t& pos, int& li
   return true;
 }
 
-// Commas part the fields, or semicolons in the files of spreadsheets set to
-// a language whose decimal mark is the comma: whichever the header row holds
-// more of outside quotes.
+// Commas part the fields; semicolons in the files of spreadsheets set to a
+// language whose decimal mark is the comma; tabs in the "Unicode Text" of
+// mail programs and spreadsheets: whichever the header row holds most of
+// outside quotes.
 char Separator(std::string_view bytes) {
-  int commas = 0;
-  int semicolons = 0;
+  static constexpr char kSeparators[] = {',', ';', '\t'};
+  int counts[std::size(kSeparators)] = {};
   bool quoted = false;
   for (char c : bytes) {
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
     if (c == '\n') break;
-    commas += c == ',';
-    semicolons += c == ';';
+    for (std::size_t k = 0; k < std::size(kSeparators); ++k) counts[k] += c == kSeparators[k];
   }
-  return semicolons > commas ? ';' : ',';
+  std::size_t most = 0;
+  for (std::size_t k = 1; k < std::size(kSeparators); ++k) {
+    if (counts[k] > counts[most]) most = k;
+  }
+  return kSeparators[most];
 }
 
 // The header of the desk's own export, which is read exactly.

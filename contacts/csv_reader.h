@@ -16,7 +16,7 @@ struct CsvRecord {
 };
 
 // The records of a whole file, its fields parted by commas, or by
-// semicolons when its first line holds more of those; false with `read`'s
+// semicolons or tabs when its first line holds more of those; false with `read`'s
 // fault set at the first field that breaks the quoting rules. Empty lines
 // are no record.
 bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, ContactsRead& read);

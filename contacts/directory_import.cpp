@@ -1,6 +1,7 @@
 #include "contacts/directory_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -24,6 +25,99 @@ std::string WithoutControls(std::string text) {
   return text;
 }
 
+// The words before and after a person's name that a short form leaves
+// out, in lower case without their dot.
+constexpr std::string_view kNamePrefixes[] = {
+    "mr",  "mrs",  "ms",  "miss",   "mx",   "dr",  "prof", "sir",  "dame", "lord", "lady",
+    "rev", "fr",   "hon", "herr",   "frau", "ing", "mag",  "m",    "mme",  "mlle", "sr",
+    "sra", "srta", "sig", "sig.ra", "dott", "don", "pan",  "pani", "mevr", "dhr"};
+constexpr std::string_view kNameSuffixes[] = {"jr", "sr",  "ii",  "iii", "iv",  "phd",
+                                              "md", "esq", "mba", "msc", "bsc", "dds"};
+// Lower-case words that belong to the family name after them ("van
+// Beethoven"), so they stay with it when the middle names go.
+constexpr std::string_view kFamilyParticles[] = {"van", "von", "de",  "da",  "di",  "du",
+                                                 "del", "der", "den", "le",  "la",  "dos",
+                                                 "das", "ten", "ter", "bin", "ibn", "al"};
+
+bool IsWordIn(std::string word, const std::string_view* begin, const std::string_view* end) {
+  while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.pop_back();
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(begin, end, word) != end;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t at = text.find_first_not_of(' '); at != std::string::npos;
+       at = text.find_first_not_of(' ', at)) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+std::string Spaced(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// A person's name (CP437) shortened to `width` as people shorten theirs:
+// without the title and the suffix, then without the middle names, then
+// the first name as its initial; cut only when that is still too long. A
+// name written family name first ("Appleseed, Johnny Q.") keeps that order.
+// Cut where a word or a part of a double name ends, when one does.
+std::string CutName(std::string text, std::size_t width) {
+  if (text.size() <= width) return text;
+  text.resize(width);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '-')) text.pop_back();
+  return text;
+}
+
+std::string Abbreviated(const std::string& name, std::size_t width) {
+  std::vector<std::string> words = Words(name);
+  if (words.size() < 2) return CutName(name, width);
+  auto fits = [&] { return Spaced(words).size() <= width; };
+  while (words.size() > 1 && !fits() &&
+         IsWordIn(words.front(), std::begin(kNamePrefixes), std::end(kNamePrefixes))) {
+    words.erase(words.begin());
+  }
+  while (words.size() > 1 && !fits() &&
+         IsWordIn(words.back(), std::begin(kNameSuffixes), std::end(kNameSuffixes))) {
+    words.pop_back();
+    if (words.back().back() == ',') words.back().pop_back();
+  }
+  std::size_t comma = 0;
+  while (comma < words.size() && words[comma].back() != ',') ++comma;
+  bool familyFirst = comma + 1 < words.size();
+  // The given names and the family name's words.
+  std::vector<std::string> given(words.begin() + (familyFirst ? comma + 1 : 0),
+                                 familyFirst ? words.end() : words.end() - 1);
+  std::vector<std::string> family(familyFirst ? words.begin() : words.end() - 1,
+                                  familyFirst ? words.begin() + comma + 1 : words.end());
+  while (!familyFirst && given.size() > 1 &&
+         IsWordIn(given.back(), std::begin(kFamilyParticles), std::end(kFamilyParticles)) &&
+         std::islower(static_cast<unsigned char>(given.back()[0]))) {
+    family.insert(family.begin(), given.back());
+    given.pop_back();
+  }
+  auto join = [&] {
+    std::vector<std::string> all = familyFirst ? family : given;
+    const std::vector<std::string>& rest = familyFirst ? given : family;
+    all.insert(all.end(), rest.begin(), rest.end());
+    words = all;
+  };
+  if (!fits() && given.size() > 1) {
+    given.resize(1);
+    join();
+  }
+  if (!fits() && !given.empty() && given[0].size() > 2) {
+    given[0] = given[0].substr(0, 1) + ".";
+    join();
+  }
+  return CutName(Spaced(words), width);
+}
+
 std::string Notes(const Contact& contact, const Phone& phone, bool organizationIsName) {
   std::string rest;
   for (const std::string* part : {&contact.note, &contact.organization, &contact.email}) {
@@ -41,14 +135,15 @@ class EntryMaker {
   EntryMaker(const Contact& contact, ImportCounts& counts) : contact_(contact), counts_(counts) {}
 
   // A contact's entry: its texts made single lines. `exact` keeps the
-  // blanks at the start of each.
+  // blanks at the start of each; `person` says the name is a person's,
+  // which is shortened as a person's name is.
   DirectoryEntry Make(const std::string& name, const std::string& number, const std::string& notes,
-                      bool exact) {
+                      bool exact, bool person = false) {
     auto line = [exact](const std::string& text) {
       return exact ? WithoutControls(text) : SingleLine(text);
     };
     DirectoryEntry entry;
-    entry.SetName(Field("name", line(name), kNameWidth));
+    entry.SetName(exact ? Field("name", line(name), kNameWidth) : NameField(line(name), person));
     entry.SetNumber(Field("number", line(number), kNumberWidth));
     entry.SetNotes(Field("notes", line(notes), kNotesWidth));
     return entry;
@@ -61,6 +156,8 @@ class EntryMaker {
   void Finish() {
     counts_.transliterated += transliterated_;
     counts_.unknown += unknown_;
+    counts_.shortened += shortened_;
+    counts_.pictographs += pictographs_;
     std::string name = SingleLine(contact_.name);
     if (name.empty()) name = contact_.organization.empty() ? "(no name)" : contact_.organization;
     std::string who = WhereIs(contact_) + ", " + name + ": ";
@@ -69,6 +166,27 @@ class EntryMaker {
   }
 
  private:
+  // A name in CP437 without its emoji; one longer than its field is
+  // shortened (a person's as people shorten theirs), each said once.
+  std::string NameField(const std::string& utf8, bool person) {
+    Cp437Text converted = ToCp437(utf8, TextKind::kName);
+    std::string text = WithoutControls(converted.text);
+    if (converted.pictographs > 0 && !pictographs_) {
+      pictographs_ = true;
+      remarks_.push_back("name: " + std::string(converted.pictographs == 1 ? "an emoji" : "emoji") +
+                         " left out");
+    }
+    if (text.size() > kNameWidth) {
+      text = person ? Abbreviated(text, kNameWidth) : TrimRight(text.substr(0, kNameWidth));
+      if (!shortened_) {
+        shortened_ = true;
+        remarks_.push_back("name shortened: \"" + utf8 + "\" to \"" + Cp437ToUtf8(text) + "\"");
+      }
+    }
+    Transliterated("name", converted, text);
+    return text;
+  }
+
   // The text in CP437 for a field of `width`; a longer one is cut and counted.
   std::string Field(const char* what, const std::string& utf8, std::size_t width) {
     Cp437Text converted = ToCp437(utf8);
@@ -77,6 +195,12 @@ class EntryMaker {
       ++cut_;
       text = TrimRight(text.substr(0, width));
     }
+    Transliterated(what, converted, text);
+    return text;
+  }
+
+  // Notes a text written in Latin letters, as `text` holds it now.
+  void Transliterated(const char* what, const Cp437Text& converted, const std::string& text) {
     if (converted.transliterated) {
       transliterated_ = true;
       unknown_ = unknown_ || converted.unknown > 0;
@@ -94,7 +218,6 @@ class EntryMaker {
         remarks_.push_back(remark);
       }
     }
-    return text;
   }
 
   const Contact& contact_;
@@ -103,6 +226,8 @@ class EntryMaker {
   int cut_ = 0;
   bool transliterated_ = false;
   bool unknown_ = false;
+  bool shortened_ = false;
+  bool pictographs_ = false;
 };
 
 std::string Key(const DirectoryEntry& entry) {
@@ -126,10 +251,15 @@ class Importer {
       Place(contact, entry, before_.count(entry.record) > 0, maker);
     }
     bool organizationIsName = SingleLine(contact.name).empty();
-    const std::string& name = organizationIsName ? contact.organization : contact.name;
+    // A name in kanji goes by its reading, when the contact has one.
+    bool byReading = !organizationIsName && HasHan(contact.name) && !contact.reading.empty();
+    const std::string& name = organizationIsName ? contact.organization
+                              : byReading        ? contact.reading
+                                                 : contact.name;
     for (const Phone& phone : contact.phones) {
       DirectoryEntry entry =
-          maker.Make(name, phone.number, Notes(contact, phone, organizationIsName), false);
+          maker.Make(name, phone.number, Notes(contact, phone, organizationIsName), false,
+                     !organizationIsName);
       Place(contact, entry, present_.count(Key(entry)) > 0, maker);
     }
     maker.Finish();

@@ -17,6 +17,8 @@ struct ImportCounts {
   int duplicates = 0;      // already in the directory
   int transliterated = 0;  // contacts with texts written in Latin letters
   int unknown = 0;         // contacts with characters nothing fits, now "?"
+  int shortened = 0;       // contacts whose name was shortened to fit
+  int pictographs = 0;     // contacts whose name lost its emoji
   // "line 12, Дмитрий Иванов: name transliterated: "Dmitrij Ivanov"", one
   // for each thing a contact's reading or conversion changed or left out.
   std::vector<std::string> remarks;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "codes/ascii_case.h"
 #include "contacts/text_conversion.h"
@@ -47,8 +48,25 @@ bool IsDigit(char32_t c) {
   return c >= U'0' && c <= U'9';
 }
 
+struct Split {
+  std::u32string main;
+  std::u32string extension;  // its digits
+};
+
+// The words that say "extension" in the exports of many languages, in
+// lower case; a longer word before any word it begins with. A word that
+// ends in a letter must end there ("x" is no part of "xylo").
+constexpr std::u32string_view kExtensionWords[] = {
+    U";ext=",  U"extension",  U"extn.",     U"extn",       U"ext.",    U"ext",   U"x",
+    U"poste",  U"p.",         U"durchwahl", U"durchw.",    U"dw.",     U"dw",    U"nebenstelle",
+    U"app.",   U"interno",    U"int.",      U"int",        U"toestel", U"tst.",  U"wewn.",
+    U"wew.",   U"доб.",       U"доб",       U"добавочный", U"вн.",     U"anexo", U"ramal",
+    U"ankn.",  U"anknytning", U"lokal",     U"dahili",     U"linka",   U"kl.",   U"klapka",
+    U"mellék", U"内線",       U"分机",      U"分機",       U"내선",
+};
+
 char32_t Lower(char32_t c) {
-  return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
 bool StartsWithAt(const std::u32string& text, std::size_t at, std::u32string_view word) {
@@ -56,25 +74,20 @@ bool StartsWithAt(const std::u32string& text, std::size_t at, std::u32string_vie
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (Lower(text[at + i]) != word[i]) return false;
   }
-  return true;
+  return !u_isalpha(static_cast<UChar32>(word.back())) || at + word.size() == text.size() ||
+         !u_isalpha(static_cast<UChar32>(text[at + word.size()]));
 }
 
-struct Split {
-  std::u32string main;
-  std::u32string extension;  // its digits
-};
-
-// The extension written after a number: ";ext=102", "ext. 102",
-// "extension 102", "x102". It follows a digit or ")" and ends the text.
+// The extension written after a number: ";ext=102", "ext. 102", "poste 12",
+// "доб. 123", "x102". It follows a digit, ")" or a comma and ends the text.
 Split SplitExtension(const std::u32string& text) {
-  static constexpr std::array<std::u32string_view, 5> kMarkers = {U";ext=", U"extension", U"ext.",
-                                                                  U"ext", U"x"};
   for (std::size_t at = 1; at < text.size(); ++at) {
     std::size_t before = text.find_last_not_of(U' ', at - 1);
-    if (before == std::u32string::npos || (!IsDigit(text[before]) && text[before] != U')')) {
+    if (before == std::u32string::npos ||
+        (!IsDigit(text[before]) && text[before] != U')' && text[before] != U',')) {
       continue;
     }
-    for (std::u32string_view marker : kMarkers) {
+    for (std::u32string_view marker : kExtensionWords) {
       if (!StartsWithAt(text, at, marker)) continue;
       std::size_t digits = text.find_first_not_of(U" .:=#", at + marker.size());
       std::size_t end = digits;
@@ -83,10 +96,35 @@ Split SplitExtension(const std::u32string& text) {
           text.find_first_not_of(U' ', end) != std::u32string::npos) {
         continue;
       }
-      return {text.substr(0, at), text.substr(digits, end - digits)};
+      std::u32string main = text.substr(0, at);
+      while (!main.empty() && (main.back() == U' ' || main.back() == U',')) main.pop_back();
+      return {main, text.substr(digits, end - digits)};
     }
   }
   return {text, {}};
+}
+
+// The digit of a letter on a phone's keypad (ABC 2 ... WXYZ 9).
+char KeypadDigit(char32_t letter) {
+  static constexpr std::string_view kKeys = "22233344455566677778889999";
+  return kKeys[static_cast<std::size_t>(letter - U'A')];
+}
+
+// A word of capitals among the digits, as a number is advertised
+// ("1 800 FLOWERS"): dialled by the keypad. The single letters that mean
+// something to the modem (T, P, W, the X) stand alone, and a word in
+// brackets is a remark ("(AB)", the answering machine).
+bool IsKeypadWord(const std::u32string& text, std::size_t i) {
+  auto isLetter = [&](std::size_t k) { return u_isalpha(static_cast<UChar32>(text[k])) != 0; };
+  if (text[i] < U'A' || text[i] > U'Z') return false;
+  std::size_t start = i;
+  while (start > 0 && isLetter(start - 1)) --start;
+  std::size_t end = i;
+  while (end < text.size() && isLetter(end)) ++end;
+  if (end - start < 2 || (start > 0 && text[start - 1] == U'(')) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start),
+                     text.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](char32_t c) { return c >= U'A' && c <= U'Z'; });
 }
 
 std::string Utf8(std::u32string_view text) {
@@ -95,10 +133,37 @@ std::string Utf8(std::u32string_view text) {
   return out;
 }
 
+// "+44 (0)20 7946 0958": the 0 in brackets after a country code is the
+// trunk prefix dialled only from inside the country; from abroad it goes.
+std::string WithoutTrunkPrefix(std::string_view number) {
+  std::size_t code = number.starts_with('+') ? 1 : number.starts_with("00") ? 2 : 0;
+  if (code == 0) return std::string(number);
+  std::size_t end = number.find_first_not_of("0123456789", code);
+  if (end == std::string_view::npos || end == code || end - code > 3) return std::string(number);
+  std::size_t trunk = number.find_first_not_of(' ', end);
+  std::size_t rest = trunk == std::string_view::npos || !number.substr(trunk).starts_with("(0)")
+                         ? std::string_view::npos
+                         : number.find_first_not_of(' ', trunk + 3);
+  if (rest == std::string_view::npos) return std::string(number);
+  return std::string(number.substr(0, end)) + ' ' + std::string(number.substr(rest));
+}
+
+// Whether the digits and the keypad words together still make a number
+// (E.164 has at most 15 digits): "555 0100 ASK FOR BOB" is a number and a
+// remark.
+bool KeypadFits(const std::u32string& text) {
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    digits += IsDigit(Plain(text[i])) || IsKeypadWord(text, i);
+  }
+  return digits <= 15;
+}
+
 // Builds the dialled text character by character, keeping what was left out.
 class NumberWriter {
  public:
   void Add(const std::u32string& text) {
+    keypad_ = KeypadFits(text);
     for (std::size_t i = 0; i < text.size(); ++i) AddAt(text, i);
     EndDrop();
   }
@@ -120,7 +185,7 @@ class NumberWriter {
       number += c;
     }
     while (!number.empty() && number.back() == ' ') number.pop_back();
-    number += extension_;
+    number = WithoutTrunkPrefix(number) + extension_;
     if (std::none_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return {"", SingleLine(original)};
     }
@@ -136,6 +201,8 @@ class NumberWriter {
       Keep(static_cast<char>(c));
     } else if (c == U';') {
       Keep(',');  // a phone's "wait": a pause is what a modem can do
+    } else if (keypad_ && digitSeen_ && IsKeypadWord(text, i)) {
+      Keep(KeypadDigit(c));
     } else if (std::optional<char> letter = Modifier(text, i)) {
       Keep(*letter);
     } else {
@@ -177,6 +244,7 @@ class NumberWriter {
   std::string dropped_;
   std::u32string run_;
   bool digitSeen_ = false;
+  bool keypad_ = false;  // whether the capitals among the digits are keypad letters
 };
 
 // A tel: URI (RFC 3966): the number, then ";name=value" parameters, of
@@ -268,9 +336,60 @@ std::string LabelType(std::string_view label) {
   return type;
 }
 
-void AddNumber(std::string_view text, bool uri, const std::string& type, Contact& contact,
-               int& notNumbers) {
-  std::string original = SingleLine(text);
+namespace {
+
+// What parts two numbers written in one field: words, and "/" or ";" where
+// both sides hold a number of their own ("030/123 45" is one number with
+// its area code, "555-0101;9" a number and a wait).
+constexpr std::string_view kNumberSeparatorWords[] = {
+    " or ", " oder ", " ou ", " o ", " of ", " lub ", " eller ", " oppure ", " или ",
+};
+
+int DigitCount(std::string_view text) {
+  return static_cast<int>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+// The pieces of `text` between the separators; "/" and ";" part them only
+// when each side has digits enough for a number: 3 where blanks set the
+// separator apart, else 7 (a whole local number).
+std::vector<std::string> NumberPieces(std::string_view text) {
+  std::vector<std::string> pieces(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto word =
+        std::find_if(std::begin(kNumberSeparatorWords), std::end(kNumberSeparatorWords),
+                     [&](std::string_view w) { return AsciiLower(text.substr(i, w.size())) == w; });
+    if (text[i] == '\n' || text[i] == '\r' || word != std::end(kNumberSeparatorWords)) {
+      if (!pieces.back().empty()) pieces.emplace_back();
+      if (word != std::end(kNumberSeparatorWords)) i += word->size() - 1;
+      continue;
+    }
+    if (text[i] == '/' || text[i] == ';') {
+      bool spaced = i > 0 && text[i - 1] == ' ' && i + 1 < text.size() && text[i + 1] == ' ';
+      int needed = spaced ? 3 : 7;
+      std::string_view rest = text.substr(i + 1);
+      std::size_t next = rest.find_first_of("/;\n");
+      if (DigitCount(pieces.back()) >= needed && DigitCount(rest.substr(0, next)) >= needed) {
+        pieces.emplace_back();
+        continue;
+      }
+    }
+    pieces.back() += text[i];
+  }
+  std::vector<std::string> numbers;
+  for (std::string& piece : pieces) {
+    if (DigitCount(piece) > 0) {
+      numbers.push_back(std::move(piece));
+    } else if (!numbers.empty()) {
+      numbers.back() += " " + piece;  // no number of its own: it stays with the one before
+    }
+  }
+  if (numbers.empty()) numbers.emplace_back(text);
+  return numbers;
+}
+
+void AddOneNumber(const std::string& original, bool uri, const std::string& type, Contact& contact,
+                  int& notNumbers) {
   if (original.empty()) return;
   DialNumber dial = DialableNumber(original, uri);
   if (dial.number.empty()) {
@@ -281,5 +400,24 @@ void AddNumber(std::string_view text, bool uri, const std::string& type, Contact
   contact.phones.push_back({dial.number, type});
   if (!dial.dropped.empty()) {
     contact.remarks.push_back("number \"" + original + "\": \"" + dial.dropped + "\" left out");
+  }
+}
+
+}  // namespace
+
+void AddNumber(std::string_view text, bool uri, const std::string& type, Contact& contact,
+               int& notNumbers) {
+  std::string whole = SingleLine(text);
+  bool tel = AsciiLower(std::string_view(whole).substr(0, 4)) == "tel:";
+  std::vector<std::string> pieces =
+      uri || tel ? std::vector<std::string>{whole} : NumberPieces(text);
+  std::size_t before = contact.phones.size();
+  for (const std::string& piece : pieces) {
+    AddOneNumber(SingleLine(piece), uri, type, contact, notNumbers);
+  }
+  std::size_t added = contact.phones.size() - before;
+  if (added > 1) {
+    contact.remarks.push_back("number \"" + whole + "\": " + std::to_string(added) +
+                              " numbers, an entry each");
   }
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,62 @@ icu::UnicodeString Transliterated(const char* id, const icu::UnicodeString& text
   return result;
 }
 
+// The romanisation ICU has for each script, the national one where there
+// is one (BGN/PCGN, UNGEGN); `letters`, when given, are the letters that
+// tell a language of the script from the one of the row with none (і, ї,
+// є, ґ are Ukrainian). A script with no row goes through Any-Latin.
+struct ScriptRomanisation {
+  UScriptCode script;
+  std::u16string_view letters;
+  const char* id;
+};
+// Korean-Latin/BGN is left out: it misreads syllables that begin with ㅇ
+// (이서연 gives "syon"); Hangul-Latin is the Revised Romanization. So is
+// Hebrew-Latin/BGN, which needs the vowel points names are written without
+// (כהן gives "khhn"); Any-Latin gives "khn".
+constexpr ScriptRomanisation kRomanisations[] = {
+    {USCRIPT_CYRILLIC, u"\u0491\u0490\u0454\u0404\u0457\u0407", "Ukrainian-Latin/BGN"},
+    {USCRIPT_CYRILLIC, u"\u045E\u040E", "Belarusian-Latin/BGN"},
+    {USCRIPT_CYRILLIC, u"\u0452\u0402\u045B\u040B", "Serbian-Latin/BGN"},
+    {USCRIPT_CYRILLIC, u"\u0453\u0403\u045C\u040C\u0455\u0405", "Macedonian-Latin/BGN"},
+    {USCRIPT_CYRILLIC, u"\u04D9\u04D8\u0493\u0492\u049B\u049A\u04A3\u04A2\u04B1\u04B0",
+     "Kazakh-Latin/BGN"},
+    {USCRIPT_CYRILLIC, u"\u0456\u0406", "Ukrainian-Latin/BGN"},  // і without ў
+    {USCRIPT_CYRILLIC, u"", "Russian-Latin/BGN"},
+    {USCRIPT_GREEK, u"", "Greek-Latin/UNGEGN"},
+    {USCRIPT_ARABIC, u"\u067E\u0686\u0698\u06AF\u06A9\u06CC", "Persian-Latin/BGN"},
+    {USCRIPT_ARABIC, u"", "Arabic-Latin/BGN"},
+    {USCRIPT_ARMENIAN, u"", "Armenian-Latin/BGN"},
+    {USCRIPT_GEORGIAN, u"", "Georgian-Latin/BGN"},
+    {USCRIPT_HAN, u"", "Han-Latin/Names"},
+    {USCRIPT_HANGUL, u"", "Hangul-Latin"},
+    {USCRIPT_HIRAGANA, u"", "Hiragana-Katakana; Katakana-Latin/BGN"},
+    {USCRIPT_KATAKANA, u"", "Katakana-Latin/BGN"},
+    {USCRIPT_THAI, u"", "Thai-Latin"},
+    {USCRIPT_ETHIOPIC, u"", "Amharic-Latin/BGN"},
+    {USCRIPT_THAANA, u"", "Maldivian-Latin/BGN"},
+};
+
+UScriptCode ScriptOf(UChar32 cp) {
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript(cp, &status);
+  return U_SUCCESS(status) ? script : USCRIPT_UNKNOWN;
+}
+
+// The romanisation for the words of `script` in `text` (the whole field:
+// a name's letters of one language may all stand in one of its words).
+std::string RomanisationOf(UScriptCode script, const icu::UnicodeString& text) {
+  for (const ScriptRomanisation& row : kRomanisations) {
+    if (row.script != script) continue;
+    bool told = row.letters.empty();
+    for (char16_t letter : row.letters)
+      told = told || text.indexOf(static_cast<UChar>(letter)) >= 0;
+    // What the national romanisation leaves goes through Any-Latin.
+    if (told) return std::string(row.id) + "; Any-Latin; Latin-ASCII";
+  }
+  return "Any-Latin; Latin-ASCII";
+}
+
 // A letter of a script other than Latin (Cyrillic, Greek, Han ...). Words of
 // such letters are transliterated whole: "Σοφία" keeps none of the Greek
 // letters CP437 happens to have.
@@ -161,23 +218,94 @@ bool ContinuesForeignWord(UChar32 cp) {
   return IsForeignLetter(cp) || u_isalpha(cp) || (U_GET_GC_MASK(cp) & U_GC_M_MASK) != 0;
 }
 
+// The syllables of one word romanised ("xiao ming") as one word again.
+icu::UnicodeString Joined(icu::UnicodeString text) {
+  return text.findAndReplace(" ", "");
+}
+
+// Each word's first letter a capital, after any apostrophes (the ayin of
+// "'Ali").
+icu::UnicodeString Capitalised(icu::UnicodeString text) {
+  bool wordStart = true;
+  for (int32_t i = 0; i < text.length(); ++i) {
+    UChar c = text.charAt(i);
+    if (c == ' ' || c == '-') {
+      wordStart = true;
+    } else if (wordStart && c != '\'') {
+      text.setCharAt(i, static_cast<UChar>(u_toupper(c)));
+      wordStart = false;
+    }
+  }
+  return text;
+}
+
+// Emoji and pictographs, with what joins and varies them (joiners,
+// variation selectors, skin tones, flags' letters, keycaps): no name is
+// spelt with them. ASCII digits, # and * are emoji parts too, and stay.
+bool IsPictograph(UChar32 cp) {
+  return cp > 0x7F && (u_hasBinaryProperty(cp, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+                       u_hasBinaryProperty(cp, UCHAR_EMOJI_COMPONENT));
+}
+
+// The text without its pictographs, and the blanks they stood between made one.
+icu::UnicodeString WithoutPictographs(const icu::UnicodeString& text, int& dropped) {
+  icu::UnicodeString out;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    UChar32 cp = text.char32At(i);
+    if (!IsPictograph(cp)) {
+      if (!(cp == ' ' && (out.isEmpty() || out.endsWith(icu::UnicodeString(" "))))) out.append(cp);
+      continue;
+    }
+    // One for each pictograph; what joins or varies it is part of it.
+    if (u_hasBinaryProperty(cp, UCHAR_EXTENDED_PICTOGRAPHIC) || (cp >= 0x1F1E6 && cp <= 0x1F1FF)) {
+      ++dropped;
+    }
+  }
+  while (out.endsWith(icu::UnicodeString(" "))) out.truncate(out.length() - 1);
+  return out;
+}
+
 class Cp437Writer {
  public:
   Cp437Text Result() { return std::move(result_); }
 
   // A word in another script: as it is when CP437 has all its letters, else
-  // in Latin letters.
-  void AddForeignWord(const icu::UnicodeString& word) {
+  // in Latin letters by the romanisation `id`. A name's word from a script
+  // without capitals gets one ("gimminjun" is "Gim Minjun"); one of Han or
+  // Hangul of two to four syllables is a family name of one syllable and a
+  // given name, as such names are written.
+  void AddForeignWord(const icu::UnicodeString& word, const std::string& id, bool name) {
     bool allThere = true;
+    bool cased = false;
+    bool capital = false;
     for (int32_t i = 0; i < word.length(); i = word.moveIndex32(i, 1)) {
       allThere = allThere && Cp437Code(word.char32At(i));
+      cased = cased || u_hasBinaryProperty(word.char32At(i), UCHAR_CASED);
+      capital = capital || u_isupper(word.char32At(i));
     }
     if (allThere) {
       AddEach(word, false);
       return;
     }
     result_.transliterated = true;
-    AddEach(Transliterated("Any-Latin; Latin-ASCII", word), true);
+    icu::UnicodeString latin;
+    UScriptCode script = ScriptOf(word.char32At(0));
+    // Georgian has capitals, but names are written without them.
+    cased = cased && script != USCRIPT_GEORGIAN;
+    int32_t syllables = word.countChar32();
+    if (name && (script == USCRIPT_HAN || script == USCRIPT_HANGUL) && syllables >= 2 &&
+        syllables <= 4) {
+      int32_t second = word.moveIndex32(0, 1);
+      latin = Joined(Transliterated(id.c_str(), word.tempSubStringBetween(0, second))) + " " +
+              Joined(Transliterated(id.c_str(), word.tempSubStringBetween(second)));
+    } else {
+      latin = Transliterated(id.c_str(), word);
+    }
+    if (name && !cased && !capital) latin = Capitalised(latin);
+    // BGN parts letters that would read as one sound with a middle dot
+    // ("Lukash·enka"); a name is read without it.
+    latin.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x00B7)), "");
+    AddEach(latin, true);
   }
 
   // Each character of `text`; one CP437 lacks gets its plain Latin form
@@ -256,10 +384,11 @@ int LineAt(std::string_view text, std::size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + offset, '\n'));
 }
 
-Cp437Text ToCp437(std::string_view utf8) {
+Cp437Text ToCp437(std::string_view utf8, TextKind kind) {
   if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
     return {std::string(utf8)};
   }
+  bool name = kind == TextKind::kName;
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
@@ -268,6 +397,8 @@ Cp437Text ToCp437(std::string_view utf8) {
     icu::UnicodeString composed = nfc->normalize(text, status);
     if (U_SUCCESS(status)) text = composed;
   }
+  int pictographs = 0;
+  if (name) text = WithoutPictographs(text, pictographs);
   Cp437Writer writer;
   int32_t i = 0;
   while (i < text.length()) {
@@ -281,10 +412,57 @@ Cp437Text ToCp437(std::string_view utf8) {
     while (end < text.length() && ContinuesForeignWord(text.char32At(end))) {
       end = text.moveIndex32(end, 1);
     }
-    writer.AddForeignWord(text.tempSubStringBetween(i, end));
+    writer.AddForeignWord(text.tempSubStringBetween(i, end),
+                          RomanisationOf(ScriptOf(text.char32At(i)), text), name);
     i = end;
   }
-  return writer.Result();
+  Cp437Text result = writer.Result();
+  result.pictographs = pictographs;
+  return result;
+}
+
+std::string RomanisationFor(std::string_view utf8) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    if (IsForeignLetter(text.char32At(i))) return RomanisationOf(ScriptOf(text.char32At(i)), text);
+  }
+  return {};
+}
+
+namespace {
+
+template <typename Test>
+bool AnyCodePoint(std::string_view utf8, Test test) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    if (test(text.char32At(i))) return true;
+  }
+  return false;
+}
+
+bool IsKana(UChar32 cp) {
+  UScriptCode script = ScriptOf(cp);
+  return script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || cp == 0x30FC;
+}
+
+}  // namespace
+
+bool HasHan(std::string_view utf8) {
+  return AnyCodePoint(utf8, [](UChar32 cp) { return ScriptOf(cp) == USCRIPT_HAN; });
+}
+
+bool IsKanaText(std::string_view utf8) {
+  bool kana = AnyCodePoint(utf8, IsKana);
+  return kana &&
+         !AnyCodePoint(utf8, [](UChar32 cp) { return !IsKana(cp) && !u_isUWhiteSpace(cp); });
+}
+
+std::vector<std::string> RomanisationIds() {
+  std::vector<std::string> ids;
+  for (const ScriptRomanisation& row : kRomanisations) ids.emplace_back(row.id);
+  return ids;
 }
 
 std::string Utf8ToCp437(std::string_view utf8) {

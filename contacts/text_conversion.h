@@ -7,20 +7,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // CP437 for UTF-8 text, and what the conversion had to do.
 struct Cp437Text {
   std::string text;
   bool transliterated = false;  // characters CP437 lacks were written in Latin letters
   int unknown = 0;              // characters nothing fits, each now a "?"
+  int pictographs = 0;          // emoji and pictographs a name dropped
 };
+
+enum class TextKind { kText, kName };
 
 // The text in NFC first (an e and a combining accent are é, which CP437
 // has); a word in a script CP437 cannot show whole (Cyrillic, Greek, Han,
-// Hangul ...) becomes Latin letters, any other character CP437 lacks its
-// nearest plain form (ł to l, € to EUR), and "?" stands only where nothing fits.
-Cp437Text ToCp437(std::string_view utf8);
+// Hangul ...) becomes Latin letters by the script's own romanisation (see
+// RomanisationFor), any other character CP437 lacks its nearest plain form
+// (ł to l, € to EUR), and "?" stands only where nothing fits. A name
+// (kName) drops its emoji and pictographs, and each word romanised from a
+// script without capitals gets one.
+Cp437Text ToCp437(std::string_view utf8, TextKind kind = TextKind::kText);
 std::string Utf8ToCp437(std::string_view utf8);
+
+// The ICU transliterators the words of the first script other than Latin
+// in `utf8` go through ("Russian-Latin/BGN; Any-Latin; Latin-ASCII"); empty
+// when it has none. Every ID of the table, for checking ICU has them.
+std::string RomanisationFor(std::string_view utf8);
+std::vector<std::string> RomanisationIds();
+
+// Whether the text holds Han characters (kanji), which are read one way in
+// Chinese and others in Japanese; whether it is all kana (and blanks).
+bool HasHan(std::string_view utf8);
+bool IsKanaText(std::string_view utf8);
 
 // UTF-8 for CP437 bytes, every byte one character.
 std::string Cp437ToUtf8(std::string_view cp437);

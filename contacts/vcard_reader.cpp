@@ -234,11 +234,14 @@ class CardReader {
 
   // False with `fault` set when a value cannot be read.
   bool Take(const Property& property, std::string& fault) {
-    static constexpr std::array<std::string_view, 9> kUsed = {
-        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty};
+    static constexpr std::array<std::string_view, 13> kUsed = {
+        "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty,
+        // How the name is read:
+        "SOUND", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME"};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
     std::optional<std::string> value = DecodedValue(property, fault);
     if (!value) return fault.empty();
+    if (TakeReading(property, *value)) return true;
     if (property.name == "TEL") {
       tels_.push_back({property, *value});
     } else if (property.name == "X-ABLABEL") {
@@ -263,6 +266,9 @@ class CardReader {
 
   Contact Finish(int& notNumbers) {
     if (contact_.name.empty()) contact_.name = givenFamily_;
+    for (const std::string* reading : {&phonetic_, &sortAs_, &sound_, &kanaN_}) {
+      if (contact_.reading.empty()) contact_.reading = *reading;
+    }
     for (const auto& [group, value] : entries_) TakeExactEntry(group, value);
     for (const Tel& tel : tels_) {
       if (tel.claimed) continue;
@@ -355,6 +361,44 @@ class CardReader {
     return std::nullopt;
   }
 
+  // The readings of the name a card may carry: Apple's and Android's
+  // phonetic names, 4.0's SORT-AS of N, 2.1's SOUND;X-IRMC-N and an N in
+  // kana. Each is taken family name first. True for a property that holds
+  // nothing else the desk keeps.
+  bool TakeReading(const Property& property, const std::string& value) {
+    static constexpr std::string_view kPhonetic[] = {
+        "X-PHONETIC-LAST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-FIRST-NAME"};
+    for (std::size_t i = 0; i < std::size(kPhonetic); ++i) {
+      if (property.name != kPhonetic[i]) continue;
+      phoneticParts_[i] = value;
+      phonetic_.clear();
+      JoinInto(phonetic_, {phoneticParts_[0], phoneticParts_[1], phoneticParts_[2]}, " ");
+      return true;
+    }
+    if (property.name == "SOUND") {
+      std::string type = AsciiUpper(property.Get("TYPE").value_or(""));
+      if (type.find("X-IRMC-N") != std::string::npos) {
+        std::vector<std::string> parts = SplitComponents(value);
+        parts.resize(3);
+        JoinInto(sound_, {parts[0], parts[2], parts[1]}, " ");
+      }
+      return true;
+    }
+    if (property.name != "N") return false;
+    std::vector<std::string> parts = SplitComponents(value);
+    parts.resize(3);
+    if (std::optional<std::string> sortAs = property.Get("SORT-AS"); sortAs && sortAs_.empty()) {
+      std::string text = *sortAs;
+      text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+      std::replace(text.begin(), text.end(), ',', ' ');
+      sortAs_ = SingleLine(text);
+    }
+    std::string kana;
+    JoinInto(kana, {parts[0], parts[2], parts[1]}, " ");
+    if (kanaN_.empty() && IsKanaText(kana)) kanaN_ = kana;
+    return false;
+  }
+
   // A number's types, as the notes show them: HOME, CELL, WORK/FAX ...
   // VOICE and PREF say nothing that the desk keeps. An Apple label of the
   // TEL's group says it better.
@@ -394,6 +438,11 @@ class CardReader {
   bool converted_;
   Contact contact_;
   std::string givenFamily_;
+  std::string phoneticParts_[3];  // family, middle, given
+  std::string phonetic_;
+  std::string sortAs_;
+  std::string sound_;
+  std::string kanaN_;
   std::vector<Tel> tels_;
   std::vector<std::pair<std::string, std::string>> labels_;   // group, label
   std::vector<std::pair<std::string, std::string>> entries_;  // group, value

@@ -47,6 +47,29 @@ bool IsUriTel(const CardLine& line) {
   return AsciiUpper(line.head).find("VALUE=URI") != std::string::npos;
 }
 
+// A TEL's head without its VALUE=uri, for a number written back as text.
+std::string WithoutUriValue(std::string_view head) {
+  std::string out;
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= head.size(); ++i) {
+    if (i < head.size() && head[i] == '"') quoted = !quoted;
+    if (i < head.size() && (head[i] != ';' || quoted)) continue;
+    std::string_view piece = head.substr(start, i - start);
+    if (start == 0 || AsciiUpper(piece) != "VALUE=URI")
+      out += (start == 0 ? "" : ";") + std::string(piece);
+    start = i + 1;
+  }
+  return out;
+}
+
+// A card in a charset other than UTF-8 (or its CHARSET's): one another
+// program wrote so, which this program can leave as it is.
+bool IsCharsetFault(const FileText& text, const ContactsRead& read) {
+  return !text.error.empty() || read.error == kNotUtf8 ||
+         read.error.rfind("the text is not in its CHARSET", 0) == 0;
+}
+
 bool IsCardEnd(const CardLine& line) {
   return line.name == "END" && AsciiUpper(SingleLine(line.value)) == "VCARD";
 }
@@ -103,7 +126,7 @@ class CardRewrite {
       std::string regroup = line.group.empty() && !groupOf_[j].empty() ? groupOf_[j] + "." : "";
       auto number = revalued_.find(j);
       if (number != revalued_.end()) {
-        out += Folded(regroup + line.head + ":" + number->second);
+        out += Folded(regroup + WithoutUriValue(line.head) + ":" + number->second);
       } else {
         out += regroup + WithLineEnd(line.raw);
       }
@@ -133,18 +156,16 @@ class CardRewrite {
       }
     }
     // A changed number takes the place of one no entry holds any more,
-    // keeping its types; a tel: URI is written anew, as the reader pairs
-    // an entry only with a number written as dialled.
+    // keeping its types and PREF. A tel: URI becomes a text value, as the
+    // reader pairs an entry only with a number written as dialled.
     for (std::size_t i = 0; i < after_.size(); ++i) {
       std::string dialled = DialledText(after_[i].number);
       if (telOf_[i] != kNone || dialled.empty()) continue;
       for (std::size_t j = 0; j < lines_.size(); ++j) {
-        if (claimed[j] || lines_[j].name != "TEL" || IsUriTel(lines_[j])) {
-          continue;
-        }
+        if (claimed[j] || lines_[j].name != "TEL") continue;
         claimed[j] = true;
         telOf_[i] = j;
-        revalued_[j] = dialled;
+        revalued_[j] = TelText(dialled);
         if (groupOf_[j].empty()) groupOf_[j] = NewGroup();
         keptGroups_.insert(groupOf_[j]);
         break;
@@ -178,7 +199,8 @@ class CardRewrite {
         out += Folded(EntryLine(after_[i]));
       } else {
         std::string group = NewGroup();
-        out += Folded(group + ".TEL:" + dialled) + Folded(group + "." + EntryLine(after_[i]));
+        out +=
+            Folded(group + ".TEL:" + TelText(dialled)) + Folded(group + "." + EntryLine(after_[i]));
       }
     }
     return out;
@@ -213,7 +235,7 @@ class CardRewrite {
 }  // namespace
 
 bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bool oneCardEach,
-              std::vector<VdirCard>& cards, std::string& error) {
+              std::vector<VdirCard>& cards, std::string& error, bool passUnreadable) {
   std::error_code ec;
   std::vector<std::string> names;
   fs::directory_iterator it(dir, ec);
@@ -236,7 +258,12 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
     FileText text = FileTextToUtf8(card.bytes, charset);
     card.read = text.error.empty() ? ReadVcards(text.utf8, text.converted)
                                    : FormatFault(text.errorLine, text.error);
-    if (!card.read.Ok()) {
+    if (!card.read.Ok() && passUnreadable && IsCharsetFault(text, card.read)) {
+      // No --charset to suggest: a vdir's cards are UTF-8.
+      std::string why = card.read.error == kNotUtf8 ? "the text is not UTF-8" : card.read.error;
+      card.unreadable = "line " + std::to_string(card.read.errorLine) + ": " + why;
+      card.read = {};
+    } else if (!card.read.Ok()) {
       error = (dir / name).string() + ": line " + std::to_string(card.read.errorLine) + ": " +
               card.read.error;
       return false;

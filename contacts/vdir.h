@@ -20,15 +20,21 @@ struct VdirCard {
   std::string bytes;
   std::string uid;  // the card's UID, else the file's name without its extension
   ContactsRead read;
+  // Why a sync cannot read the card ("line 4: the text is not UTF-8"); a
+  // sync then leaves it, and its person at the desk, as they are.
+  std::string unreadable;
 };
 
 // Every card file of `dir` (a regular file named *.vcf or *.vcard, not
 // hidden), in the order of their names, read in `charset` or as UTF-8.
 // `oneCardEach` holds a file to a single card, as a vdir has it. False
 // with `error` set ("ann.vcf: line 3: a line without a colon") at the
-// first file that cannot be read.
+// first file that cannot be read; with `passUnreadable`, a card whose text
+// is not in its charset (UTF-8, or a value's CHARSET) is passed on with
+// `unreadable` set instead.
 bool ReadVdir(const std::filesystem::path& dir, const std::optional<std::string>& charset,
-              bool oneCardEach, std::vector<VdirCard>& cards, std::string& error);
+              bool oneCardEach, std::vector<VdirCard>& cards, std::string& error,
+              bool passUnreadable = false);
 
 // The name a person's card goes by: the first entry's that has one.
 std::string PersonNameOf(const std::vector<ExportedEntry>& person);

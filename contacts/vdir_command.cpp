@@ -209,7 +209,7 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   const std::string vdir = fs::absolute(*options.vdir, ec).lexically_normal().string();
   std::vector<VdirCard> cards;
   std::string error;
-  if (!ReadVdir(*options.vdir, std::nullopt, true, cards, error)) {
+  if (!ReadVdir(*options.vdir, std::nullopt, true, cards, error, true)) {
     err << kProgram << error << kNothingWritten << '\n';
     return kFailed;
   }
@@ -229,5 +229,13 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   plan.record.vdir = vdir;
   if (!options.dryRun && !ApplySync(options, plan, err)) return kFailed;
   err << SyncSummary(*options.vdir, plan, options.dryRun);
-  return plan.leftOut.empty() ? kDone : kDirectoryFull;
+  bool unread = false;
+  for (const VdirCard& card : cards) {
+    if (card.unreadable.empty()) continue;
+    err << "  " << card.file << ": " << card.unreadable
+        << ": left as it is (neither imported nor removed)\n";
+    unread = true;
+  }
+  if (!plan.leftOut.empty()) return kDirectoryFull;
+  return unread ? kCardsUnread : kDone;
 }

@@ -289,6 +289,13 @@ class Planner {
                            ? (!view || (view->hash != last->hash && view->entries != last->entries))
                            : view != nullptr;
     int had = desk ? static_cast<int>(desk->size()) : 0;
+    if (view && !view->card->unreadable.empty()) {
+      // A card that cannot be read is left as it is, and so are its person
+      // at the desk and the last sync's record of it, until it can be.
+      if (desk) r.blocks.push_back(*desk);
+      if (last) r.records.push_back(*last);
+      return r;
+    }
     if (!deskChanged && !cardChanged) {
       r.blocks.push_back(*desk);
       r.records.push_back({unit.uid, view->card->file, view->hash, *desk});

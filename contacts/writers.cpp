@@ -1,9 +1,11 @@
 #include "contacts/writers.h"
 
 #include <algorithm>
+#include <set>
 
 #include "codes/ascii_case.h"
 #include "contacts/text_conversion.h"
+#include "contacts/vdir.h"
 
 namespace {
 
@@ -100,8 +102,23 @@ std::string DialledText(std::string_view number) {
 
 std::string TelAsDialled(std::string_view value, bool uri) {
   std::string text = SingleLine(value);
-  if (uri && text.size() >= 4 && AsciiLower(text.substr(0, 4)) == "tel:") text.erase(0, 4);
-  return text;
+  if (uri) {
+    if (text.size() >= 4 && AsciiLower(text.substr(0, 4)) == "tel:") text.erase(0, 4);
+    return text;
+  }
+  std::string unescaped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() &&
+        std::string_view(",;\\").find(text[i + 1]) != std::string_view::npos) {
+      ++i;
+    }
+    unescaped += text[i];
+  }
+  return unescaped;
+}
+
+std::string TelText(std::string_view dialled) {
+  return EscapeText(dialled);
 }
 
 std::vector<std::vector<ExportedEntry>> PersonCards(const std::vector<ExportedEntry>& entries) {
@@ -150,7 +167,7 @@ std::string FormatVcard(const std::vector<ExportedEntry>& person, std::string_vi
     }
     // As dialled: other programs dial or show the value as it stands.
     std::string group = "item" + std::to_string(++item) + ".";
-    out += Folded(group + "TEL:" + dialled) + Folded(group + EntryLine(entry));
+    out += Folded(group + "TEL:" + TelText(dialled)) + Folded(group + EntryLine(entry));
   }
   std::string note = CardNote(person);
   if (!note.empty()) out += Folded("NOTE:" + note);
@@ -159,7 +176,12 @@ std::string FormatVcard(const std::vector<ExportedEntry>& person, std::string_vi
 
 std::string FormatVcards(const std::vector<ExportedEntry>& entries) {
   std::string out;
-  for (const std::vector<ExportedEntry>& person : PersonCards(entries)) out += FormatVcard(person);
+  std::set<std::string> uids;
+  for (const std::vector<ExportedEntry>& person : PersonCards(entries)) {
+    std::string uid = PersonUid(PersonNameOf(person), uids);
+    uids.insert(uid);
+    out += FormatVcard(person, uid);
+  }
   return out;
 }
 

@@ -31,8 +31,14 @@ bool HasNoPrefixMark(std::string_view number);
 std::string DialledText(std::string_view number);
 
 // A TEL's value as an exact entry's number is matched with it: on one
-// line, and a tel: URI (`uri`, VALUE=uri) without its "tel:".
+// line, a text value with its backslash escapes undone, and a tel: URI
+// (`uri`, VALUE=uri) without its "tel:".
 std::string TelAsDialled(std::string_view value, bool uri);
+
+// A number as a TEL's text value: its commas (an extension's pauses) and
+// semicolons escaped, as vCard text is. Programs that read TEL as a list
+// cut an unescaped value at its first comma, and the extension with it.
+std::string TelText(std::string_view dialled);
 
 // The entries of each card: entries next to each other with the same name
 // are one person with several numbers. A blank entry goes with the card
@@ -60,7 +66,8 @@ std::string EntryLine(const ExportedEntry& entry);
 // A content line folded at 75 bytes, ended by CR LF.
 std::string Folded(std::string_view line);
 
-// Every person's card.
+// Every person's card, with the UID an export to a vdir gives it (so that
+// an address book that imports the file can update its cards later).
 std::string FormatVcards(const std::vector<ExportedEntry>& entries);
 
 // The header kCsvHeader and one row to an entry (RFC 4180, CR LF).

@@ -35,13 +35,13 @@ expect "csv|vcard" --format ""
 expect "csv|vcard" --format = ""
 expect "vcard" --dir sub --format v
 expect "UTF-16|UTF-16BE|UTF-16LE" --charset UTF-16
-expect "B.CSV|a.vcf|my contacts.vcf|phone.VCard|sub|sub folder" --charset=UTF-16 import ""
+expect "B.CSV|a.vcf|my contacts.vcf|notes.txt|phone.VCard|sub|sub folder" --charset=UTF-16 import ""
 expect "sub|sub folder" --dir ""
 expect "sub|sub folder" --dir = ""
 expect "sub|sub folder" sync --vdir ""
 expect "sub|sub folder" export --vdir = ""
 # Files whose extension tells the format, and folders to go into.
-expect "B.CSV|a.vcf|my contacts.vcf|phone.VCard|sub|sub folder" --dir sub import ""
+expect "B.CSV|a.vcf|my contacts.vcf|notes.txt|phone.VCard|sub|sub folder" --dir sub import ""
 expect "B.CSV|a.vcf|my contacts.vcf|phone.VCard|sub|sub folder" --dir=sub --dry-run export ""
 expect "sub/c.csv" import a.vcf sub/
 # With --format every file will do; after -- an option-like word is a file.

@@ -14,6 +14,20 @@ for tool in radicale vdirsyncer curl python3; do
   fi
 done
 
+# vobject, which Radicale and khard read cards with: the python that runs
+# Radicale has it.
+vobject_python=""
+for candidate in /usr/bin/python3 python3; do
+  if "$candidate" -c 'import vobject' 2>/dev/null; then
+    vobject_python=$candidate
+    break
+  fi
+done
+if [[ -z $vobject_python ]]; then
+  echo "skipped: python3-vobject is not installed (apt-get install python3-vobject)"
+  exit 77
+fi
+
 work=$(mktemp -d)
 server=""
 cleanup() {
@@ -129,4 +143,45 @@ cmp -s "$work/first/desk/PHONELIS" "$work/second/desk/PHONELIS" ||
 # And nothing more moves: no card doubled by the second desk's sync.
 sync_desk first
 [[ $(server_cards) == 2 ]] || fail "the server holds $(server_cards) cards after both desks synced"
+
+# An extension survives the server: its commas escaped, the number reads
+# whole through vobject (as Radicale and khard read it), and an edit of
+# another field of the card on the server brings back no cut number.
+python3 - "$work/first/desk/PHONELIS" <<'EOF'
+import os, sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+old = b"Bob Ray".ljust(21) + b"555 0201".ljust(30)
+new = b"Bob Ray".ljust(21) + b"+1 201 555 0123,,1234".ljust(30)
+assert data.count(old) == 1, data
+open(path + ".new", "wb").write(data.replace(old, new))
+os.rename(path + ".new", path)
+EOF
+sync_desk first
+dav -f "${book}bob-ray.vcf" >"$work/bob.vcf"
+"$vobject_python" - "$work/bob.vcf" <<'EOF' || fail "vobject cuts the extension: $(cat "$work/bob.vcf")"
+import sys, vobject
+card = vobject.readOne(open(sys.argv[1]).read())
+numbers = [tel.value for tel in card.contents["tel"]]
+assert "+1 201 555 0123,,1234" in numbers, numbers
+# The edit a vobject-based client makes: read, change a field, write it all.
+card.add("email").value = "bob@example.com"
+open(sys.argv[1], "w").write(card.serialize())
+EOF
+dav -f -X PUT -H 'Content-Type: text/vcard' --data-binary @"$work/bob.vcf" "${book}bob-ray.vcf" >/dev/null
+sync_desk first
+holds first "Bob Ray" "+1 201 555 0123,,1234" "CELL" ||
+  fail "the extension was lost after an edit on the server: $(cat "$work/first/desk/PHONELIS")"
+grep -qF "$(record "Bob Ray" "+1 201 555 0123" "")" "$work/first/desk/PHONELIS" &&
+  fail "the number came back cut: $(cat "$work/first/desk/PHONELIS")"
+dav -f "${book}bob-ray.vcf" | grep -q 'bob@example.com' || fail "the server's edit was lost"
+
+# A file export reads back whole through vobject too.
+"$contacts" --dir "$work/first/desk" export "$work/all.vcf" 2>/dev/null
+"$vobject_python" - "$work/all.vcf" <<'EOF' || fail "vobject cuts an exported extension"
+import sys, vobject
+numbers = [tel.value for card in vobject.readComponents(open(sys.argv[1]).read())
+           for tel in card.contents.get("tel", [])]
+assert "+1 201 555 0123,,1234" in numbers, numbers
+EOF
 echo "vdir sync through radicale and vdirsyncer: all steps pass"

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
-#include "stored/directory.h"
+#include "contacts/vdir.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
+#include "stored/directory.h"
 
 namespace fs = std::filesystem;
 
@@ -81,9 +82,12 @@ TEST_F(ContactsCommand, FixturesGiveTheirDirectoryByteForByte) {
       {"phone.vcf", nullptr,
        " (1 card without a number skipped, 4 texts cut, 1 card transliterated)\n"
        "  line 33, Zo\xC3\xAB \xC5\x81owicz-\xC5\x90v\xC3\xA1ri \xE6\x9D\x8E: name "
-       "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li\""},
+       "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri Li\""},
       // A new desk's one blank entry is replaced, not kept as entry 1.
-      {"mail.csv", kNewDesk.c_str(), " (1 row without a number skipped, 3 texts cut)"},
+      {"mail.csv", kNewDesk.c_str(),
+       " (1 row without a number skipped, 2 texts cut, 1 name shortened)\n"
+       "  line 5, Maximilian Alexander Featherstonehaugh-Smythe: name shortened: \"Maximilian "
+       "Alexander Featherstonehaugh-Smythe\" to \"M. Featherstonehaugh\""},
   };
   for (const Case& c : cases) {
     fs::remove(dir / "PHONELIS");
@@ -150,11 +154,29 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
        "  line 2, Zo\xC3\xAB \xC5\x81owicz: name transliterated: \"Zo\xC3\xAB Lowicz\"\n"},
       {"google-utf16.csv",
        {},
-       {Record("Sophia Papadopoulou", "+30 691 234 5678", "CELL")},
+       {Record("Sofia Papadopoulou", "+30 691 234 5678", "CELL")},
        "imported 1 entry from FILE (1 row transliterated)\n"
        "  line 2, \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4"
-       "\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE\xBF\xCF\x85: name transliterated: \"Sophia "
+       "\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE\xBF\xCF\x85: name transliterated: \"Sofia "
        "Papadopoulou\"\n"},
+      // Tab-separated: Outlook's "Unicode Text" (UTF-16 LE) as it names it,
+      // and Thunderbird's tab export.
+      {"outlook-contacts.txt",
+       {},
+       {Record("Ingrid Svensson", "+46 8 555 010 00,,12", "WORK Prefers mornings, Nordic Tools AB"),
+        Record("Ingrid Svensson", "+46 70 555 01 01", "CELL Prefers mornings, Nordic Tools AB"),
+        Record("Kenji Watanabe", "+81 3 5555 0101", "HOME")},
+       "imported 3 entries from FILE (2 texts cut)\n"},
+      {"thunderbird.tab",
+       {},
+       {Record("Lucja Nowak", "+48 22 555 01 00,,7", "WORK lucja@example.pl"),
+        Record("Lucja Nowak", "+48 600 555 010", "CELL lucja@example.pl"),
+        Record("Lucja Nowak", "+48 600 555 011", "CELL lucja@example.pl"),
+        Record("Hugo Brandt", "+49 30 555 0100", "HOME Brandt & S\x94hne")},
+       "imported 4 entries from FILE (1 row transliterated)\n"
+       "  line 2, \xC5\x81ucja Nowak: number \"+48 600 555 010 / +48 600 555 011\": 2 numbers, "
+       "an entry each\n"
+       "  line 2, \xC5\x81ucja Nowak: name transliterated: \"Lucja Nowak\"\n"},
       {"apple.vcf",
        {},
        {Record("Johnny Appleseed", "+1 (408) 555-0100",
@@ -166,17 +188,17 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
        "imported 3 entries from FILE (3 texts cut)\n"},
       {"android.vcf",
        {},
-       {Record("Dmitrij Ivanov", "+7 912 345-67-89", "CELL Pozvonit' vecerom"),
-        Record("Dmitrij Ivanov", "+7 (495) 123-45-67", "HOME Pozvonit' vecerom"),
+       {Record("Dmitriy Ivanov", "+7 912 345-67-89", "CELL Pozvonit' vecherom"),
+        Record("Dmitriy Ivanov", "+7 (495) 123-45-67", "HOME Pozvonit' vecherom"),
         Record("Anna Weber", "+49 30 1234 5678,,22", "WORK"),
         Record("Anna Weber", "0170 1234567,99", "CELL")},
        "imported 4 entries from FILE (1 card transliterated)\n"
        "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
-       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: name transliterated: \"Dmitrij "
+       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: name transliterated: \"Dmitriy "
        "Ivanov\"\n"
        "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
        "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: notes transliterated: \"CELL "
-       "Pozvonit' vecerom\"\n"},
+       "Pozvonit' vecherom\"\n"},
       {"nextcloud.vcf",
        {},
        {Record("Ann Lee", "+1-555-555-0101,,102", "WORK ann.lee@example.com"),
@@ -190,35 +212,39 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
                "a",
                "+34 600 123 456", "CELL Cumplea\xA4os en mayo")},
        "imported 1 entry from FILE\n"},
+      // Each script by its own romanisation; capitals for the scripts
+      // without them, a family name of one syllable parted from the given
+      // name; an emoji left out of a name.
       {"scripts.vcf",
        {},
-       {Record("Dmitrij Ivanov", "+7 912 345 6789", ""),
-        Record("shan tian tai lang", "+81 3 1234 5678", ""),
-        Record("gimminjun", "+82 2 123 4567", ""), Record("mhmd 'ly", "+966 50 123 4567", ""),
-        Record("dwd khn", "+972 3 123 4567", ""),
-        Record("Sophia Papadopoulou", "+30 21 0123 4567", ""),
-        Record("? Pizza Roma", "+39 06 1234 5678", "")},
-       "imported 7 entries from FILE (7 cards transliterated, 1 card still with \"?\")\n"
+       {Record("Dmitriy Ivanov", "+7 912 345 6789", ""),
+        Record("Shan Tiantailang", "+81 3 1234 5678", ""),
+        Record("Gim Minjun", "+82 2 123 4567", ""), Record("Mhmd 'Ly", "+966 50 123 4567", ""),
+        Record("Dwd Khn", "+972 3 123 4567", ""),
+        Record("Sofia Papadopoulou", "+30 21 0123 4567", ""),
+        Record("Pizza Roma", "+39 06 1234 5678", "")},
+       "imported 7 entries from FILE (1 name without its emoji, 6 cards transliterated)\n"
        "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
-       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: name transliterated: \"Dmitrij "
+       "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: name transliterated: \"Dmitriy "
        "Ivanov\"\n"
-       "  line 6, \xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E: name transliterated: \"shan "
-       "tian tai lang\"\n"
-       "  line 11, \xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80: name transliterated: \"gimminjun\"\n"
+       "  line 6, \xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E: name transliterated: \"Shan "
+       "Tiantailang\"\n"
+       "  line 11, \xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80: name transliterated: \"Gim Minjun\"\n"
        "  line 16, \xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A: name "
-       "transliterated: \"mhmd 'ly\"\n"
-       "  line 21, \xD7\x93\xD7\x95\xD7\x93 \xD7\x9B\xD7\x94\xD7\x9F: name transliterated: \"dwd "
-       "khn\"\n"
+       "transliterated: \"Mhmd 'Ly\"\n"
+       "  line 21, \xD7\x93\xD7\x95\xD7\x93 \xD7\x9B\xD7\x94\xD7\x9F: name transliterated: \"Dwd "
+       "Khn\"\n"
        "  line 26, \xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1 \xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE"
        "\xB4\xCE\xBF\xCF\x80\xCE\xBF\xCF\x8D\xCE\xBB\xCE\xBF\xCF\x85: name transliterated: "
-       "\"Sophia Papadopoulou\"\n"
-       "  line 31, \xF0\x9F\x8D\x95 Pizza Roma: name transliterated: \"? Pizza Roma\", still "
-       "with 1 \"?\"\n"},
+       "\"Sofia Papadopoulou\"\n"
+       "  line 31, \xF0\x9F\x8D\x95 Pizza Roma: name: an emoji left out\n"},
       {"company.vcf",
        {},
        {Record("Hill & Barker Ltd., Accounts", "+44 20 7946 0000", "WORK"),
         Record("Nordwind GmbH", "+49-30-1234567", "WORK")},
-       "imported 2 entries from FILE (1 text cut)\n"},
+       "imported 2 entries from FILE (1 name shortened)\n"
+       "  line 1, Hill & Barker Ltd., Accounts: name shortened: \"Hill & Barker Ltd., Accounts\" "
+       "to \"Hill & Barker Ltd., A\"\n"},
   };
   for (const Case& c : cases) {
     fs::remove(dir / "PHONELIS");
@@ -232,6 +258,155 @@ TEST_F(ContactsCommand, EachProgramsExportGivesItsDirectory) {
     EXPECT_EQ(result.err, summary) << c.file;
     EXPECT_EQ(Get("PHONELIS"), Phonelis(c.records)) << c.file;
   }
+}
+
+// A card for each row, imported at once: every number as it must be
+// dialled and every name as its owner spells it, in PHONELIS's bytes.
+std::string CardsOf(const std::vector<std::vector<std::string>>& cards) {
+  std::string bytes;
+  for (const std::vector<std::string>& lines : cards) {
+    bytes += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    bytes += "END:VCARD\r\n";
+  }
+  return bytes;
+}
+
+TEST_F(ContactsCommand, NumbersDialTheRightParty) {
+  struct Case {
+    const char* tel;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"+1 800 FLOWERS", {"+1 800 3569377"}},
+      {"1-800-GO-FEDEX", {"1-800-46-33339"}},
+      {"+33 1 23 45 67 89 poste 12", {"+33 1 23 45 67 89,,12"}},
+      {"+7 (495) 123-45-67 \u0434\u043E\u0431. 123", {"+7 (495) 123-45-67,,123"}},
+      {"+49 30 1234 Durchwahl 56", {"+49 30 1234,,56"}},
+      {"+49 30 1234-0 DW 56", {"+49 30 1234-0,,56"}},
+      {"+39 06 1234 5678 interno 3", {"+39 06 1234 5678,,3"}},
+      {"+31 20 123 4567 toestel 8", {"+31 20 123 4567,,8"}},
+      {"+48 22 555 0100 wewn. 44", {"+48 22 555 0100,,44"}},
+      {"+55 11 5555 0100 ramal 21", {"+55 11 5555 0100,,21"}},
+      {"+34 91 555 0100 anexo 21", {"+34 91 555 0100,,21"}},
+      {"+1 201 555 0123 ext. 1234", {"+1 201 555 0123,,1234"}},
+      {"+44 (0)20 7946 0958", {"+44 20 7946 0958"}},
+      {"+41 (0) 44 123 45 67", {"+41 44 123 45 67"}},
+      {"555-0100 / 555-0101", {"555-0100", "555-0101"}},
+      {"0171 1234567 oder 030 1234567", {"0171 1234567", "030 1234567"}},
+      {"0171 1234567\\n030 1234567", {"0171 1234567", "030 1234567"}},
+  };
+  std::vector<std::vector<std::string>> cards;
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string name = "Row " + std::to_string(i + 1);
+    cards.push_back({"FN:" + name, std::string("TEL:") + cases[i].tel});
+    for (const std::string& number : cases[i].numbers) records.push_back(Record(name, number, ""));
+  }
+  Put("rows.vcf", CardsOf(cards));
+  Outcome result = Run({"import", (dir / "rows.vcf").string()});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(Get("PHONELIS"), Phonelis(records));
+  EXPECT_NE(result.err.find("  line 71, Row 15: number \"555-0100 / 555-0101\": 2 numbers, an "
+                            "entry each\n"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(ContactsCommand, NamesAreSpeltAsTheirOwnersWouldSpellThem) {
+  struct Case {
+    std::vector<std::string> lines;  // the card's, after its FN
+    const char* name;
+    const char* remark;  // one line of the summary the card gives, if any
+  };
+  const Case cases[] = {
+      // Each script by its national romanisation.
+      {{"FN:\u0425\u0440\u0443\u0449\u0451\u0432"}, "Khrushchev", nullptr},
+      {{"FN:\u042E\u043B\u0438\u044F \u042F\u043A\u043E\u0432\u043B\u0435\u0432\u0430"},
+       "Yuliya Yakovleva",
+       nullptr},
+      {{"FN:\u042E\u043B\u0456\u044F \u0422\u0438\u043C\u043E\u0448\u0435\u043D\u043A\u043E"},
+       "Yuliya Tymoshenko",
+       nullptr},
+      {{"FN:\u0402\u043E\u0440\u0452\u0435 \u0408\u043E\u0432\u0430\u043D\u043E\u0432\u0438\u045B"},
+       "Dorde Jovanovic",
+       nullptr},
+      {{"FN:\u0395\u03BB\u03AD\u03BD\u03B7"}, "Eleni", nullptr},
+      {{"FN:\u0531\u0580\u0561\u0574"}, "Aram", nullptr},
+      // Scripts without capitals: each word its capital, the card's breaks kept.
+      {{"FN:\uAE40\uBBFC\uC900"}, "Gim Minjun", nullptr},
+      {{"FN:\u738B\u5C0F\u660E"}, "Wang Xiaoming", nullptr},
+      {{"FN:\u10D2\u10D8\u10DD\u10E0\u10D2\u10D8 \u10D1\u10D4\u10E0\u10D8\u10EB\u10D4"},
+       "Giorgi Beridze",
+       nullptr},
+      {{"FN:\u05D3\u05D5\u05D3 \u05DB\u05D4\u05DF"}, "Dwd Khn", nullptr},
+      // Japanese by the card's own reading, not the Chinese one of its kanji.
+      {{"FN:\u5C71\u7530\u592A\u90CE", "N:\u3084\u307E\u3060;\u305F\u308D\u3046;;;"},
+       "Yamada Taro",
+       nullptr},
+      {{"FN:\u5C71\u7530\u82B1\u5B50", "X-PHONETIC-FIRST-NAME:\u306F\u306A\u3053",
+        "X-PHONETIC-LAST-NAME:\u3084\u307E\u3060"},
+       "Yamada Hanako",
+       nullptr},
+      {{"FN:\u4F50\u85E4\u5065",
+        "N;SORT-AS=\"\u3055\u3068\u3046,\u3051\u3093\":\u4F50\u85E4;"
+        "\u5065;;;"},
+       "Sato Ken",
+       nullptr},
+      {{"FN:\u7530\u4E2D\u4E00\u90CE",
+        "SOUND;X-IRMC-N:\u30BF\u30CA\u30AB;\u30A4\u30C1\u30ED\u30A6;;;"},
+       "Tanaka Ichiro",
+       nullptr},
+      {{"FN:\u9234\u6728\u4E00\u90CE", "X-PHONETIC-LAST-NAME:Suzuki",
+        "X-PHONETIC-FIRST-NAME:Ichiro"},
+       "Suzuki Ichiro",
+       nullptr},
+      // Too long: as people shorten their names, and said so.
+      {{"FN:Mr. Johnny Q. Appleseed"},
+       "Johnny Q. Appleseed",
+       "name shortened: \"Mr. Johnny Q. Appleseed\" to \"Johnny Q. Appleseed\""},
+      {{"FN:Johnny Quincy Appleseed"},
+       "Johnny Appleseed",
+       "name shortened: \"Johnny Quincy Appleseed\" to \"Johnny Appleseed\""},
+      {{"FN:Bartholomew Featherstonehaugh"},
+       "B. Featherstonehaugh",
+       "name shortened: \"Bartholomew Featherstonehaugh\" to \"B. Featherstonehaugh\""},
+      {{"FN:Prof. Dr. Maria von Habsburg"},
+       "Maria von Habsburg",
+       "name shortened: \"Prof. Dr. Maria von Habsburg\" to \"Maria von Habsburg\""},
+      {{"FN:Appleseed\\, Johnny Quincy Jr."},
+       "Appleseed, Johnny",
+       "name shortened: \"Appleseed, Johnny Quincy Jr.\" to \"Appleseed, Johnny\""},
+      {{"FN:Wolfeschlegelsteinhausenbergerdorff"},
+       "Wolfeschlegelsteinhau",
+       "name shortened: \"Wolfeschlegelsteinhausenbergerdorff\" to \"Wolfeschlegelsteinhau\""},
+      // Emoji and pictographs go.
+      {{"FN:Mom \u2764\uFE0F"}, "Mom", "name: an emoji left out"},
+      {{"FN:\U0001F468\u200D\U0001F469\u200D\U0001F467 Family \U0001F1E9\U0001F1EA"},
+       "Family",
+       "name: emoji left out"},
+  };
+  std::vector<std::vector<std::string>> cards;
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<std::string> lines = cases[i].lines;
+    lines.push_back("TEL:" + std::to_string(i + 1));
+    cards.push_back(lines);
+    records.push_back(Record(cases[i].name, std::to_string(i + 1), ""));
+  }
+  Put("names.vcf", CardsOf(cards));
+  Outcome result = Run({"import", (dir / "names.vcf").string()});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(Get("PHONELIS"), Phonelis(records));
+  for (const Case& c : cases) {
+    if (!c.remark) continue;
+    EXPECT_NE(result.err.find(std::string(": ") + c.remark + "\n"), std::string::npos)
+        << c.remark << "\n"
+        << result.err;
+  }
+  EXPECT_NE(result.err.find("6 names shortened, 2 names without their emoji"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("texts cut"), std::string::npos) << result.err;
 }
 
 // A file in another charset is refused with the option that reads it.
@@ -279,13 +454,13 @@ TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
   const std::string leftOut =
       "5 numbers left out: the directory is full (1000 entries))\n"
       "  line 33, Zo\xC3\xAB \xC5\x81owicz-\xC5\x90v\xC3\xA1ri \xE6\x9D\x8E: name "
-      "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li\"\n"
+      "transliterated: \"Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri Li\"\n"
       "  left out: line 9, Ren\xC3\xA9"
       "e Dupont, +33 1 44 55 66 77\n"
       "  left out: line 16, Anna Smith, (555) 010-2030\n"
-      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-22-555-0101\n"
-      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48-601-555-202\n"
-      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri li, +48 22 555 0303,,1234567890123\n";
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri Li, +48-22-555-0101\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri Li, +48-601-555-202\n"
+      "  left out: line 33, Zo\xC3\xAB Lowicz-Ov\xC3\xA1ri Li, +48 22 555 0303,,1234567890123\n";
   for (const char* mode : {"--dry-run", "import"}) {
     std::vector<std::string> args = {"import", file};
     if (std::string(mode) == "--dry-run") args.insert(args.begin(), mode);
@@ -342,13 +517,33 @@ TEST_F(ContactsCommand, ExportIsWhatOtherProgramsExpect) {
                   }));
   ASSERT_EQ(Run({"export", (dir / "out.vcf").string()}).code, 0);
   std::string vcard = Get("out.vcf");
-  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Box")),
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:;Ann Lee;;;\r\n"
-            "item1.TEL:9,,555 0101\r\nitem1.X-RINGDECK-ENTRY:Ann Lee;X9\\,\\,555 0101;CELL\r\n"
-            "item2.TEL:555 0102\r\nitem2.X-RINGDECK-ENTRY:Ann Lee;555 0102;WORK\r\n"
-            "NOTE:CELL\\nWORK\r\nEND:VCARD\r\n"
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:555 0103\r\nN:;555 0103;;;\r\n"
-            "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\nEND:VCARD\r\n");
+  // The extension's commas escaped: programs that read TEL as a list
+  // would cut the number at the first of them.
+  EXPECT_EQ(vcard.substr(0, vcard.find("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Box", {}) +
+                                       "\r\nFN:Box")),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann Lee", {}) +
+                "\r\nFN:Ann Lee\r\nN:;Ann Lee;;;\r\n"
+                "item1.TEL:9\\,\\,555 0101\r\n"
+                "item1.X-RINGDECK-ENTRY:Ann Lee;X9\\,\\,555 0101;CELL\r\n"
+                "item2.TEL:555 0102\r\nitem2.X-RINGDECK-ENTRY:Ann Lee;555 0102;WORK\r\n"
+                "NOTE:CELL\\nWORK\r\nEND:VCARD\r\n"
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" +
+                PersonUid("", {}) +
+                "\r\nFN:555 0103\r\nN:;555 0103;;;\r\n"
+                "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\nEND:VCARD\r\n");
+  // The same UIDs as an export to a vdir gives the same persons.
+  ASSERT_EQ(Run({"export", "--vdir", (dir / "vdir").string()}).code, 0);
+  std::set<std::string> vdirUids;
+  for (const auto& file : fs::directory_iterator(dir / "vdir")) {
+    if (file.path().extension() == ".vcf") vdirUids.insert(file.path().stem());
+  }
+  std::set<std::string> fileUids;
+  for (std::size_t at = vcard.find("\r\nUID:"); at != std::string::npos;
+       at = vcard.find("\r\nUID:", at + 1)) {
+    fileUids.insert(vcard.substr(at + 6, vcard.find('\r', at + 6) - at - 6));
+  }
+  EXPECT_EQ(fileUids.size(), 3u);
+  EXPECT_EQ(fileUids, vdirUids);
   // Box characters take three bytes in UTF-8: the two lines with them fold.
   std::istringstream lines(vcard);
   int folded = 0;
@@ -502,9 +697,9 @@ TEST_F(ContactsCommand, ExportRefusesWhatItCannotDoSoundly) {
 
   Outcome out = Run({"--format=vcard", "export", "-"});
   EXPECT_EQ(out.code, 0);
-  EXPECT_EQ(out.out,
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
-            "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
+  EXPECT_EQ(out.out, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann", {}) +
+                         "\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
+                         "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
   EXPECT_EQ(out.err, "exported 1 entry to standard output\n");
 }
 
@@ -514,7 +709,8 @@ TEST_F(ContactsCommand, BadCommandLinesGetTheUsage) {
       {"frobnicate"},
       {"import"},
       {"export", "a.csv", "b.csv"},
-      {"import", "notes.txt"},
+      {"import", "notes.doc"},
+      {"export", "contacts.txt"},  // tab-separated text is read, never written
       {"import", "-"},
       {"--format", "xml", "import", "a.vcf"},
       {"import", "a.vcf", "--format"},

@@ -90,4 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 3: the text is not UTF-8 (give the file's charset, e.g. --charset "
                 "WINDOWS-1252)"}));
 
+// Outlook's and Google's columns of how a name is read: family name first.
+TEST(CsvReadings, TheReadingColumnsGiveTheNamesReading) {
+  for (const char* header : {"First Name\tLast Name\tGiven Yomi\tSurname Yomi\tMobile Phone",
+                             "First Name\tLast Name\tPhonetic First Name\tPhonetic Last Name\t"
+                             "Mobile Phone"}) {
+    ContactsRead read = ReadCsvContacts(std::string(header) +
+                                        "\n\u592A\u90CE\t\u5C71\u7530\t\u305F\u308D\u3046\t"
+                                        "\u3084\u307E\u3060\t1\n");
+    ASSERT_EQ(read.contacts.size(), 1u) << header;
+    EXPECT_EQ(read.contacts[0].name, "\u592A\u90CE \u5C71\u7530");
+    EXPECT_EQ(read.contacts[0].reading, "\u3084\u307E\u3060 \u305F\u308D\u3046");
+  }
+}
+
 }  // namespace

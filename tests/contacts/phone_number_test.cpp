@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,32 @@ TEST(PhoneNumber, OnlyWhatAModemDialsIsKept) {
       {"\uFF10\uFF13\uFF10 \u2460", false, "030 1", ""},
       {"Phone: 555 0101 (office)", false, "555 0101 ()", "Phone: office"},
       {"  555   0101  ", false, "555 0101", ""},
+      // Letters by the keypad; the words for "extension" of many languages.
+      {"+1 800 FLOWERS", false, "+1 800 3569377", ""},
+      {"1-800-GO-FEDEX", false, "1-800-46-33339", ""},
+      {"+49 30 1234567 (AB)", false, "+49 30 1234567 ()", "AB"},
+      {"555 0101 CY?", false, "555 0101 29", "?"},
+      // More than the 15 digits of a number: the capitals are a remark.
+      {"555 0100 ASK FOR BOB", false, "555 0100", "ASK FOR BOB"},
+      {"+33 1 23 45 67 89 poste 12", false, "+33 1 23 45 67 89,,12", ""},
+      {"+7 (495) 123-45-67 \u0434\u043E\u0431. 123", false, "+7 (495) 123-45-67,,123", ""},
+      {"+7 495 123 4567 \u0414\u043E\u0431 5", false, "+7 495 123 4567,,5", ""},
+      {"+49 30 1234 Durchwahl 56", false, "+49 30 1234,,56", ""},
+      {"+49 30 1234-0 DW 56", false, "+49 30 1234-0,,56", ""},
+      {"+39 06 1234 5678 interno 3", false, "+39 06 1234 5678,,3", ""},
+      {"+39 06 1234 5678 int. 3", false, "+39 06 1234 5678,,3", ""},
+      {"+31 20 123 4567 toestel 8", false, "+31 20 123 4567,,8", ""},
+      {"+48 22 555 0100 wewn. 44", false, "+48 22 555 0100,,44", ""},
+      {"+55 11 5555 0100 ramal 21", false, "+55 11 5555 0100,,21", ""},
+      {"+34 91 555 0100 anexo 21", false, "+34 91 555 0100,,21", ""},
+      {"555-0101, Ext: 12", false, "555-0101,,12", ""},
+      {"+81 3 1234 5678 \u5185\u7DDA 21", false, "+81 3 1234 5678,,21", ""},
+      {"+1 555 0101 international", false, "+1 555 0101", "international"},
+      // The trunk prefix in brackets after a country code is not dialled from abroad.
+      {"+44 (0)20 7946 0958", false, "+44 20 7946 0958", ""},
+      {"+49(0)30 1234", false, "+49 30 1234", ""},
+      {"0041 (0) 44 123", false, "0041 44 123", ""},
+      {"(0)20 7946 0958", false, "(0)20 7946 0958", ""},
       {"sip:ann@example.com", true, "", "sip:ann@example.com"},
       {"n/a", false, "", "n/a"},
       {"", false, "", ""},
@@ -46,6 +74,42 @@ TEST(PhoneNumber, OnlyWhatAModemDialsIsKept) {
     DialNumber dial = DialableNumber(c.text, c.uri);
     EXPECT_EQ(dial.number, c.number) << c.text;
     EXPECT_EQ(dial.dropped, c.dropped) << c.text;
+  }
+}
+
+// Two numbers in one field are two entries of the person, and said so.
+TEST(PhoneNumber, TwoNumbersInOneFieldAreTwo) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"555-0100 / 555-0101", {"555-0100", "555-0101"}},
+      {"555-0100/555-0101", {"555-0100", "555-0101"}},
+      {"555-0100; 555-0101", {"555-0100", "555-0101"}},
+      {"0171 1234567 or 030 1234567", {"0171 1234567", "030 1234567"}},
+      {"0171 1234567 oder 030 1234567", {"0171 1234567", "030 1234567"}},
+      {"0171 1234567\n030 1234567", {"0171 1234567", "030 1234567"}},
+      // An area code's slash, a wait and a word without a number part nothing.
+      {"030/123 45", {"030 123 45"}},
+      {"0171/1234567", {"0171 1234567"}},
+      {"555-0101;9", {"555-0101,9"}},
+      {"555-0101 or later", {"555-0101"}},
+  };
+  for (const Case& c : cases) {
+    Contact contact;
+    int notNumbers = 0;
+    AddNumber(c.text, false, "CELL", contact, notNumbers);
+    std::vector<std::string> numbers;
+    for (const Phone& phone : contact.phones) {
+      numbers.push_back(phone.number);
+      EXPECT_EQ(phone.type, "CELL") << c.text;
+    }
+    EXPECT_EQ(numbers, c.numbers) << c.text;
+    bool said = std::any_of(
+        contact.remarks.begin(), contact.remarks.end(),
+        [](const std::string& r) { return r.find("numbers, an entry each") != std::string::npos; });
+    EXPECT_EQ(said, c.numbers.size() > 1) << c.text;
   }
 }
 

@@ -1,7 +1,10 @@
 #include "contacts/text_conversion.h"
 
 #include <gtest/gtest.h>
+#include <unicode/translit.h>
+#include <unicode/utypes.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,8 +28,8 @@ TEST(TextConversion, Utf8BecomesCp437TransliteratedOrAQuestionMark) {
       {"Jose\u0301 Zoe\u0308", "Jos\x82 Zo\x89"},
       // Other scripts become Latin letters, a word at a time: no Greek
       // letter that CP437 happens to have stays inside a Greek word.
-      {"Дмитрий Иванов", "Dmitrij Ivanov"},
-      {"Σοφία Παπαδοπούλου", "Sophia Papadopoulou"},
+      {"Дмитрий Иванов", "Dmitriy Ivanov"},
+      {"Σοφία Παπαδοπούλου", "Sofia Papadopoulou"},
       {"山田太郎", "shan tian tai lang"},
       {"김민준", "gimminjun"},
       {"דוד כהן", "dwd khn"},
@@ -34,6 +37,56 @@ TEST(TextConversion, Utf8BecomesCp437TransliteratedOrAQuestionMark) {
       {"🍕 ☎ Pizza", "? ? Pizza"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
+}
+
+// The romanisation of each script is a table; every ID in it is one ICU
+// has, and a script without a row goes through Any-Latin.
+TEST(TextConversion, EachScriptHasItsOwnRomanisation) {
+  for (const std::string& id : RomanisationIds()) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
+        icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
+    EXPECT_TRUE(U_SUCCESS(status) && made) << id << ": " << u_errorName(status);
+  }
+  struct Case {
+    const char* utf8;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"Хрущёв", "Russian-Latin/BGN"},
+      {"Юлія Тимошенко", "Ukrainian-Latin/BGN"},
+      {"Тарас Ґудзь", "Ukrainian-Latin/BGN"},
+      {"Алесь Бяляцкі, Мінск, Ўладзь", "Belarusian-Latin/BGN"},
+      {"Ђорђе", "Serbian-Latin/BGN"},
+      {"Ѓорѓи", "Macedonian-Latin/BGN"},
+      {"Нұрсұлтан", "Kazakh-Latin/BGN"},
+      {"Ελένη", "Greek-Latin/UNGEGN"},
+      {"محمد علي", "Arabic-Latin/BGN"},
+      {"محمد رضایی", "Persian-Latin/BGN"},
+      {"Արամ", "Armenian-Latin/BGN"},
+      {"გიორგი", "Georgian-Latin/BGN"},
+      {"王小明", "Han-Latin/Names"},
+      {"김민준", "Hangul-Latin"},
+      {"やまだ", "Hiragana-Katakana; Katakana-Latin/BGN"},
+      {"ヤマダ", "Katakana-Latin/BGN"},
+      {"สมชาย", "Thai-Latin"},
+      {"דוד כהן", "Any-Latin"},
+      {"राहुल", "Any-Latin"},
+      {"Zoë", ""},
+  };
+  for (const Case& c : cases) {
+    // What the romanisation leaves goes through Any-Latin, then to ASCII.
+    std::string id = c.id;
+    std::string chain = id.empty()          ? ""
+                        : id == "Any-Latin" ? "Any-Latin; Latin-ASCII"
+                                            : id + "; Any-Latin; Latin-ASCII";
+    EXPECT_EQ(RomanisationFor(c.utf8), chain) << c.utf8;
+  }
+  EXPECT_EQ(Utf8ToCp437("Хрущёв"), "Khrushchev");
+  EXPECT_EQ(Utf8ToCp437("Ελένη"), "Eleni");
+  // Capitals are for names; a note in a script without them stays as it comes.
+  EXPECT_EQ(ToCp437("김민준", TextKind::kName).text, "Gim Minjun");
+  EXPECT_EQ(Utf8ToCp437("김민준"), "gimminjun");
 }
 
 TEST(TextConversion, Cp437SaysWhatItTransliteratedAndWhatIsLeftAsQuestionMarks) {

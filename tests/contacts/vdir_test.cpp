@@ -431,4 +431,48 @@ TEST_F(Vdir, TwoDesksMeetThroughOneVdir) {
   EXPECT_EQ(ReadBytes(other / "PHONELIS"), GetDesk());
 }
 
+// A card in Windows-1252 among good ones: the good ones are synced, the bad
+// one and its person at the desk are left as they are and named, and the
+// exit status says so; once the card is UTF-8 again the sync goes on.
+TEST_F(Vdir, SyncLeavesACardInAnotherCharsetAlone) {
+  SyncAnnAndBob();
+  const std::string bob1252 = Card(
+      "bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0201", "NOTE:Caf\xE9"});
+  const std::string eve1252 = Card("eve", {"FN:Eve Fran\xE7ois", "TEL:555 0400"});
+  PutCard("bob.vcf", bob1252);
+  PutCard("eve.vcf", eve1252);
+  PutCard("cy.vcf", Card("cy", {"FN:Cy Dee", "TEL:555 0300"}));
+  const std::string bobChanged = Record("Bob Ray", "555 0277", "CELL");
+  PutDesk(
+      {Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"), bobChanged});
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Outcome result = Sync();
+    EXPECT_EQ(result.code, 4);
+    EXPECT_NE(result.err.find("\n  bob.vcf: line 7: the text is not UTF-8: left as it is "
+                              "(neither imported nor removed)\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("\n  eve.vcf: line 4: the text is not UTF-8: left as it is "
+                              "(neither imported nor removed)\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee", "555 0111", "CELL"),
+                                   Record("Bob Ray", "555 0200", "WORK"), bobChanged,
+                                   Record("Cy Dee", "555 0300", "")}));
+    EXPECT_EQ(GetCard("bob.vcf"), bob1252);
+    EXPECT_EQ(GetCard("eve.vcf"), eve1252);
+    EXPECT_NE(GetCard("ann.vcf").find("555 0111"), std::string::npos);
+  }
+  // Mended: Bob's change at the desk reaches his card.
+  PutCard("bob.vcf", kBob);
+  fs::remove(vdir / "eve.vcf");
+  Outcome mended = Sync();
+  EXPECT_EQ(mended.code, 0) << mended.err;
+  EXPECT_NE(GetCard("bob.vcf").find("TEL;TYPE=CELL:555 0277"), std::string::npos);
+  EXPECT_EQ(GetDesk(),
+            Phonelis({Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+                      bobChanged, Record("Cy Dee", "555 0300", "")}));
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "contacts/vcard_reader.h"
+#include "contacts/vdir.h"
+
 namespace {
 
 // Folding ends, and keeps every line within 75 bytes, whatever the bytes:
@@ -42,6 +45,40 @@ TEST(Writers, OnePersonsEntriesNextToEachOtherMakeOneCard) {
   // name is no person, so entries without one are never put together.
   EXPECT_EQ(shown, (std::vector<std::string>{"[|][Ann|1][Ann|][|]", "[Bob|2]", "[|3]", "[|4]",
                                              "[Ann|5]"}));
+}
+
+// A number changed at the desk on a 4.0 card of tel: URIs keeps its
+// types and PREF; its extension's commas are escaped, and the card read
+// back pairs the entry with its TEL again.
+TEST(Writers, AChangedNumberKeepsItsTelsTypesAndPref) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:ann\r\nFN:Ann Lee\r\n"
+      "TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+1-555-555-0100\r\n"
+      "TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-555-555-0101\r\nEND:VCARD\r\n";
+  const std::vector<ExportedEntry> before = {{"Ann Lee", "+1-555-555-0100", "CELL"},
+                                             {"Ann Lee", "+1-555-555-0101", "WORK"}};
+  const std::vector<ExportedEntry> after = {{"Ann Lee", "+1 555 555 0199,,12", "CELL"},
+                                            {"Ann Lee", "+1-555-555-0101", "WORK"}};
+  std::string changed = CardWithEntries(card, before, after);
+  EXPECT_NE(changed.find(".TEL;TYPE=cell;PREF=1:+1 555 555 0199\\,\\,12\r\n"), std::string::npos)
+      << changed;
+  EXPECT_NE(changed.find("TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-555-555-0101\r\n"),
+            std::string::npos)
+      << changed;
+  ContactsRead read = ReadVcards(changed);
+  ASSERT_EQ(read.contacts.size(), 1u);
+  ASSERT_EQ(read.contacts[0].exact.size(), 2u) << changed;
+  EXPECT_TRUE(read.contacts[0].phones.empty()) << changed;
+  EXPECT_EQ(read.contacts[0].exact[0].number, "+1 555 555 0199,,12");
+}
+
+// A TEL's escapes are undone before it is matched with its entry; a URI's
+// are its own.
+TEST(Writers, TelsAreMatchedAsDialled) {
+  EXPECT_EQ(TelText("+1 201 555 0123,,1234"), "+1 201 555 0123\\,\\,1234");
+  EXPECT_EQ(TelAsDialled("+1 201 555 0123\\,\\,1234", false), "+1 201 555 0123,,1234");
+  EXPECT_EQ(TelAsDialled("+1 201 555 0123,,1234", false), "+1 201 555 0123,,1234");
+  EXPECT_EQ(TelAsDialled("tel:+1-201\\,", true), "+1-201\\,");
 }
 
 }  // namespace
