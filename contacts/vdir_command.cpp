@@ -143,7 +143,7 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
       continue;
     }
     if (!options.dryRun) {
-      FolderChangeResult saved = ReplaceFolderFile(vdir, card.file, card.bytes, card.seen);
+      FolderChangeResult saved = ReplaceFolderFile(vdir, card.file, card.bytes, card.seen, false);
       if (saved.outcome == FolderChange::kFailed) {
         err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": "
             << saved.error << "; the cards before it are written, run the export again" << '\n';
@@ -175,6 +175,12 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
     }
   }
   if (!options.dryRun) {
+    // One fsync of the vdir for all the cards, before the record.
+    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
+      err << kProgram << "cannot write " << vdir << ": " << synced.error
+          << "; run the export again" << '\n';
+      return kFailed;
+    }
     if (FolderChangeResult saved = WriteExportRecord(vdir, record);
         saved.outcome != FolderChange::kDone) {
       err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
@@ -327,13 +333,23 @@ bool ApplySync(const ContactsOptions& options, SyncPlan& plan, const SyncRecord&
     }
     return true;
   };
+  bool touched = !plan.removals.empty();
   for (const auto& [file, bytes] : plan.writes) {
     const SeenFile seen = seenOf(file);
     if (!Differs(seen, bytes)) continue;
-    if (!outcome(ReplaceFolderFile(vdir, file, bytes, seen), file, "write")) return false;
+    touched = true;
+    if (!outcome(ReplaceFolderFile(vdir, file, bytes, seen, false), file, "write")) return false;
   }
   for (const std::string& file : plan.removals) {
     if (!outcome(RemoveFolderFile(vdir, file, seenOf(file)), file, "remove")) return false;
+  }
+  // One fsync of the vdir for all its renames and removals, before the
+  // record that counts on them.
+  if (touched) {
+    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
+      err << kProgram << "cannot write " << vdir.string() << ": " << synced.error << again << '\n';
+      return false;
+    }
   }
   if (plan.deskChanged) {
     if (FileResult saved = SaveDirectoryFile(options.folder, *plan.table); !saved) {

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "contacts/contacts_command.h"
+#include "contacts/vdir.h"
 #include "phonelis_bytes.h"
 #include "stored/directory.h"
 
@@ -161,6 +163,31 @@ TEST_F(VdirWrites, AUidNeverChoosesAPathOutsideTheVdir) {
     EXPECT_NE(Run("sync").find("the vdir 0 added, 0 changed, 0 removed"), std::string::npos);
     EXPECT_EQ(Cards(), cards);
   }
+}
+
+// Random UIDs, made mostly of the bytes that steer paths: every name is
+// one plain card file inside the vdir (fuzz/card_file_name_fuzz.cpp goes
+// further).
+TEST(CardFileName, EveryUidNamesAPlainCardFileInsideTheVdir) {
+  std::mt19937 random(29);
+  const std::string steering("/.\\\0 %~:@-+_", 12);
+  const fs::path vdir = "/vdir";
+  for (int i = 0; i < 20000; ++i) {
+    std::string uid(random() % 300, ' ');
+    for (char& c : uid) {
+      c = random() % 3 == 0 ? static_cast<char>(random() % 256)
+                            : steering[random() % steering.size()];
+    }
+    const std::string file = CardFileName(uid);
+    ASSERT_TRUE(IsCardFileName(file)) << uid;
+    ASSERT_LE(file.size(), 255u);
+    ASSERT_EQ(file.find_first_of(std::string("/\0", 2)), std::string::npos) << uid;
+    ASSERT_EQ((vdir / file).lexically_normal().parent_path(), vdir) << uid;
+  }
+  EXPECT_EQ(CardFileName("rdk14-16566419b10316b4"), "rdk14-16566419b10316b4.vcf");
+  EXPECT_EQ(CardFileName("a@b.example+1"), "a@b.example+1.vcf");
+  EXPECT_EQ(CardFileName("../x"), CardFileName("../x"));
+  EXPECT_NE(CardFileName("../x"), CardFileName("../y"));
 }
 
 // A link in the vdir is read only when it ends at a card inside it, and
