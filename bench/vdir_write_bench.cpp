@@ -1,7 +1,8 @@
 // Time to write a vdir of 1000 cards with rdk14-contacts: an export of a
 // 1000-person directory into an empty vdir, and the first sync of that
 // directory with an empty vdir (the pending and the settled VDIRSYNC.DAT
-// too). Each card is fsynced before its rename; the vdir itself once a run.
+// too). All cards are flushed with one sync of the file system before they
+// take their names, and the vdir is fsynced once a run.
 // Exits non-zero when a median misses its target (250 ms).
 //
 //   cmake --build BUILD --target vdir_write_bench && BUILD/bench/vdir_write_bench [FOLDER]

@@ -137,25 +137,30 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
 
   int written = 0;
   std::vector<WrittenCard> record;
+  FolderWrites writes(vdir);
   for (const CardToWrite& card : plan.cards) {
-    if (!Differs(card.seen, card.bytes)) {
-      record.push_back({card.file, ContentHash(card.bytes)});
-      continue;
-    }
-    if (!options.dryRun) {
-      FolderChangeResult saved = ReplaceFolderFile(vdir, card.file, card.bytes, card.seen, false);
-      if (saved.outcome == FolderChange::kFailed) {
-        err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": "
-            << saved.error << "; the cards before it are written, run the export again" << '\n';
-        return kFailed;
-      }
-      if (saved.outcome == FolderChange::kChanged) {
-        plan.remarks.push_back(card.file + ": changed while the export ran; left for the next one");
-        continue;
-      }
-    }
-    ++written;
+    const bool differs = Differs(card.seen, card.bytes);
     record.push_back({card.file, ContentHash(card.bytes)});
+    if (!differs) continue;
+    ++written;
+    if (options.dryRun) continue;
+    if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
+      err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": " << error
+          << kNothingWritten << '\n';
+      return kFailed;
+    }
+  }
+  std::vector<std::string> changed;
+  if (std::string error = writes.PutInPlace(changed); !error.empty()) {
+    err << kProgram << "cannot write the cards in " << vdir << ": " << error
+        << "; run the export again" << '\n';
+    return kFailed;
+  }
+  for (const std::string& file : changed) {
+    // Someone else's file now: neither written nor the export's.
+    --written;
+    std::erase_if(record, [&](const WrittenCard& card) { return card.file == file; });
+    plan.remarks.push_back(file + ": changed while the export ran; left for the next one");
   }
   int removed = 0;
   for (const CardToRemove& removal : plan.removals) {
@@ -334,11 +339,24 @@ bool ApplySync(const ContactsOptions& options, SyncPlan& plan, const SyncRecord&
     return true;
   };
   bool touched = !plan.removals.empty();
-  for (const auto& [file, bytes] : plan.writes) {
-    const SeenFile seen = seenOf(file);
-    if (!Differs(seen, bytes)) continue;
-    touched = true;
-    if (!outcome(ReplaceFolderFile(vdir, file, bytes, seen, false), file, "write")) return false;
+  {
+    FolderWrites writes(vdir);
+    for (const auto& [file, bytes] : plan.writes) {
+      const SeenFile seen = seenOf(file);
+      if (!Differs(seen, bytes)) continue;
+      touched = true;
+      if (std::string error = writes.Add(file, bytes, seen); !error.empty()) {
+        return outcome({FolderChange::kFailed, error}, file, "write");
+      }
+    }
+    std::vector<std::string> changed;
+    const std::string error = writes.PutInPlace(changed);
+    for (const std::string& file : changed) outcome({FolderChange::kChanged, {}}, file, "write");
+    if (!error.empty()) {
+      err << kProgram << "cannot write the cards in " << vdir.string() << ": " << error << again
+          << '\n';
+      return false;
+    }
   }
   for (const std::string& file : plan.removals) {
     if (!outcome(RemoveFolderFile(vdir, file, seenOf(file)), file, "remove")) return false;

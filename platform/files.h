@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How a file operation ended: done, or the file it failed on and why, in
 // the words the user is shown (the system's error text, or what was found
@@ -94,12 +95,40 @@ struct FolderChangeResult {
 // nothing touched, when another program changed it since. The bytes go to
 // a temporary file made beside it (exclusively, never through a link),
 // fsynced and renamed over the name, so that a link there is replaced and
-// its target left as it was. A new file keeps to its owner; a replaced one
-// keeps its mode. `syncFolder` false leaves the folder's fsync to the
-// caller (SyncFolderOnce), for one to many files.
+// its target left as it was; then the folder is fsynced. A new file keeps
+// to its owner; a replaced one keeps its mode.
 FolderChangeResult ReplaceFolderFile(const std::filesystem::path& folder, const std::string& name,
-                                     std::string_view bytes, const SeenFile& seen,
-                                     bool syncFolder = true);
+                                     std::string_view bytes, const SeenFile& seen);
+
+// Many files of one folder replaced as ReplaceFolderFile replaces one, at
+// the cost of one flush for all: each is written beside its name as it is
+// added, and PutInPlace makes them all durable with one sync of the file
+// system, then renames each over its name while still as seen. The folder
+// itself is left to SyncFolderOnce. What was not put in place goes with
+// the object.
+class FolderWrites {
+ public:
+  explicit FolderWrites(const std::filesystem::path& folder);
+  ~FolderWrites();
+  FolderWrites(const FolderWrites&) = delete;
+  FolderWrites& operator=(const FolderWrites&) = delete;
+  // Empty, or why the file could not be written (the system's words).
+  std::string Add(const std::string& name, std::string_view bytes, const SeenFile& seen);
+  // Empty, or why it stopped (the files before it are in place). The
+  // names another program changed meanwhile go to `changed`, untouched.
+  std::string PutInPlace(std::vector<std::string>& changed);
+
+ private:
+  struct Pending {
+    std::string name;
+    std::string tempName;
+    SeenFile seen;
+  };
+  std::filesystem::path folder_;
+  int dir_;
+  std::vector<Pending> pending_;
+};
+
 // Removes `name` from `folder` only while it is still `seen`.
 FolderChangeResult RemoveFolderFile(const std::filesystem::path& folder, const std::string& name,
                                     const SeenFile& seen);

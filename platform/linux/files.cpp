@@ -467,6 +467,61 @@ int RenameIntoFreeName(int dir, const char* from, const char* to) {
   return 0;
 }
 
+// Writes `bytes` to a fresh temporary file beside `name` (exclusively,
+// never through a link), with the mode of the regular file it is to
+// replace; fsynced when `durable`. 0 or the errno.
+int WriteBeside(int dir, const std::string& name, std::string_view bytes, const SeenFile& seen,
+                bool durable, std::string& tempName) {
+  if (!IsPlainName(name)) return EINVAL;
+  // A folder, a pipe or a device under a card's name is no card to replace.
+  if (seen.kind == SeenFile::Kind::kOther && !seen.link) return kNotRegular;
+  static std::atomic<unsigned> serial{0};
+  FileDescriptor temp;
+  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
+    tempName = TemporaryName(name, serial++);
+    temp.Reset(::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600));
+    if (!temp.Valid() && errno != EEXIST) return LastError();
+  }
+  if (!temp.Valid()) return EEXIST;
+  int error = WriteAll(temp.Get(), bytes);
+  struct stat old {};
+  if (error == 0 && seen.kind == SeenFile::Kind::kRead && !seen.link &&
+      ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    error = KeepOwnerAndMode(temp.Get(), old);
+  }
+  if (error == 0 && durable && ::fsync(temp.Get()) != 0) error = LastError();
+  const int closed = temp.Close();
+  if (error == 0) error = closed;
+  if (error != 0) ::unlinkat(dir, tempName.c_str(), 0);
+  return error;
+}
+
+FolderChangeResult Changed();
+FolderChangeResult Failed(int error);
+
+// Renames the temporary file over `name` while the file there is still
+// `seen`; otherwise (or on failure) the temporary file goes.
+FolderChangeResult PutInPlace(int dir, const fs::path& folder, const std::string& name,
+                              const std::string& tempName, const SeenFile& seen) {
+  bool same = false;
+  int error = StillSeen(dir, folder, name, seen, same);
+  if (error == 0 && same) {
+    if (seen.kind == SeenFile::Kind::kMissing) {
+      error = RenameIntoFreeName(dir, tempName.c_str(), name.c_str());
+      same = error != EEXIST;
+      if (!same) error = 0;
+    } else if (::renameat(dir, tempName.c_str(), dir, name.c_str()) != 0) {
+      error = LastError();
+    }
+  }
+  if (error != 0 || !same) {
+    ::unlinkat(dir, tempName.c_str(), 0);
+    return error != 0 ? Failed(error) : Changed();
+  }
+  return {};
+}
+
 FolderChangeResult Changed() {
   return {FolderChange::kChanged, {}};
 }
@@ -590,49 +645,47 @@ bool ReadFolderFile(const fs::path& folder, const std::string& name, SeenFile& s
 }
 
 FolderChangeResult ReplaceFolderFile(const fs::path& folder, const std::string& name,
-                                     std::string_view bytes, const SeenFile& seen,
-                                     bool syncFolder) {
+                                     std::string_view bytes, const SeenFile& seen) {
   FileDescriptor dir(OpenFolder(folder));
   if (!dir.Valid()) return Failed(LastError());
-  if (!IsPlainName(name)) return Failed(EINVAL);
-  // A folder, a pipe or a device under a card's name is no card to replace.
-  if (seen.kind == SeenFile::Kind::kOther && !seen.link) return Failed(kNotRegular);
-  static std::atomic<unsigned> serial{0};
   std::string tempName;
-  FileDescriptor temp;
-  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
-    tempName = TemporaryName(name, serial++);
-    temp.Reset(::openat(dir.Get(), tempName.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!temp.Valid() && errno != EEXIST) return Failed(LastError());
+  if (int error = WriteBeside(dir.Get(), name, bytes, seen, true, tempName)) return Failed(error);
+  FolderChangeResult placed = PutInPlace(dir.Get(), folder, name, tempName, seen);
+  if (placed.outcome == FolderChange::kDone && ::fsync(dir.Get()) != 0 && errno != EINVAL) {
+    return Failed(LastError());
   }
-  if (!temp.Valid()) return Failed(EEXIST);
-  ::flock(temp.Get(), LOCK_EX | LOCK_NB);
-  int error = WriteAll(temp.Get(), bytes);
-  struct stat old {};
-  if (error == 0 && seen.kind == SeenFile::Kind::kRead && !seen.link &&
-      ::fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    error = KeepOwnerAndMode(temp.Get(), old);
+  return placed;
+}
+
+FolderWrites::FolderWrites(const fs::path& folder) : folder_(folder), dir_(OpenFolder(folder)) {}
+
+FolderWrites::~FolderWrites() {
+  for (const Pending& file : pending_) ::unlinkat(dir_, file.tempName.c_str(), 0);
+  if (dir_ >= 0) ::close(dir_);
+}
+
+std::string FolderWrites::Add(const std::string& name, std::string_view bytes,
+                              const SeenFile& seen) {
+  if (dir_ < 0) return Result({}, EBADF).error;
+  Pending file{name, {}, seen};
+  if (int error = WriteBeside(dir_, name, bytes, seen, false, file.tempName)) {
+    return Result({}, error).error;
   }
-  if (error == 0 && ::fsync(temp.Get()) != 0) error = LastError();
-  const int closed = temp.Close();
-  if (error == 0) error = closed;
-  bool same = false;
-  if (error == 0) error = StillSeen(dir.Get(), folder, name, seen, same);
-  if (error == 0 && same) {
-    if (seen.kind == SeenFile::Kind::kMissing) {
-      error = RenameIntoFreeName(dir.Get(), tempName.c_str(), name.c_str());
-      same = error != EEXIST;
-      if (!same) error = 0;
-    } else if (::renameat(dir.Get(), tempName.c_str(), dir.Get(), name.c_str()) != 0) {
-      error = LastError();
-    }
+  pending_.push_back(std::move(file));
+  return {};
+}
+
+std::string FolderWrites::PutInPlace(std::vector<std::string>& changed) {
+  if (pending_.empty()) return {};
+  // One flush for every file written, before any takes its name.
+  if (::syncfs(dir_) != 0) return Result({}, LastError()).error;
+  while (!pending_.empty()) {
+    const Pending& file = pending_.front();
+    FolderChangeResult placed = ::PutInPlace(dir_, folder_, file.name, file.tempName, file.seen);
+    if (placed.outcome == FolderChange::kFailed) return placed.error;
+    if (placed.outcome == FolderChange::kChanged) changed.push_back(file.name);
+    pending_.erase(pending_.begin());
   }
-  if (error != 0 || !same) {
-    ::unlinkat(dir.Get(), tempName.c_str(), 0);
-    return error != 0 ? Failed(error) : Changed();
-  }
-  if (syncFolder && ::fsync(dir.Get()) != 0 && errno != EINVAL) return Failed(LastError());
   return {};
 }
 

@@ -280,13 +280,14 @@ TEST_F(KilledSync, EveryKillPointSettlesAsTheSyncWithoutIt) {
                       Record("Eve Fox", "555 0400", "")}));
 
   // Killed at each rename and removal (every step that changes what a
-  // name holds) and at each fsync, and with the disk full at each fsync:
+  // name holds) and at each flush, and with the disk full at each flush:
   // strace counts each system call on its own.
   std::vector<std::string> faults;
-  for (const char* call : {"rename", "renameat", "renameat2", "unlinkat", "fsync"}) {
+  for (const char* call : {"rename", "renameat", "renameat2", "unlinkat", "fsync", "syncfs"}) {
     faults.push_back(std::string("-e trace=") + call + " -e inject=" + call + ":signal=KILL:when=");
   }
   faults.push_back("-e trace=fsync -e inject=fsync:error=ENOSPC:when=");
+  faults.push_back("-e trace=syncfs -e inject=syncfs:error=ENOSPC:when=");
   int points = 0;
   for (const std::string& fault : faults) {
     for (int when = 1; when < 40; ++when) {
@@ -327,7 +328,7 @@ TEST_F(KilledSync, AKilledExportLeavesNoCardOfARemovedPerson) {
   const auto unkilled = after();
   ASSERT_EQ(unkilled.size(), 1u);
   int points = 0;
-  for (const char* call : {"rename", "renameat", "renameat2", "unlinkat", "fsync"}) {
+  for (const char* call : {"rename", "renameat", "renameat2", "unlinkat", "fsync", "syncfs"}) {
     for (int when = 1; when < 40; ++when) {
       const std::string fault = std::string("-e trace=") + call + " -e inject=" + call +
                                 ":signal=KILL:when=" + std::to_string(when);
@@ -349,7 +350,7 @@ TEST_F(VdirWrites, ACardChangedWhileTheSyncRunsIsKept) {
   Run("sync");
   PutDesk({Record("Bob Ray", "555 0222", "")});
   const std::string edited = Card("bob", {"FN:Bob Ray", "TEL:555 0200", "EMAIL:bob@example.org"});
-  // Each fsync held for a while: time for the edit once the sync has
+  // Each flush held for a while: time for the edit once the sync has
   // begun to write the card.
   std::thread edit([&] {
     for (int i = 0; i < 500; ++i) {
@@ -363,7 +364,8 @@ TEST_F(VdirWrites, ACardChangedWhileTheSyncRunsIsKept) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  const int status = RunTraced("sync", "-e trace=fsync -e inject=fsync:delay_exit=1500000");
+  const int status =
+      RunTraced("sync", "-e trace=fsync,syncfs -e inject=fsync,syncfs:delay_exit=1500000");
   edit.join();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadBytes(vdir / "bob.vcf"), edited);
