@@ -157,6 +157,7 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
   FolderLock lock;
   if (!LockFolder(options, lock, err)) return kFailed;
   if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
+  RemoveVdirCommandLeftovers(options);
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, false, *table, err)) return kFailed;
   std::vector<std::string> summaries;

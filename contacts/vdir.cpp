@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::string_view kExportRecordMark = "RINGDECK VDIR EXPORT 1";
 
-bool IsCardFileName(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  std::string extension = AsciiLower(fs::path(name).extension().string());
-  return extension == ".vcf" || extension == ".vcard";
-}
 
 std::string UidOf(std::string_view bytes) {
   for (const CardLine& line : CardLines(bytes)) {
@@ -234,6 +229,28 @@ class CardRewrite {
 
 }  // namespace
 
+bool IsCardFileName(std::string_view name) {
+  if (name.empty() || name[0] == '.') return false;
+  std::string extension = AsciiLower(fs::path(name).extension().string());
+  return extension == ".vcf" || extension == ".vcard";
+}
+
+SeenFile SeenOf(const VdirCard& card) {
+  return {SeenFile::Kind::kRead, card.link, card.device, card.inode, card.bytes};
+}
+
+namespace {
+
+bool IsVdirFileName(std::string_view name) {
+  return IsCardFileName(name) || name == kExportRecordName;
+}
+
+}  // namespace
+
+void RemoveVdirLeftovers(const fs::path& dir) {
+  RemoveLeftoverTemporariesIn(dir, IsVdirFileName);
+}
+
 bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bool oneCardEach,
               std::vector<VdirCard>& cards, std::string& error, bool passUnreadable) {
   std::error_code ec;
@@ -241,7 +258,7 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
   fs::directory_iterator it(dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (IsCardFileName(name) && it->is_regular_file(ec)) names.push_back(name);
+    if (IsCardFileName(name)) names.push_back(name);
   }
   if (ec) {
     error = "cannot read the folder " + dir.string() + ": " + ec.message();
@@ -251,10 +268,17 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
   for (const std::string& name : names) {
     VdirCard card;
     card.file = name;
-    if (!ReadWholeFile(dir / name, card.bytes)) {
-      error = "cannot read " + (dir / name).string();
+    SeenFile seen;
+    if (!ReadFolderFile(dir, name, seen, error)) {
+      error = "cannot read " + (dir / name).string() + ": " + error;
       return false;
     }
+    // A link out of the vdir, a folder or a pipe is no card of it.
+    if (seen.kind != SeenFile::Kind::kRead) continue;
+    card.bytes = std::move(seen.bytes);
+    card.link = seen.link;
+    card.device = seen.device;
+    card.inode = seen.inode;
     FileText text = FileTextToUtf8(card.bytes, charset);
     card.read = text.error.empty() ? ReadVcards(text.utf8, text.converted)
                                    : FormatFault(text.errorLine, text.error);
@@ -294,8 +318,28 @@ std::string PersonUid(std::string_view name, const std::set<std::string>& taken)
   return candidate;
 }
 
+namespace {
+
+// A UID names its card's file as it is only when it is made of these
+// characters, as vdirsyncer names the files it adds: no path separator, no
+// blank, nothing a shell or another system reads otherwise.
+constexpr std::string_view kSafeUidCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.-+@";
+// Room left in a file name (255 bytes) for "-NN" and ".vcf".
+constexpr std::size_t kMaxUidInName = 200;
+
+bool UidIsSafeFileName(std::string_view uid) {
+  // A leading dot would hide the card (and ".." is the folder above).
+  return !uid.empty() && uid.size() <= kMaxUidInName && uid[0] != '.' &&
+         uid.find_first_not_of(kSafeUidCharacters) == std::string_view::npos;
+}
+
+}  // namespace
+
 std::string CardFileName(const std::string& uid) {
-  return uid + ".vcf";
+  // Any other UID (a server's, so anyone's) goes by its hash: the same UID
+  // gets the same file again, and no UID chooses a path.
+  return (UidIsSafeFileName(uid) ? uid : "uid-" + Hex16(Fnv1a(uid))) + ".vcf";
 }
 
 std::string ContentHash(std::string_view bytes) {

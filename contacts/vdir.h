@@ -14,6 +14,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/writers.h"
+#include "platform/files.h"
 
 struct VdirCard {
   std::string file;  // its name in the folder
@@ -23,10 +24,18 @@ struct VdirCard {
   // Why a sync cannot read the card ("line 4: the text is not UTF-8"); a
   // sync then leaves it, and its person at the desk, as they are.
   std::string unreadable;
+  // Which file stood under the name when it was read (a link's own).
+  bool link = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
+// The card as ReplaceFolderFile and RemoveFolderFile must still find it.
+SeenFile SeenOf(const VdirCard& card);
+
 // Every card file of `dir` (a regular file named *.vcf or *.vcard, not
-// hidden), in the order of their names, read in `charset` or as UTF-8.
+// hidden, or a link to one inside `dir`), in the order of their names, read
+// in `charset` or as UTF-8.
 // `oneCardEach` holds a file to a single card, as a vdir has it. False
 // with `error` set ("ann.vcf: line 3: a line without a colon") at the
 // first file that cannot be read; with `passUnreadable`, a card whose text
@@ -36,6 +45,13 @@ bool ReadVdir(const std::filesystem::path& dir, const std::optional<std::string>
               bool oneCardEach, std::vector<VdirCard>& cards, std::string& error,
               bool passUnreadable = false);
 
+// Whether `name` is a card file's in a vdir: *.vcf or *.vcard, not hidden.
+bool IsCardFileName(std::string_view name);
+
+// Removes the temporary files of card writes and of the export's record
+// that a kill left in `dir` (see RemoveLeftoverTemporaries).
+void RemoveVdirLeftovers(const std::filesystem::path& dir);
+
 // The name a person's card goes by: the first entry's that has one.
 std::string PersonNameOf(const std::vector<ExportedEntry>& person);
 
@@ -44,7 +60,10 @@ std::string PersonNameOf(const std::vector<ExportedEntry>& person);
 // then "-2", "-3" ... while `taken` holds it.
 std::string PersonUid(std::string_view name, const std::set<std::string>& taken);
 
-// The file of a card the desk adds to a vdir: its UID and ".vcf".
+// The file of a card the desk adds to a vdir: its UID and ".vcf" when the
+// UID is made of letters, digits and "_.-+@" alone and does not begin with
+// a dot (as vdirsyncer names its files), else "uid-", a hash of the UID in
+// 16 hex digits and ".vcf". Always one plain name inside the vdir.
 std::string CardFileName(const std::string& uid);
 
 // A hash of a file's bytes, as 16 hex digits: what tells that a program

@@ -1,32 +1,23 @@
 #include "contacts/vdir_command.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
 
+#include "codes/ascii_case.h"
 #include "contacts/command_support.h"
 #include "contacts/directory_import.h"
 #include "contacts/vdir.h"
+#include "contacts/vdir_pending.h"
 #include "contacts/vdir_sync.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Files are written only when their bytes change: vdirsyncer takes a file
-// written anew as a card changed, and sends it to the server again.
-bool Differs(const fs::path& path, const std::string& bytes) {
-  std::string old;
-  return !ReadWholeFile(path, old) || old != bytes;
-}
-
-bool RemoveCard(const fs::path& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  return !ec;
-}
 
 bool VdirFolder(const std::string& vdir, bool create, std::ostream& err) {
   std::error_code ec;
@@ -38,9 +29,41 @@ bool VdirFolder(const std::string& vdir, bool create, std::ostream& err) {
   return false;
 }
 
+// A file of the vdir as it stands now; a file that cannot be read counts as
+// one to leave alone.
+SeenFile SeenNow(const fs::path& vdir, const std::string& file) {
+  SeenFile seen;
+  std::string error;
+  if (!ReadFolderFile(vdir, file, seen, error)) seen.kind = SeenFile::Kind::kOther;
+  return seen;
+}
+
+// Files are written only when their bytes change: vdirsyncer takes a file
+// written anew as a card changed, and sends it to the server again.
+bool Differs(const SeenFile& seen, const std::string& bytes) {
+  return seen.kind != SeenFile::Kind::kRead || seen.bytes != bytes;
+}
+
+// The export's record, never written through a link.
+FolderChangeResult WriteExportRecord(const fs::path& vdir, const std::vector<WrittenCard>& cards) {
+  const std::string name(kExportRecordName);
+  return ReplaceFolderFile(vdir, name, FormatExportRecord(cards), SeenNow(vdir, name));
+}
+
+struct CardToWrite {
+  std::string file;
+  std::string bytes;
+  SeenFile seen;  // what stands under its name now
+};
+
+struct CardToRemove {
+  WrittenCard card;
+  SeenFile seen;
+};
+
 struct ExportPlan {
-  std::vector<std::pair<std::string, std::string>> cards;  // file, bytes
-  std::vector<WrittenCard> removals;
+  std::vector<CardToWrite> cards;
+  std::vector<CardToRemove> removals;
   std::vector<std::string> remarks;
   int entries = 0;
 };
@@ -56,18 +79,37 @@ ExportPlan PlanExport(const std::vector<ExportedEntry>& entries, const fs::path&
     std::string uid = PersonUid(PersonNameOf(person), uids);
     uids.insert(uid);
     files.insert(CardFileName(uid));
-    plan.cards.emplace_back(CardFileName(uid), FormatVcard(person, uid));
+    plan.cards.push_back({CardFileName(uid), FormatVcard(person, uid), SeenNow(vdir, CardFileName(uid))});
   }
+  // A record may name a file twice (its bytes before and after an export
+  // that was broken off): either is the export's own.
+  std::map<std::string, std::set<std::string>> hashes;
   for (const WrittenCard& card : earlier) {
-    std::string bytes;
-    if (files.count(card.file) > 0 || !ReadWholeFile(vdir / card.file, bytes)) continue;
-    if (ContentHash(bytes) == card.hash) {
-      plan.removals.push_back(card);
+    if (files.count(card.file) == 0) hashes[card.file].insert(card.hash);
+  }
+  for (const auto& [file, known] : hashes) {
+    SeenFile seen = SeenNow(vdir, file);
+    if (seen.kind != SeenFile::Kind::kRead) continue;
+    std::string hash = ContentHash(seen.bytes);
+    if (known.count(hash) > 0) {
+      plan.removals.push_back({{file, hash}, std::move(seen)});
     } else {
-      plan.remarks.push_back(card.file + ": changed since it was exported; left as it is");
+      plan.remarks.push_back(file + ": changed since it was exported; left as it is");
     }
   }
   return plan;
+}
+
+// The record written before any card, so that a kill leaves no card of the
+// export's that the next export would not know for its own: the earlier
+// files and those about to be written, by their new bytes.
+std::vector<WrittenCard> RecordBeforeWriting(const ExportPlan& plan,
+                                             const std::vector<WrittenCard>& earlier) {
+  std::vector<WrittenCard> record = earlier;
+  for (const CardToWrite& card : plan.cards) {
+    if (Differs(card.seen, card.bytes)) record.push_back({card.file, ContentHash(card.bytes)});
+  }
+  return record;
 }
 
 }  // namespace
@@ -77,48 +119,85 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, true, *table, err)) return kFailed;
   if (!VdirFolder(vdir, !options.dryRun, err)) return kFailed;
-  const fs::path recordPath = fs::path(vdir) / kExportRecordName;
-  std::string recordBytes;
+  RemoveVdirCommandLeftovers(options);
+  SeenFile recordFile = SeenNow(vdir, std::string(kExportRecordName));
   std::vector<WrittenCard> earlier;
-  if (ReadWholeFile(recordPath, recordBytes)) earlier = ParseExportRecord(recordBytes);
+  if (recordFile.kind == SeenFile::Kind::kRead) earlier = ParseExportRecord(recordFile.bytes);
   ExportPlan plan = PlanExport(ExportEntries(*table), vdir, earlier);
+  const std::vector<WrittenCard> before = RecordBeforeWriting(plan, earlier);
+  if (!options.dryRun && before.size() > earlier.size()) {
+    if (FolderChangeResult saved = WriteExportRecord(vdir, before);
+        saved.outcome != FolderChange::kDone) {
+      err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
+          << (saved.error.empty() ? "changed by another program" : saved.error)
+          << kNothingWritten << '\n';
+      return kFailed;
+    }
+  }
 
   int written = 0;
   std::vector<WrittenCard> record;
-  for (const auto& [file, bytes] : plan.cards) {
-    const fs::path path = fs::path(vdir) / file;
-    if (!Differs(path, bytes)) {
-      record.push_back({file, ContentHash(bytes)});
+  FolderWrites writes(vdir);
+  for (const CardToWrite& card : plan.cards) {
+    const bool differs = Differs(card.seen, card.bytes);
+    record.push_back({card.file, ContentHash(card.bytes)});
+    if (!differs) continue;
+    ++written;
+    if (options.dryRun) continue;
+    if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
+      err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": " << error
+          << kNothingWritten << '\n';
+      return kFailed;
+    }
+  }
+  std::vector<std::string> changed;
+  if (std::string error = writes.PutInPlace(changed); !error.empty()) {
+    err << kProgram << "cannot write the cards in " << vdir << ": " << error
+        << "; run the export again" << '\n';
+    return kFailed;
+  }
+  for (const std::string& file : changed) {
+    // Someone else's file now: neither written nor the export's.
+    --written;
+    std::erase_if(record, [&](const WrittenCard& card) { return card.file == file; });
+    plan.remarks.push_back(file + ": changed while the export ran; left for the next one");
+  }
+  int removed = 0;
+  for (const CardToRemove& removal : plan.removals) {
+    if (options.dryRun) {
+      ++removed;
       continue;
     }
-    if (!options.dryRun) {
-      if (FileResult saved = WriteFileAtomically(path, bytes); !saved) {
-        err << kProgram << "cannot write " << path.string() << ": " << saved.error
-            << "; the cards before it are written, run the export again" << '\n';
-        return kFailed;
-      }
-    }
-    ++written;
-    record.push_back({file, ContentHash(bytes)});
-  }
-  for (const WrittenCard& card : plan.removals) {
-    if (!options.dryRun && !RemoveCard(fs::path(vdir) / card.file)) {
+    FolderChangeResult gone = RemoveFolderFile(vdir, removal.card.file, removal.seen);
+    if (gone.outcome == FolderChange::kDone) {
+      ++removed;
+    } else {
       // Still this export's: the next one tries again.
-      plan.remarks.push_back(card.file + ": cannot be removed");
-      record.push_back(card);
+      plan.remarks.push_back(removal.card.file + (gone.outcome == FolderChange::kChanged
+                                                      ? ": changed while the export ran; left"
+                                                      : ": cannot be removed"));
+      if (gone.outcome == FolderChange::kFailed) record.push_back(removal.card);
     }
   }
   if (!options.dryRun) {
-    if (FileResult saved = WriteFileAtomically(recordPath, FormatExportRecord(record)); !saved) {
-      err << kProgram << "cannot write " << recordPath.string() << ": " << saved.error
-          << " (the cards are written; the next export cannot tell its own)" << '\n';
+    // One fsync of the vdir for all the cards, before the record.
+    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
+      err << kProgram << "cannot write " << vdir << ": " << synced.error
+          << "; run the export again" << '\n';
+      return kFailed;
+    }
+    if (FolderChangeResult saved = WriteExportRecord(vdir, record);
+        saved.outcome != FolderChange::kDone) {
+      err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
+          << (saved.error.empty() ? "changed by another program" : saved.error)
+          << " (the cards are written; run the export again)" << '\n';
       return kFailed;
     }
   }
   err << (options.dryRun ? "would export " : "exported ")
       << Counted(plan.entries, "entry", "entries") << " to " << vdir << " as "
       << Counted(static_cast<int>(plan.cards.size()), "card", "cards") << " (" << written
-      << (options.dryRun ? " to write, " : " written, ") << plan.removals.size()
+      << (options.dryRun ? " to write, " : " written, ") << removed
       << (options.dryRun ? " to remove)" : " removed)") << '\n';
   for (const std::string& remark : plan.remarks) err << "  " << remark << '\n';
   return kDone;
@@ -126,17 +205,62 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
 
 namespace {
 
+// The directory's persons as the sync meets them, each its entries.
+std::vector<std::vector<DirectoryEntry>> DeskPersons(const DirectoryTable& table) {
+  std::vector<std::vector<DirectoryEntry>> persons;
+  int next = 1;
+  for (const auto& card : PersonCards(ExportEntries(table))) {
+    auto& person = persons.emplace_back();
+    for (std::size_t i = 0; i < card.size(); ++i) person.push_back(table.Entry(next++));
+  }
+  return persons;
+}
+
+bool DeskHolds(const std::vector<std::vector<DirectoryEntry>>& persons,
+               const SyncedCard& synced) {
+  return std::find(persons.begin(), persons.end(), synced.entries) != persons.end();
+}
+
+// The record a sync broken off left, as the two sides now stand: a person
+// of the new record counts as written when its card file holds the bytes
+// recorded and the desk held it already or holds it now. (The desk may
+// have been changed since the break: a person it was to get and does not
+// hold counts as not written, the change then made here against the last
+// sync's.)
+SyncRecord SettledAfterBreak(const PendingSync& pending, const DirectoryTable& table,
+                             const std::vector<VdirCard>& cards) {
+  std::map<std::string, std::string> hashes;  // file, hash
+  for (const VdirCard& card : cards) hashes[card.file] = ContentHash(card.bytes);
+  const auto persons = DeskPersons(table);
+  auto reached = [&](const SyncedCard& synced) {
+    auto hash = hashes.find(synced.file);
+    return hash != hashes.end() && hash->second == synced.hash &&
+           (pending.toDesk.count(synced.uid) == 0 || DeskHolds(persons, synced));
+  };
+  auto cardThere = [&](const SyncedCard& synced) { return hashes.count(synced.file) > 0; };
+  return SettledRecord(pending.last, pending.next, reached, cardThere);
+}
+
 // The record of the last sync with `vdir`; an empty one when there is none
 // or it was of another vdir (every person then meets its card afresh, and
 // nothing is removed on either side).
-bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir, SyncRecord& record,
-                    std::ostream& err) {
+bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir,
+                    const DirectoryTable& table, const std::vector<VdirCard>& cards,
+                    SyncRecord& record, std::ostream& err) {
   const fs::path path = ResolveFileName(options.folder, kSyncRecordName);
   std::string bytes;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return true;
   std::string error;
-  if (!ReadWholeFile(path, bytes) || !ParseSyncRecord(bytes, record, error)) {
+  bool read = ReadWholeFile(path, bytes);
+  if (read && IsPendingSyncRecord(bytes)) {
+    PendingSync pending;
+    read = ParsePendingSyncRecord(bytes, pending, error);
+    if (read) record = SettledAfterBreak(pending, table, cards);
+  } else if (read) {
+    read = ParseSyncRecord(bytes, record, error);
+  }
+  if (!read) {
     err << kProgram << "cannot read " << path.string() << (error.empty() ? "" : ": " + error)
         << " (remove it to sync as for the first time)" << kNothingWritten << '\n';
     return false;
@@ -166,23 +290,82 @@ std::string SyncSummary(const std::string& vdir, const SyncPlan& plan, bool dryR
   return text;
 }
 
-// Cards first, then PHONELIS, then the record: a sync broken off on the way
-// leaves both sides as the next sync can finish them, since a change that
-// reached both sides counts as no difference between them.
-bool ApplySync(const ContactsOptions& options, const SyncPlan& plan, std::ostream& err) {
+bool WriteSyncRecord(const ContactsOptions& options, const std::string& bytes, const char* again,
+                     std::ostream& err) {
+  const fs::path record = ResolveFileName(options.folder, kSyncRecordName);
+  if (FileResult saved = WriteFileAtomically(record, bytes); !saved) {
+    err << kProgram << "cannot write " << record.string() << ": " << saved.error << again << '\n';
+    return false;
+  }
+  return true;
+}
+
+// The record first, holding the last sync's and this one's; then the
+// cards, PHONELIS, and the record as it settled. Wherever a kill (or a full
+// disk) breaks the sync off, the next sync finds a record that knows every
+// card and entry this one wrote. A card another program changed since it
+// was read is left as it is, and its person as the last sync had it: the
+// next sync meets both changes.
+bool ApplySync(const ContactsOptions& options, SyncPlan& plan, const SyncRecord& last,
+               const DirectoryTable& table, const std::vector<VdirCard>& cards,
+               std::ostream& err) {
   const fs::path vdir = *options.vdir;
   const char* again = "; run the sync again to finish it";
-  for (const auto& [file, bytes] : plan.writes) {
-    if (!Differs(vdir / file, bytes)) continue;
-    if (FileResult saved = WriteFileAtomically(vdir / file, bytes); !saved) {
-      err << kProgram << "cannot write " << (vdir / file).string() << ": " << saved.error << again
+  PendingSync pending{last, plan.record, {}};
+  const auto persons = DeskPersons(table);
+  for (const SyncedCard& synced : plan.record.cards) {
+    if (!DeskHolds(persons, synced)) pending.toDesk.insert(synced.uid);
+  }
+  if (!WriteSyncRecord(options, FormatPendingSyncRecord(pending), kNothingWritten, err)) {
+    return false;
+  }
+  std::map<std::string, const VdirCard*> read;
+  for (const VdirCard& card : cards) read[card.file] = &card;
+  auto seenOf = [&](const std::string& file) {
+    auto card = read.find(file);
+    return card == read.end() ? SeenFile{} : SeenOf(*card->second);
+  };
+  std::set<std::string> left;  // files changed meanwhile
+  auto outcome = [&](const FolderChangeResult& result, const std::string& file, const char* what) {
+    if (result.outcome == FolderChange::kFailed) {
+      err << kProgram << "cannot " << what << " " << (vdir / file).string() << ": " << result.error
+          << again << '\n';
+      return false;
+    }
+    if (result.outcome == FolderChange::kChanged) {
+      left.insert(file);
+      plan.remarks.push_back(file + ": changed while the sync ran; left for the next sync");
+    }
+    return true;
+  };
+  bool touched = !plan.removals.empty();
+  {
+    FolderWrites writes(vdir);
+    for (const auto& [file, bytes] : plan.writes) {
+      const SeenFile seen = seenOf(file);
+      if (!Differs(seen, bytes)) continue;
+      touched = true;
+      if (std::string error = writes.Add(file, bytes, seen); !error.empty()) {
+        return outcome({FolderChange::kFailed, error}, file, "write");
+      }
+    }
+    std::vector<std::string> changed;
+    const std::string error = writes.PutInPlace(changed);
+    for (const std::string& file : changed) outcome({FolderChange::kChanged, {}}, file, "write");
+    if (!error.empty()) {
+      err << kProgram << "cannot write the cards in " << vdir.string() << ": " << error << again
           << '\n';
       return false;
     }
   }
   for (const std::string& file : plan.removals) {
-    if (!RemoveCard(vdir / file)) {
-      err << kProgram << "cannot remove " << (vdir / file).string() << again << '\n';
+    if (!outcome(RemoveFolderFile(vdir, file, seenOf(file)), file, "remove")) return false;
+  }
+  // One fsync of the vdir for all its renames and removals, before the
+  // record that counts on them.
+  if (touched) {
+    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
+      err << kProgram << "cannot write " << vdir.string() << ": " << synced.error << again << '\n';
       return false;
     }
   }
@@ -193,15 +376,24 @@ bool ApplySync(const ContactsOptions& options, const SyncPlan& plan, std::ostrea
       return false;
     }
   }
-  const fs::path record = ResolveFileName(options.folder, kSyncRecordName);
-  if (FileResult saved = WriteFileAtomically(record, FormatSyncRecord(plan.record)); !saved) {
-    err << kProgram << "cannot write " << record.string() << ": " << saved.error << again << '\n';
-    return false;
-  }
-  return true;
+  const SyncRecord settled = SettledRecord(
+      last, plan.record, [&](const SyncedCard& card) { return left.count(card.file) == 0; },
+      [&](const SyncedCard& card) { return left.count(card.file) > 0; });
+  return WriteSyncRecord(options, FormatSyncRecord(settled), again, err);
+}
+
+bool IsSyncRecordName(std::string_view name) {
+  return AsciiUpper(std::string(name)) == kSyncRecordName;
 }
 
 }  // namespace
+
+void RemoveVdirCommandLeftovers(const ContactsOptions& options) {
+  if (options.dryRun) return;
+  RemoveLeftoverTemporariesIn(options.folder, IsSyncRecordName);
+  std::error_code ec;
+  if (options.vdir && fs::is_directory(*options.vdir, ec)) RemoveVdirLeftovers(*options.vdir);
+}
 
 int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   if (!VdirFolder(*options.vdir, false, err)) return kFailed;
@@ -217,17 +409,19 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   FolderLock lock;
   if (!LockFolder(options, lock, err)) return kFailed;
   if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
+  RemoveVdirCommandLeftovers(options);
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, false, *table, err)) return kFailed;
   SyncRecord last;
-  if (!ReadSyncRecord(options, vdir, last, err)) return kFailed;
+  if (!ReadSyncRecord(options, vdir, *table, cards, last, err)) return kFailed;
   SyncPlan plan = PlanSync(*table, cards, last, error);
   if (!error.empty()) {
     err << kProgram << *options.vdir << ": " << error << kNothingWritten << '\n';
     return kFailed;
   }
   plan.record.vdir = vdir;
-  if (!options.dryRun && !ApplySync(options, plan, err)) return kFailed;
+  last.vdir = vdir;
+  if (!options.dryRun && !ApplySync(options, plan, last, *table, cards, err)) return kFailed;
   err << SyncSummary(*options.vdir, plan, options.dryRun);
   bool unread = false;
   for (const VdirCard& card : cards) {

@@ -1,12 +1,13 @@
-// VDIRSYNC.DAT as any file may hold it. One that reads is written as a
-// file that reads to the same record and writes the same bytes again; one
-// that does not read says why.
+// VDIRSYNC.DAT as any file may hold it, settled or pending. One that reads
+// is written as a file that reads to the same record and writes the same
+// bytes again; one that does not read says why.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "contacts/vdir_pending.h"
 #include "contacts/vdir_sync.h"
 #include "fuzz_check.h"
 
@@ -23,13 +24,33 @@ bool SameRecord(const SyncRecord& a, const SyncRecord& b) {
   return true;
 }
 
+void CheckPending(std::string_view bytes) {
+  PendingSync pending;
+  std::string error;
+  if (!ParsePendingSyncRecord(bytes, pending, error)) {
+    FUZZ_CHECK(!error.empty(), "a pending file refused without a reason");
+    return;
+  }
+  const std::string written = FormatPendingSyncRecord(pending);
+  PendingSync again;
+  FUZZ_CHECK(ParsePendingSyncRecord(written, again, error), "a written pending file does not read");
+  FUZZ_CHECK(SameRecord(pending.last, again.last) && SameRecord(pending.next, again.next) &&
+                 pending.toDesk == again.toDesk,
+             "written and read: another pending record");
+  FUZZ_CHECK(FormatPendingSyncRecord(again) == written, "written twice, not the same bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (IsPendingSyncRecord(bytes)) {
+    CheckPending(bytes);
+    return 0;
+  }
   SyncRecord record;
   std::string error;
-  if (!ParseSyncRecord(std::string_view(reinterpret_cast<const char*>(data), size), record,
-                       error)) {
+  if (!ParseSyncRecord(bytes, record, error)) {
     FUZZ_CHECK(!error.empty(), "a file refused without a reason");
     return 0;
   }

@@ -3,11 +3,13 @@
 // gets the name as the program spells it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How a file operation ended: done, or the file it failed on and why, in
 // the words the user is shown (the system's error text, or what was found
@@ -57,6 +59,87 @@ enum class NewFileMode { kPrivate, kUmask };
 // rewritten in place, with the room for it taken first.
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                NewFileMode newFile = NewFileMode::kPrivate);
+
+// A file of a folder that other programs write too (a card of a vdir), as
+// this program last read it: which file stood under the name (a link's own
+// identity, not its target's) and what it held.
+struct SeenFile {
+  enum class Kind {
+    kMissing,  // nothing under the name
+    kRead,     // a regular file, or a link to one inside the folder: `bytes`
+    kOther,    // anything else: a link out of the folder, a folder, a pipe
+  };
+  Kind kind = Kind::kMissing;
+  bool link = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string bytes;
+};
+
+// Reads the file `name` (one plain name) of `folder`. A symbolic link is
+// read only when it ends at a regular file inside `folder`; anything but
+// such a file is kOther and never opened. False (with `error` set) only
+// when a file that should be read cannot be.
+bool ReadFolderFile(const std::filesystem::path& folder, const std::string& name, SeenFile& seen,
+                    std::string& error);
+
+// How a change of a folder's file ended.
+enum class FolderChange { kDone, kChanged, kFailed };
+struct FolderChangeResult {
+  FolderChange outcome = FolderChange::kDone;
+  std::string error;  // kFailed: why, in the system's words
+};
+
+// Puts `bytes` under `name` in `folder` only while the file there is still
+// `seen` (the same file with the same bytes, or still none): kChanged, with
+// nothing touched, when another program changed it since. The bytes go to
+// a temporary file made beside it (exclusively, never through a link),
+// fsynced and renamed over the name, so that a link there is replaced and
+// its target left as it was; then the folder is fsynced. A new file keeps
+// to its owner; a replaced one keeps its mode.
+FolderChangeResult ReplaceFolderFile(const std::filesystem::path& folder, const std::string& name,
+                                     std::string_view bytes, const SeenFile& seen);
+
+// Many files of one folder replaced as ReplaceFolderFile replaces one, at
+// the cost of one flush for all: each is written beside its name as it is
+// added, and PutInPlace makes them all durable with one sync of the file
+// system, then renames each over its name while still as seen. The folder
+// itself is left to SyncFolderOnce. What was not put in place goes with
+// the object.
+class FolderWrites {
+ public:
+  explicit FolderWrites(const std::filesystem::path& folder);
+  ~FolderWrites();
+  FolderWrites(const FolderWrites&) = delete;
+  FolderWrites& operator=(const FolderWrites&) = delete;
+  // Empty, or why the file could not be written (the system's words).
+  std::string Add(const std::string& name, std::string_view bytes, const SeenFile& seen);
+  // Empty, or why it stopped (the files before it are in place). The
+  // names another program changed meanwhile go to `changed`, untouched.
+  std::string PutInPlace(std::vector<std::string>& changed);
+
+ private:
+  struct Pending {
+    std::string name;
+    std::string tempName;
+    SeenFile seen;
+  };
+  std::filesystem::path folder_;
+  int dir_;
+  std::vector<Pending> pending_;
+};
+
+// Removes `name` from `folder` only while it is still `seen`.
+FolderChangeResult RemoveFolderFile(const std::filesystem::path& folder, const std::string& name,
+                                    const SeenFile& seen);
+// The fsync that makes a folder's renames and removals durable.
+FileResult SyncFolderOnce(const std::filesystem::path& folder);
+
+// The temporary files (".NAME.tmp-PID-N") that rewrites killed midway left
+// in `folder` for any NAME `isOurs` takes, removed as
+// RemoveLeftoverTemporaries removes them.
+void RemoveLeftoverTemporariesIn(const std::filesystem::path& folder,
+                                 bool (*isOurs)(std::string_view name));
 
 // The temporary files that rewrites of `file` killed midway left in its
 // folder (links followed): removed when the process that made one is gone

@@ -322,17 +322,12 @@ int Rewrite(const fs::path& target, std::string_view bytes, NewFileMode newFile)
   return replaced.error;
 }
 
-int ReadInto(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
-  if (int error = RegularOrMissing(path)) return error;
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | kOpenFlags));
-  struct stat st {};
-  if (!file.Valid()) return LastError();
-  if (!IsRegular(file.Get(), st)) return kNotRegular;
+int ReadAll(int fd, std::size_t maxBytes, std::string& bytes) {
   std::string content;
   char buffer[65536];
   while (content.size() < maxBytes) {
     const std::size_t wanted = std::min(sizeof buffer, maxBytes - content.size());
-    ssize_t n = ::read(file.Get(), buffer, wanted);
+    ssize_t n = ::read(fd, buffer, wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -344,20 +339,35 @@ int ReadInto(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
   return 0;
 }
 
-// The process id in a temporary file's name ".NAME.tmp-PID-N" when it is
-// one of `name`'s (in any case), else 0.
-pid_t TemporaryOwner(std::string_view entry, std::string_view name) {
-  if (entry.size() <= name.size() + 1 + kTemporaryMark.size() || entry[0] != '.') return 0;
-  if (!EqualsIgnoringCase(entry.substr(1, name.size()), name)) return 0;
-  entry.remove_prefix(1 + name.size());
-  if (entry.substr(0, kTemporaryMark.size()) != kTemporaryMark) return 0;
-  entry.remove_prefix(kTemporaryMark.size());
+int ReadInto(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
+  if (int error = RegularOrMissing(path)) return error;
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | kOpenFlags));
+  struct stat st {};
+  if (!file.Valid()) return LastError();
+  if (!IsRegular(file.Get(), st)) return kNotRegular;
+  return ReadAll(file.Get(), maxBytes, bytes);
+}
+
+// The NAME and process id of a temporary file's name ".NAME.tmp-PID-N";
+// false for any other name.
+bool ParseTemporaryName(std::string_view entry, std::string_view& name, pid_t& pid) {
+  const std::size_t mark = entry.rfind(kTemporaryMark);
+  if (entry.empty() || entry[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+  name = entry.substr(1, mark - 1);
+  entry.remove_prefix(mark + kTemporaryMark.size());
   const std::size_t dash = entry.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == entry.size()) return 0;
-  if (entry.find_first_not_of("0123456789", dash + 1) != std::string_view::npos) return 0;
-  pid_t pid = 0;
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == entry.size()) return false;
+  if (entry.find_first_not_of("0123456789", dash + 1) != std::string_view::npos) return false;
   const auto [end, ec] = std::from_chars(entry.data(), entry.data() + dash, pid);
-  return ec == std::errc() && end == entry.data() + dash ? pid : 0;
+  return ec == std::errc() && end == entry.data() + dash && pid > 0;
+}
+
+// The process id in a temporary file's name when it is one of `name`'s (in
+// any case), else 0.
+pid_t TemporaryOwner(std::string_view entry, std::string_view name) {
+  std::string_view of;
+  pid_t pid = 0;
+  return ParseTemporaryName(entry, of, pid) && EqualsIgnoringCase(of, name) ? pid : 0;
 }
 
 bool ProcessIsGone(pid_t pid) {
@@ -372,6 +382,152 @@ void RemoveIfUnheld(const fs::path& leftover) {
   if (!fd.Valid() || !IsRegular(fd.Get(), st)) return;
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return;
   ::unlink(leftover.c_str());
+}
+
+// A folder's descriptor, so that every step on its files meets the same
+// folder even if its name is moved meanwhile.
+int OpenFolder(const fs::path& folder) {
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Whether `path` (links followed to the end) is a file somewhere below
+// `folder`.
+bool EndsInside(const fs::path& folder, const fs::path& path, fs::path& target) {
+  std::error_code ec;
+  const fs::path base = fs::canonical(folder, ec);
+  if (ec) return false;
+  target = fs::canonical(path, ec);
+  if (ec) return false;
+  const fs::path relative = target.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+int ReadSeen(int dir, const fs::path& folder, const std::string& name, SeenFile& seen) {
+  seen = {};
+  if (!IsPlainName(name)) {
+    seen.kind = SeenFile::Kind::kOther;
+    return 0;
+  }
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? 0 : LastError();
+  }
+  seen.kind = SeenFile::Kind::kOther;
+  seen.link = S_ISLNK(st.st_mode);
+  seen.device = st.st_dev;
+  seen.inode = st.st_ino;
+  FileDescriptor file;
+  fs::path target;
+  if (S_ISREG(st.st_mode)) {
+    file.Reset(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
+  } else if (seen.link && EndsInside(folder, folder / name, target)) {
+    file.Reset(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags));
+  } else {
+    return 0;
+  }
+  struct stat opened {};
+  // Gone or swapped for another kind of file meanwhile: not a card now.
+  if (!file.Valid()) return errno == ENOENT || errno == ELOOP ? 0 : LastError();
+  if (!IsRegular(file.Get(), opened)) return 0;
+  if (!seen.link && (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) return 0;
+  if (int error = ReadAll(file.Get(), std::string().max_size(), seen.bytes)) return error;
+  seen.kind = SeenFile::Kind::kRead;
+  return 0;
+}
+
+bool SameAsSeen(const SeenFile& now, const SeenFile& seen) {
+  if (now.kind != seen.kind) return false;
+  if (seen.kind == SeenFile::Kind::kMissing) return true;
+  return now.link == seen.link && now.device == seen.device && now.inode == seen.inode &&
+         now.bytes == seen.bytes;
+}
+
+// Whether the file under `name` is still the one `seen` describes, looked
+// at just before it is replaced or removed.
+int StillSeen(int dir, const fs::path& folder, const std::string& name, const SeenFile& seen,
+              bool& same) {
+  SeenFile now;
+  const int error = ReadSeen(dir, folder, name, now);
+  same = error == 0 && SameAsSeen(now, seen);
+  return error;
+}
+
+// A new file takes the name only while there is none: a card another
+// program adds meanwhile is never replaced.
+int RenameIntoFreeName(int dir, const char* from, const char* to) {
+  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  // A file system without it: a second name, then the first one goes.
+  if (::linkat(dir, from, dir, to, 0) != 0) return LastError();
+  ::unlinkat(dir, from, 0);
+  return 0;
+}
+
+// Writes `bytes` to a fresh temporary file beside `name` (exclusively,
+// never through a link), with the mode of the regular file it is to
+// replace; fsynced when `durable`. 0 or the errno.
+int WriteBeside(int dir, const std::string& name, std::string_view bytes, const SeenFile& seen,
+                bool durable, std::string& tempName) {
+  if (!IsPlainName(name)) return EINVAL;
+  // A folder, a pipe or a device under a card's name is no card to replace.
+  if (seen.kind == SeenFile::Kind::kOther && !seen.link) return kNotRegular;
+  static std::atomic<unsigned> serial{0};
+  FileDescriptor temp;
+  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
+    tempName = TemporaryName(name, serial++);
+    temp.Reset(::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600));
+    if (!temp.Valid() && errno != EEXIST) return LastError();
+  }
+  if (!temp.Valid()) return EEXIST;
+  int error = WriteAll(temp.Get(), bytes);
+  struct stat old {};
+  if (error == 0 && seen.kind == SeenFile::Kind::kRead && !seen.link &&
+      ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    error = KeepOwnerAndMode(temp.Get(), old);
+  }
+  if (error == 0 && durable && ::fsync(temp.Get()) != 0) error = LastError();
+  const int closed = temp.Close();
+  if (error == 0) error = closed;
+  if (error != 0) ::unlinkat(dir, tempName.c_str(), 0);
+  return error;
+}
+
+FolderChangeResult Changed();
+FolderChangeResult Failed(int error);
+
+// Renames the temporary file over `name` while the file there is still
+// `seen`; otherwise (or on failure) the temporary file goes.
+FolderChangeResult PutInPlace(int dir, const fs::path& folder, const std::string& name,
+                              const std::string& tempName, const SeenFile& seen) {
+  bool same = false;
+  int error = StillSeen(dir, folder, name, seen, same);
+  if (error == 0 && same) {
+    if (seen.kind == SeenFile::Kind::kMissing) {
+      error = RenameIntoFreeName(dir, tempName.c_str(), name.c_str());
+      same = error != EEXIST;
+      if (!same) error = 0;
+    } else if (::renameat(dir, tempName.c_str(), dir, name.c_str()) != 0) {
+      error = LastError();
+    }
+  }
+  if (error != 0 || !same) {
+    ::unlinkat(dir, tempName.c_str(), 0);
+    return error != 0 ? Failed(error) : Changed();
+  }
+  return {};
+}
+
+FolderChangeResult Changed() {
+  return {FolderChange::kChanged, {}};
+}
+
+FolderChangeResult Failed(int error) {
+  return {FolderChange::kFailed, Result({}, error).error};
 }
 
 }  // namespace
@@ -478,4 +634,88 @@ AppendingFile OpenForAppending(const fs::path& path) {
     file.error = std::strerror(LastError());
   }
   return file;
+}
+
+bool ReadFolderFile(const fs::path& folder, const std::string& name, SeenFile& seen,
+                    std::string& error) {
+  FileDescriptor dir(OpenFolder(folder));
+  int failed = dir.Valid() ? ReadSeen(dir.Get(), folder, name, seen) : LastError();
+  if (failed != 0) error = Result({}, failed).error;
+  return failed == 0;
+}
+
+FolderChangeResult ReplaceFolderFile(const fs::path& folder, const std::string& name,
+                                     std::string_view bytes, const SeenFile& seen) {
+  FileDescriptor dir(OpenFolder(folder));
+  if (!dir.Valid()) return Failed(LastError());
+  std::string tempName;
+  if (int error = WriteBeside(dir.Get(), name, bytes, seen, true, tempName)) return Failed(error);
+  FolderChangeResult placed = PutInPlace(dir.Get(), folder, name, tempName, seen);
+  if (placed.outcome == FolderChange::kDone && ::fsync(dir.Get()) != 0 && errno != EINVAL) {
+    return Failed(LastError());
+  }
+  return placed;
+}
+
+FolderWrites::FolderWrites(const fs::path& folder) : folder_(folder), dir_(OpenFolder(folder)) {}
+
+FolderWrites::~FolderWrites() {
+  for (const Pending& file : pending_) ::unlinkat(dir_, file.tempName.c_str(), 0);
+  if (dir_ >= 0) ::close(dir_);
+}
+
+std::string FolderWrites::Add(const std::string& name, std::string_view bytes,
+                              const SeenFile& seen) {
+  if (dir_ < 0) return Result({}, EBADF).error;
+  Pending file{name, {}, seen};
+  if (int error = WriteBeside(dir_, name, bytes, seen, false, file.tempName)) {
+    return Result({}, error).error;
+  }
+  pending_.push_back(std::move(file));
+  return {};
+}
+
+std::string FolderWrites::PutInPlace(std::vector<std::string>& changed) {
+  if (pending_.empty()) return {};
+  // One flush for every file written, before any takes its name.
+  if (::syncfs(dir_) != 0) return Result({}, LastError()).error;
+  while (!pending_.empty()) {
+    const Pending& file = pending_.front();
+    FolderChangeResult placed = ::PutInPlace(dir_, folder_, file.name, file.tempName, file.seen);
+    if (placed.outcome == FolderChange::kFailed) return placed.error;
+    if (placed.outcome == FolderChange::kChanged) changed.push_back(file.name);
+    pending_.erase(pending_.begin());
+  }
+  return {};
+}
+
+FolderChangeResult RemoveFolderFile(const fs::path& folder, const std::string& name,
+                                    const SeenFile& seen) {
+  if (seen.kind == SeenFile::Kind::kMissing) return {};
+  FileDescriptor dir(OpenFolder(folder));
+  if (!dir.Valid()) return Failed(LastError());
+  bool same = false;
+  if (int error = StillSeen(dir.Get(), folder, name, seen, same)) return Failed(error);
+  if (!same) return Changed();
+  if (::unlinkat(dir.Get(), name.c_str(), 0) != 0) {
+    return errno == ENOENT ? FolderChangeResult{} : Failed(LastError());
+  }
+  return {};
+}
+
+FileResult SyncFolderOnce(const fs::path& folder) {
+  return Result(folder, SyncFolder(folder));
+}
+
+void RemoveLeftoverTemporariesIn(const fs::path& folder, bool (*isOurs)(std::string_view name)) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string_view name;
+    pid_t owner = 0;
+    const std::string entry = it->path().filename().string();
+    if (ParseTemporaryName(entry, name, owner) && isOurs(name) && ProcessIsGone(owner)) {
+      RemoveIfUnheld(it->path());
+    }
+  }
 }
