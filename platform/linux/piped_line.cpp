@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/linux/child_signals.h"
+#include "platform/linux/shell_command.h"
 
 namespace {
 constexpr const char* kShell = "/bin/sh";
@@ -88,8 +89,14 @@ int PipedLine::Start(const std::string& command) {
     return -1;
   }
   pid_ = pid;
+  command_ = command;
+  status_ = 0;
   fcntl(deskFd, F_SETFL, fcntl(deskFd, F_GETFL) | O_NONBLOCK);
   return deskFd;
+}
+
+std::string PipedLine::Failure() const {
+  return pid_ > 0 ? std::string() : ShellFailure(command_, status_);
 }
 
 bool PipedLine::HangUp() {
@@ -108,7 +115,7 @@ void PipedLine::End() {
   bool shellEnded = false;
   for (;;) {
     if (!shellEnded) {
-      const pid_t done = waitpid(group, nullptr, WNOHANG);
+      const pid_t done = waitpid(group, &status_, WNOHANG);
       shellEnded = done == group || (done < 0 && errno == ECHILD);
     }
     if (shellEnded && !GroupRuns(group)) return;
