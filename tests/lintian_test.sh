@@ -7,10 +7,11 @@ set -uo pipefail
 deb=$1
 command -v lintian >/dev/null || { echo "skipped: lintian is not installed"; exit 77; }
 [ -f "$deb" ] || { echo "skipped: no package (the package test was skipped)"; exit 77; }
-# lintian warns when run as root, which CI is; that line is no finding.
-report=$(mktemp)
-trap 'rm -f "$report"' EXIT
-lintian --info "$deb" >"$report" 2>&1
+source "$(dirname "$0")/scratch_folder.sh"
+# lintian leaves caches of its own under $TMPDIR: they go with the scratch
+# folder. It warns when run as root, which CI is; that line is no finding.
+report=$work/report
+TMPDIR=$work lintian --info "$deb" >"$report" 2>&1
 status=$?
 grep -v '^running with root privileges' "$report"
 if grep -q '^[EW]: ' "$report"; then

@@ -3,6 +3,7 @@
 #include "platform/linux/terminal_console.h"
 
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -503,8 +504,12 @@ class TestLocale {
     folder_ = path;
     const std::string command = "localedef -i " + source + " -f " + charset + " " + folder_ + "/" +
                                 name + " >/dev/null 2>&1";
+    // localedef's status does not tell warnings from a missing charmap (1
+    // for both, where the locales package is not installed): the locale
+    // counts as made when it loads with the charset asked for.
     const int status = std::system(command.c_str());
-    generated_ = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1;  // 1: warnings
+    generated_ = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
+                 LoadsWithCharset(name, charset);
   }
   ~TestLocale() {
     std::error_code ignored;
@@ -518,6 +523,15 @@ class TestLocale {
   const char* LocPath() const { return generated_ ? folder_.c_str() : nullptr; }
 
  private:
+  bool LoadsWithCharset(const std::string& name, const std::string& charset) const {
+    ScopedSetting locPath("LOCPATH", folder_.c_str());
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const bool loads = std::setlocale(LC_CTYPE, name.c_str()) != nullptr &&
+                       charset == nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, before.c_str());
+    return loads;
+  }
+
   bool installed_ = false, generated_ = false;
   std::string folder_;
 };
