@@ -90,13 +90,9 @@ int PipedLine::Start(const std::string& command) {
   }
   pid_ = pid;
   command_ = command;
-  status_ = 0;
+  failure_.clear();
   fcntl(deskFd, F_SETFL, fcntl(deskFd, F_GETFL) | O_NONBLOCK);
   return deskFd;
-}
-
-std::string PipedLine::Failure() const {
-  return pid_ > 0 ? std::string() : ShellFailure(command_, status_);
 }
 
 bool PipedLine::HangUp() {
@@ -115,8 +111,10 @@ void PipedLine::End() {
   bool shellEnded = false;
   for (;;) {
     if (!shellEnded) {
-      const pid_t done = waitpid(group, &status_, WNOHANG);
+      int status = 0;
+      const pid_t done = waitpid(group, &status, WNOHANG);
       shellEnded = done == group || (done < 0 && errno == ECHILD);
+      if (done == group) failure_ = ShellFailure(command_, status);
     }
     if (shellEnded && !GroupRuns(group)) return;
     if (std::chrono::steady_clock::now() >= deadline) break;

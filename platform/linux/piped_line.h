@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 
 class PipedLine {
  public:
@@ -31,12 +32,12 @@ class PipedLine {
   // Once the desk's end is closed: the command has a moment to end, and is
   // stopped if it does not.
   void End();
-  // Once ended: "not found: NAME" when the shell found no program NAME to
-  // run, "cannot run: NAME" when it could not run it; else empty.
-  std::string Failure() const;
+  // Once ended, once: "not found: NAME" when the shell found no program
+  // NAME to run, "cannot run: NAME" when it could not run it; else empty.
+  std::string TakeFailure() { return std::exchange(failure_, {}); }
 
  private:
   pid_t pid_ = -1;
   std::string command_;
-  int status_ = 0;  // the shell's wait status, once it has ended
+  std::string failure_;
 };

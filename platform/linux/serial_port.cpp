@@ -368,5 +368,5 @@ void LinuxSerialPort::SerialClose() {
   fd_ = -1;
   piped_.End();
   // A command the shell could not find or run is why its line was dead.
-  if (failure_.empty()) failure_ = piped_.Failure();
+  if (std::string why = piped_.TakeFailure(); failure_.empty()) failure_ = std::move(why);
 }

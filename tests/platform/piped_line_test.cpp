@@ -153,6 +153,14 @@ TEST(PipedLineTest, NoCommandIsNoPortAndAMissingOneSaysSo) {
     EXPECT_EQ(port.SerialFailure(3), c.failure) << c.command;
     EXPECT_EQ(port.SerialFailure(2), "") << c.command;
   }
+  // A device opened after a command that was not found has no reason.
+  ASSERT_TRUE(OpenCommand(port, "rdk14-no-such-modem-program"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  port.SerialClose();
+  PtyPair pty(3);
+  ASSERT_TRUE(port.SerialOpen(3, 0, 8, 0, 2400, 0));
+  port.SerialClose();
+  EXPECT_EQ(port.SerialFailure(3), "");
 }
 
 }  // namespace
