@@ -2,12 +2,14 @@
 // never kept: every opening starts empty.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "accessories/screens.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "desk/printer_wait.h"
+#include "desk/reason_lines.h"
 #include "desk/viewer.h"
 
 namespace {
@@ -136,6 +138,15 @@ void Print(Desk& desk, const Memo& memo) {
   PrintAt(desk, kPopup, 6, 1, kNotReadyColour, 0, kNotReady);
   desk.wm.WRefresh();
   desk.Pause(kNotReadyPause);
+  // The row has room for one message: the reason, where the printer knows
+  // it, follows for as long.
+  const std::vector<std::string> why = ReasonLines("", desk.printer.Failure(), kColumns - 2, 1);
+  for (const std::string& line : why) {
+    PrintAt(desk, kPopup, 6, 1, kNotReadyColour, 0, std::string(kColumns, ' '));
+    PrintStoredAt(desk, kPopup, 6, 2, kTextColour, 0, line);
+    desk.wm.WRefresh();
+    desk.Pause(kNotReadyPause);
+  }
   DrawLegend(desk, memo);
   desk.wm.WRefresh();
 }

@@ -1,11 +1,14 @@
 #include "desk/popups.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "codes/scan_codes.h"
 #include "desk/call_log.h"
 #include "desk/clock_tick.h"
 #include "desk/desk.h"
+#include "desk/reason_lines.h"
 
 void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, int columns,
                int frameColour, int textColour) {
@@ -79,10 +82,13 @@ Next ReturnToMain(Desk& desk) {
 
 void ShowNoticeOnly(Desk& desk, std::string_view message, std::string_view detail) {
   constexpr int kWidth = 34;
-  OpenPopup(desk, kPopup, 8, 22, detail.empty() ? 1 : 2, kWidth, 7, 15);
+  const NamedReason named = SplitReason(detail);
+  const std::vector<std::string> lines = ReasonLines(named.name, named.reason, kWidth - 1, 2);
+  OpenPopup(desk, kPopup, 8, 22, 1 + static_cast<int>(lines.size()), kWidth, 7, 15);
   desk.wm.WPrint(kPopup, message.substr(0, kWidth));
   // A file's name may hold any byte: each shows as its glyph.
-  if (!detail.empty()) PrintStoredAt(desk, kPopup, 2, 2, 7, 0, detail.substr(0, kWidth - 1));
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    PrintStoredAt(desk, kPopup, 2 + static_cast<int>(i), 2, 7, 0, lines[i]);
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);

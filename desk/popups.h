@@ -45,8 +45,8 @@ void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> t
 Next ReturnToMain(Desk& desk);
 // Shows the notice for 3000 units and closes it; the caller then goes on
 // to the command loop (the driver does that for Next::Notice).
-// A `detail` (the reason of a disk error) goes on a second line, cut to
-// the window's width.
+// A `detail` (the reason of a disk error, "FILE: the system's words") goes
+// under it on up to two lines of the window's width, broken between words.
 void ShowNoticeOnly(Desk& desk, std::string_view message, std::string_view detail = {});
 Next ShowNotice(Desk& desk, std::string_view message, std::string_view detail = {});
 // One key without waiting; F1 sets desk.helpRequest, F10 ends the call.

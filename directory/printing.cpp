@@ -2,11 +2,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "desk/printer_wait.h"
+#include "desk/reason_lines.h"
 #include "desk/viewer.h"
 #include "directory/main_list.h"
 #include "directory/screens.h"
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kEntriesPerPage = 50;
+constexpr int kWidth = 75;  // the pop-up's
 constexpr int kLineWidth = 78;
 constexpr const char* kHelpTopic = "P - Prin";
 constexpr const char* kPrompt =
@@ -107,10 +110,16 @@ Choice WaitForEnterOrEsc(Desk& desk) {
   }
 }
 
-// The not-ready pop-up. Going on puts the printing message back.
+// The not-ready pop-up, with the reason on a second row where the printer
+// knows it. Going on puts the printing message back.
 Choice PrinterNotReady(Desk& desk) {
+  const std::vector<std::string> why = ReasonLines("", desk.printer.Failure(), kWidth - 4, 1);
+  desk.wm.WResize(kPopup, 1 + static_cast<int>(why.size()), kWidth);
   ShowMessage(desk, 1, 12, kNotReady);
+  for (const std::string& line : why) PrintStoredAt(desk, kPopup, 2, 3, 7, 0, line);
+  desk.wm.WRefresh();
   Choice choice = WaitForEnterOrEsc(desk);
+  desk.wm.WResize(kPopup, 1, kWidth);
   if (choice.goOn) ShowPrinting(desk);
   return choice;
 }
@@ -162,7 +171,7 @@ Next SendListing(Desk& desk) {
 }  // namespace
 
 Next PrintDirectory(Desk& desk) {
-  OpenPopup(desk, kPopup, 8, 3, 1, 75, 12, 15);
+  OpenPopup(desk, kPopup, 8, 3, 1, kWidth, 12, 15);
   desk.wm.WPrint(kPopup, kPrompt);
   desk.wm.WRefresh();
   Choice start = WaitForEnterOrEsc(desk);

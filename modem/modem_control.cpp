@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desk/desk.h"
 #include "desk/desk_files.h"
 #include "desk/popups.h"
+#include "desk/reason_lines.h"
 #include "modem/modem_replies.h"
 #include "modem/screens.h"
 #include "stored/settings.h"
@@ -154,8 +156,11 @@ void HangUpBeforeExit(Desk& desk) {
 Next ModemNotResponding(Desk& desk) {
   if (desk.serial.SerialIsOpen()) desk.serial.SerialClose();
   const std::string notice = kNotRespondingNotice;
-  OpenPopup(desk, kPopup, 8, 4, 1, 72, 12, 15);
+  // Why, where the system said so, on a line of its own below.
+  const std::vector<std::string> reason = PortFailureLines(desk, desk.settings.comPort, 70, 1);
+  OpenPopup(desk, kPopup, 8, 4, 1 + static_cast<int>(reason.size()), 72, 12, 15);
   desk.wm.WPrint(kPopup, notice);
+  for (const std::string& line : reason) PrintStoredAt(desk, kPopup, 2, 3, 7, 0, line);
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +18,10 @@ class Printer {
   virtual bool Open() = 0;
   virtual bool Write(std::string_view bytes) = 0;
   virtual bool Close() = 0;
+  // Why the last Open, Write or Close failed, where that is known ("no
+  // printer: set RINGDECK_PRINTER", "not found: lp"); else empty. Open
+  // clears it.
+  virtual std::string Failure() const { return {}; }
 
   // Empty: every wait runs to the printer's own time-out.
   void SetKeepWaiting(KeepWaiting keepWaiting) { keepWaiting_ = std::move(keepWaiting); }

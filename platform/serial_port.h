@@ -42,6 +42,10 @@ class SerialPort {
   // The status lines of the open port.
   virtual ModemLines SerialModemLines() { return ModemLines::kUnknown; }
   virtual Device SerialDevice(int /*port*/) const { return {}; }
+  // Why COM`port` failed the last time it was opened, where the system
+  // said why ("Permission denied (is the user in the dialout group?)",
+  // "not found: NAME" for a command that is not there); else empty.
+  virtual std::string SerialFailure(int /*port*/) const { return {}; }
   // What turns readable when the modem sends a byte, for the console to
   // wait on beside the keyboard; -1 when there is nothing to wait on.
   virtual int WaitDescriptor() const { return -1; }

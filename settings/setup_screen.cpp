@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
+#include "desk/reason_lines.h"
 #include "desk/viewer.h"
 #include "directory/field_character_set.h"
 #include "directory/main_list.h"
@@ -108,12 +110,31 @@ void DrawSetupWindow(Desk& desk) {
 // stands for and the setting that names it, so that a user whose modem is
 // elsewhere (a USB one on /dev/ttyACM0) sees what to set. A path too long
 // for the row keeps its end, where devices differ.
+//
+// After a failure that the system explained, the row says why instead,
+// within its width (the modem notice had the whole of it): "Device
+// /dev/ttyUSB0: Permission denied", "Command not found: rdk14-softmodem".
+bool ShowDeviceFailure(Desk& desk, int port, const SerialPort::Device& device, int width) {
+  const bool command = device.path.rfind('|', 0) == 0;
+  const std::string label = command ? "Command " : "Device ";
+  const int room = width - static_cast<int>(label.size());
+  const std::vector<std::string> why = PortFailureLines(desk, port, room, 1);
+  if (why.empty()) return false;
+  std::string text = why.front();
+  if (const std::string setting = " (" + device.setting + ")";
+      static_cast<int>(text.size() + setting.size()) <= room)
+    text += setting;
+  PrintAt(desk, kPopup, 9, 2, 11, 0, label);
+  PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), 15, 0, text);
+  return true;
+}
+
 void ShowDevice(Desk& desk, int port) {
   constexpr int kWidth = 49;
   const std::string label = "Device ";
   PrintAt(desk, kPopup, 9, 2, 11, 0, std::string(kWidth, ' '));
   const SerialPort::Device device = desk.serial.SerialDevice(port);
-  if (device.path.empty()) return;
+  if (device.path.empty() || ShowDeviceFailure(desk, port, device, kWidth)) return;
   std::string path = device.path;
   const int room = kWidth - static_cast<int>(label.size());
   if (static_cast<int>(path.size()) > room) path = "..." + path.substr(path.size() - (room - 3));

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/linux/child_signals.h"
+#include "platform/linux/shell_command.h"
 
 namespace {
 constexpr const char* kShell = "/bin/sh";
@@ -88,6 +89,8 @@ int PipedLine::Start(const std::string& command) {
     return -1;
   }
   pid_ = pid;
+  command_ = command;
+  failure_.clear();
   fcntl(deskFd, F_SETFL, fcntl(deskFd, F_GETFL) | O_NONBLOCK);
   return deskFd;
 }
@@ -108,8 +111,10 @@ void PipedLine::End() {
   bool shellEnded = false;
   for (;;) {
     if (!shellEnded) {
-      const pid_t done = waitpid(group, nullptr, WNOHANG);
+      int status = 0;
+      const pid_t done = waitpid(group, &status, WNOHANG);
       shellEnded = done == group || (done < 0 && errno == ECHILD);
+      if (done == group) failure_ = ShellFailure(command_, status);
     }
     if (shellEnded && !GroupRuns(group)) return;
     if (std::chrono::steady_clock::now() >= deadline) break;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 
 class PipedLine {
  public:
@@ -31,7 +32,12 @@ class PipedLine {
   // Once the desk's end is closed: the command has a moment to end, and is
   // stopped if it does not.
   void End();
+  // Once ended, once: "not found: NAME" when the shell found no program
+  // NAME to run, "cannot run: NAME" when it could not run it; else empty.
+  std::string TakeFailure() { return std::exchange(failure_, {}); }
 
  private:
   pid_t pid_ = -1;
+  std::string command_;
+  std::string failure_;
 };

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/linux/child_signals.h"
 #include "platform/linux/linux_command_interpreter.h"
 #include "platform/linux/locale_text.h"
+#include "platform/linux/shell_command.h"
 
 namespace {
 
@@ -103,12 +105,17 @@ bool LinuxPrinter::Open() {
   if (fd_ != -1 || child_ != -1) Close();
   const std::optional<Charset> charset =
       CharsetOf(charsetSetting_ ? charsetSetting_->c_str() : std::getenv(kCharsetSettingName));
+  failure_.clear();
   if (!charset) return false;
   const std::string target = Target();
   // The default device is never created: a missing /dev/lp0 is a printer
   // that is not there, not a file to make.
   const bool open = target.front() == '|' ? OpenCommand(target.substr(1))
                                           : OpenPath(target, target != kDefaultDevice);
+  if (!open && target == kDefaultDevice && errno == ENOENT)
+    failure_ = std::string("no printer: set ") + kSettingName;
+  else if (!open && target.front() != '|')
+    failure_ = target + ": " + std::strerror(errno);
   toLocale_ = *charset == Charset::kLocale || (*charset == Charset::kByTarget && !IsDevice(fd_));
   return open;
 }
@@ -142,6 +149,7 @@ bool LinuxPrinter::OpenCommand(const std::string& command) {
   setpgid(pid, pid);
   close(pipeFds[0]);
   child_ = pid;
+  command_ = command;
   fd_ = pipeFds[1];
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   return true;
@@ -165,7 +173,10 @@ bool LinuxPrinter::WriteAll(std::string_view bytes) {
     }
     if (n == -1 && errno == EINTR) continue;
     if (n == -1 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (MsLeft(deadline) == 0) return false;  // the printer's time-out
+    if (MsLeft(deadline) == 0) {  // the printer's time-out
+      failure_ = "the printer takes no data";
+      return false;
+    }
     pollfd p{fd_, POLLOUT, 0};
     const int ready = poll(&p, 1, std::min(MsLeft(deadline), kWaitSliceMs));
     if (ready == -1 && errno != EINTR) return false;
@@ -198,7 +209,10 @@ bool LinuxPrinter::WaitForCommand() {
   bool stop = failed_;
   while (!stop) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done == pid) {
+      NoteCommandEnd(status);
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     if (done == -1 && errno != EINTR) return false;
     if (MsLeft(deadline) == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -211,5 +225,15 @@ bool LinuxPrinter::WaitForCommand() {
   kill(pid, SIGKILL);
   while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
   }
+  // One that had ended by itself, before it could take its input, says why.
+  NoteCommandEnd(status);
   return false;
+}
+
+// The shell's own reason, else the program's failing status.
+void LinuxPrinter::NoteCommandEnd(int status) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 0) return;
+  failure_ = ShellFailure(command_, status);
+  if (failure_.empty())
+    failure_ = ProgramOfCommand(command_) + ": exit status " + std::to_string(WEXITSTATUS(status));
 }

@@ -33,6 +33,7 @@ class LinuxPrinter : public Printer {
   bool Open() override;
   bool Write(std::string_view bytes) override;
   bool Close() override;
+  std::string Failure() const override { return failure_; }
 
   // How long a printer may take no data before the write counts as timed
   // out, and how long a command may run on after its input has ended: no
@@ -47,6 +48,7 @@ class LinuxPrinter : public Printer {
   bool OpenPath(const std::string& path, bool create);
   bool OpenCommand(const std::string& command);
   bool WaitForCommand();
+  void NoteCommandEnd(int status);
 
   std::optional<std::string> setting_;
   std::optional<std::string> charsetSetting_;
@@ -54,4 +56,6 @@ class LinuxPrinter : public Printer {
   int fd_ = -1;
   pid_t child_ = -1;
   bool failed_ = false;  // a write failed: the command is not waited for
+  std::string command_;  // the command being fed, for its failure
+  std::string failure_;
 };

@@ -1,6 +1,7 @@
 #include "platform/linux/serial_port.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -14,7 +15,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 struct SpeedCode {
@@ -121,6 +124,31 @@ void LinuxSerialPort::RestoreAfterCrash() {
 }
 
 namespace {
+// The reason a device would not open, in words for its user; the remedy
+// too, where one is plain: a device of a group (dialout on Debian) whose
+// members alone may use it.
+std::string OpenFailure(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT:
+      return "No such file";
+    case EACCES: {
+      struct stat st {};
+      const group* owner = stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_gid != 0
+                               ? getgrgid(st.st_gid)
+                               : nullptr;
+      if (owner == nullptr) return "Permission denied";
+      return std::string("Permission denied (is the user in the ") + owner->gr_name + " group?)";
+    }
+    case EBUSY:
+      return "in use by another program";
+    case ENXIO:
+    case ENODEV:
+      return "no such device (unplugged?)";
+    default:
+      return std::strerror(error);
+  }
+}
+
 std::string DeviceSetting(int port) {
   return "RINGDECK_COM" + std::to_string(port);
 }
@@ -142,6 +170,8 @@ bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity
                                  int flowControl) {
   // Only one port is open at a time.
   SerialClose();
+  failure_.clear();
+  failurePort_ = port;
   speed_t code{};
   if (!SpeedCodeOf(speed, code)) return false;
   const std::string path = DevicePath(port);
@@ -150,17 +180,14 @@ bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity
   // Non-blocking, so that a port waiting for carrier cannot hang the open.
   fd_ = piped ? piped_.Start(path.substr(1))
               : open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return FailOpen(piped ? std::string() : OpenFailure(path, errno));
   // flock rather than TIOCEXCL: the latter does not keep out root. A
   // command's line is the desk's own, and is not locked: the desk ends of
   // all pseudo-terminals share one inode, so the lock would be on them all.
-  if (!isatty(fd_) || (!piped && flock(fd_, LOCK_EX | LOCK_NB) != 0) ||
-      tcgetattr(fd_, &saved_) != 0) {
-    close(fd_);
-    fd_ = -1;
-    piped_.End();
-    return false;
-  }
+  if (!isatty(fd_)) return FailOpen("not a serial port");
+  if (!piped && flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    return FailOpen(errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno));
+  if (tcgetattr(fd_, &saved_) != 0) return FailOpen(std::strerror(errno));
   haveSaved_ = true;
   PublishForCrash(fd_, saved_);
   hasControlLines_ = true;
@@ -172,6 +199,14 @@ bool LinuxSerialPort::SerialOpen(int port, int /*irq*/, int dataBits, int parity
     return false;
   }
   return true;
+}
+
+bool LinuxSerialPort::FailOpen(std::string reason) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  piped_.End();
+  failure_ = std::move(reason);
+  return false;
 }
 
 bool LinuxSerialPort::ConfigureLine(int dataBits, int parity, speed_t speed, int flowControl) {
@@ -332,4 +367,6 @@ void LinuxSerialPort::SerialClose() {
   close(fd_);  // also releases the lock
   fd_ = -1;
   piped_.End();
+  // A command the shell could not find or run is why its line was dead.
+  if (std::string why = piped_.TakeFailure(); failure_.empty()) failure_ = std::move(why);
 }

@@ -49,6 +49,9 @@ class LinuxSerialPort : public SerialPort {
   bool SerialIsOpen() const override { return fd_ >= 0; }
   ModemLines SerialModemLines() override;
   Device SerialDevice(int port) const override;
+  std::string SerialFailure(int port) const override {
+    return port == failurePort_ ? failure_ : std::string();
+  }
   int WaitDescriptor() const override { return fd_; }
 
   // Async-signal-safe: puts the open port's saved line settings back, for
@@ -56,6 +59,7 @@ class LinuxSerialPort : public SerialPort {
   static void RestoreAfterCrash();
 
  private:
+  bool FailOpen(std::string reason);
   bool ConfigureLine(int dataBits, int parity, speed_t speed, int flowControl);
   bool RaiseControlLines();
   bool DropDtrBySpeed();
@@ -77,4 +81,6 @@ class LinuxSerialPort : public SerialPort {
   bool bluetooth_ = false;
   PipedLine piped_;
   std::deque<unsigned char> received_;
+  std::string failure_;  // why the port of the last open failed, if it did
+  int failurePort_ = 0;
 };

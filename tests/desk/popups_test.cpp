@@ -63,6 +63,22 @@ TEST_F(Popups, NoticeShowsForItsTimeAndEndsInTheCommandLoop) {
   EXPECT_EQ(desk->wm.BufferCell(1, 1, 3).ch, 'T');
 }
 
+// The reason under the disk-error notice: the file, then the words that
+// fit, the rest on a second line; none is cut in the middle.
+TEST_F(Popups, DiskErrorReasonBreaksBetweenWords) {
+  ShowNoticeOnly(*desk, kDiskErrorNotice, "PHONELIS: cut short or no count line");
+  int rows = 0, cols = 0;
+  desk->wm.WGetVisibleSize(1, rows, cols);
+  EXPECT_EQ(rows, 3);
+  auto row = [&](int r) {
+    std::string text;
+    for (int c = 2; c <= 34; ++c) text += static_cast<char>(desk->wm.BufferCell(1, r, c).ch);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row(2), "PHONELIS: cut short or no count");
+  EXPECT_EQ(row(3), "line");
+}
+
 TEST_F(Popups, PollKeyHelpAndEndOfCall) {
   console.PressExtended(scan::kF1);
   console.Type("x");

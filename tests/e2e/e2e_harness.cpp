@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -76,8 +77,42 @@ std::string Run(const std::vector<std::string>& argv, int* status, const std::st
   return result;
 }
 
+namespace {
+// Everything a test process makes, its folders and its tmux servers'
+// sockets, lies in one folder under $TMPDIR, removed when the process ends.
+class Scratch {
+ public:
+  static const std::string& Folder() {
+    static Scratch scratch;
+    return scratch.folder_;
+  }
+
+ private:
+  Scratch() {
+    folder_ = (std::filesystem::temp_directory_path() / "rdk14-e2e-XXXXXX").string();
+    if (!mkdtemp(folder_.data())) throw std::runtime_error("mkdtemp failed");
+    // Tests that run rdk14 as nobody give it a folder inside.
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all |
+                                              std::filesystem::perms::group_exec |
+                                              std::filesystem::perms::others_exec);
+  }
+  ~Scratch() {
+    // A test may have taken its owner's rights from a folder (an unwritable
+    // desk): they come back first, or not even root could empty it.
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string folder_;
+};
+}  // namespace
+
 std::string MakeTempDir() {
-  std::string templ = "/tmp/rdk14-e2e-XXXXXX";
+  std::string templ = Scratch::Folder() + "/desk-XXXXXX";
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
   return templ;
 }
@@ -112,7 +147,7 @@ std::string DirectoryFile(const std::vector<std::string>& records) {
 
 Terminal::Terminal(Options options) {
   static std::atomic<int> serial{0};
-  socket_ = "rdk14-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+  socket_ = Scratch::Folder() + "/tmux-" + std::to_string(serial++);
   dir_ = options.dir.empty() ? MakeTempDir() : options.dir;
   const std::string conf = dir_ + "/.tmux.conf";
   WriteFile(conf,
@@ -148,7 +183,7 @@ Terminal::~Terminal() {
 }
 
 std::string Terminal::Tmux(const std::vector<std::string>& args, int* status) {
-  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
+  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv, status);
 }

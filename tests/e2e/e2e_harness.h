@@ -47,6 +47,8 @@ std::string DirectoryFile(const std::vector<std::string>& records);
 std::string Run(const std::vector<std::string>& argv, int* status = nullptr,
                 const std::string& input = {});
 
+// A new folder inside the test process's scratch folder under $TMPDIR,
+// which goes, with all in it, when the process ends.
 std::string MakeTempDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

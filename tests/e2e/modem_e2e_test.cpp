@@ -2,11 +2,17 @@
 // answers like a modem: "OK" for every command line.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/e2e_harness.h"
 #include "e2e/pty_modem.h"
@@ -177,27 +183,68 @@ TEST(ModemE2E, TheKeypadDialsInManualDialInApplicationKeypadMode) {
 
 // No device there, or a device with nothing on it: the notice, then the
 // setup screen naming the device that was tried.
+// A regular expression for `text` as it stands.
+std::string Literally(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
 TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {
   // A pseudo-terminal whose far end is held open and never answers, as a
   // port with no modem on it.
   AnsweringModem silent([](const std::string&) { return std::string(); });
-  const std::string dir = e2e::MakeTempDir();
-  // A short path shows with the setting that names it; a long one without.
-  const struct {
-    std::string device, shown;
-  } cases[] = {
-      {dir + "/no-such-port", "Device " + dir + "/no-such-port "},
-      {silent.name, "Device " + silent.name + " \\(RINGDECK_COM2\\)"},
+  // Another, of the group dialout as a USB modem's port is, for a user
+  // outside the group: nobody, when the tests run as root.
+  AnsweringModem locked;
+  const bool asNobody = geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0 &&
+                        getgrnam("dialout") != nullptr &&
+                        chown(locked.name.c_str(), 0, getgrnam("dialout")->gr_gid) == 0 &&
+                        chmod(locked.name.c_str(), 0660) == 0;
+  // The notice's second row, and the setup screen's device row: the device
+  // and the setting that name it, or why the port failed, where the
+  // system said why.
+  struct Case {
+    std::string device, notice, row;
+    bool asNobody = false;
   };
-  for (const auto& [device, shown] : cases) {
-    SCOPED_TRACE(device);
-    e2e::Terminal t(OnComPort(dir, device));
+  std::vector<Case> cases = {
+      {silent.name, "", "Device " + silent.name + " (RINGDECK_COM2)"},
+      {"/dev/rdk14-no-such-port", "/dev/rdk14-no-such-port: No such file",
+       "Device /dev/rdk14-no-such-port: No such file"},
+      // The softphone line before the install has put the program on PATH.
+      {"|rdk14-no-such-softmodem --dial 'baresip {}'", "not found: rdk14-no-such-softmodem",
+       "Command not found: rdk14-no-such-softmodem"},
+  };
+  if (asNobody) {
+    cases.push_back({locked.name,
+                     locked.name + ": Permission denied (is the user in the dialout group?)",
+                     "Device " + locked.name + ": Permission denied", true});
+  } else {
+    std::printf("skipped: a port the user may not open (needs root, setpriv, a group dialout)\n");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const std::string dir = e2e::MakeTempDir();
+    e2e::Options options = OnComPort(dir, c.device);
+    if (c.asNobody) {
+      chown(dir.c_str(), 65534, 65534);
+      options.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                         e2e::ProgramPath()};
+    }
+    e2e::Terminal t(options);
     ASSERT_TRUE(
         t.WaitFor("The Modem Is Not Responding\\.  Use Configure To Set Another COM Port\\.", 20))
         << t.Screen();
+    // The notice's frame: one row, or the reason on a second one.
+    const std::string below = t.Row(9);
+    if (c.notice.empty()) {
+      EXPECT_NE(below.find("╚═"), std::string::npos) << t.Screen();
+    } else {
+      EXPECT_NE(below.find("║  " + c.notice + "  "), std::string::npos) << t.Screen();
+    }
     ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
     EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
-    EXPECT_TRUE(t.WaitFor(shown, 5)) << t.Screen();
+    // The device row, the rest of it blank.
+    EXPECT_TRUE(t.WaitFor(Literally("║ " + c.row) + " +║", 5)) << t.Screen();
     t.Keys({"Escape"});
     EXPECT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
     EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);

@@ -36,7 +36,8 @@ ROWS, COLS = 25, 80
 
 class Tmux:
     def __init__(self, folder, command):
-        self.socket = "rdk-agree-%d" % os.getpid()
+        # The server's socket in the scratch folder: tmux leaves it behind.
+        self.socket = os.path.join(folder, "tmux.socket")
         self.output = os.path.join(folder, "written.bin")
         conf = os.path.join(folder, "tmux.conf")
         with open(conf, "w") as f:
@@ -48,7 +49,7 @@ class Tmux:
         self.keys("Enter")
 
     def run(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=True,
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True,
                               capture_output=True).stdout.decode("utf-8", "replace")
 
     def keys(self, *keys):
@@ -58,7 +59,7 @@ class Tmux:
         return self.run("capture-pane", "-p", "-t", "0")
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
 
     def wait_for(self, text, seconds=15):
         end = time.time() + seconds

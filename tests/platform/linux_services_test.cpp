@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "platform/linux/linux_clock.h"
@@ -25,8 +26,9 @@ namespace fs = std::filesystem;
 class TempFolder {
  public:
   TempFolder() {
-    char name[] = "/tmp/rdk-services-XXXXXX";
-    path_ = mkdtemp(name);
+    std::string name = (fs::temp_directory_path() / "rdk-services-XXXXXX").string();
+    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
   }
   ~TempFolder() { fs::remove_all(path_); }
   std::string File(const std::string& name, const std::string& text, fs::perms mode) const {

@@ -135,6 +135,32 @@ TEST(PipedLineTest, NoCommandIsNoPortAndAMissingOneSaysSo) {
   ASSERT_TRUE(OpenCommand(port, "rdk14-no-such-modem-program"));
   EXPECT_NE(ReadUntil(port, "not found").find("rdk14-no-such-modem-program: not found"),
             std::string::npos);
+  // Once closed, the port says why its line was dead: the program, not the
+  // words around it. A command that ran and ended leaves no reason.
+  const struct {
+    const char* command;
+    const char* failure;
+  } cases[] = {
+      {"rdk14-no-such-modem-program --dial 'x {}'", "not found: rdk14-no-such-modem-program"},
+      {"LANG=C exec rdk14-no-such-modem-program", "not found: rdk14-no-such-modem-program"},
+      {"/dev/null", "cannot run: /dev/null"},
+      {"exit 3", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(OpenCommand(port, c.command)) << c.command;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    port.SerialClose();
+    EXPECT_EQ(port.SerialFailure(3), c.failure) << c.command;
+    EXPECT_EQ(port.SerialFailure(2), "") << c.command;
+  }
+  // A device opened after a command that was not found has no reason.
+  ASSERT_TRUE(OpenCommand(port, "rdk14-no-such-modem-program"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  port.SerialClose();
+  PtyPair pty(3);
+  ASSERT_TRUE(port.SerialOpen(3, 0, 8, 0, 2400, 0));
+  port.SerialClose();
+  EXPECT_EQ(port.SerialFailure(3), "");
 }
 
 }  // namespace

@@ -154,16 +154,19 @@ TEST_F(LinuxPrinterTest, ACommandThatFailsIsNotReady) {
   const struct {
     const char* setting;
     const char* what;
+    const char* failure;  // why, as the user is told
   } kCases[] = {
-      {"|exit 3", "exits non-zero without reading"},
-      {"|cat > /dev/null; exit 1", "reads everything, then exits non-zero"},
-      {"|kill -9 $$", "is killed"},
-      {"|no-such-program-for-printing", "cannot be found"},
-      {"|", "is empty"},
+      {"|exit 3", "exits non-zero without reading", "exit: exit status 3"},
+      {"|cat > /dev/null; exit 1", "reads everything, then exits non-zero", "cat: exit status 1"},
+      {"|kill -9 $$", "is killed", ""},
+      {"|no-such-program-for-printing", "cannot be found",
+       "not found: no-such-program-for-printing"},
+      {"|", "is empty", ""},
   };
   for (const auto& c : kCases) {
     LinuxPrinter printer(c.setting);
     EXPECT_FALSE(PrintOnce(printer, "text\r\n")) << "a command that " << c.what;
+    EXPECT_EQ(printer.Failure(), c.failure) << "a command that " << c.what;
   }
 }
 
@@ -230,6 +233,7 @@ TEST_F(LinuxPrinterTest, UnsetItIsLpOnPathElseTheParallelDevice) {
   const bool hadDevice = std::filesystem::exists("/dev/lp0");
   LinuxPrinter withoutLp;
   const bool deviceOpened = withoutLp.Open();
+  const std::string failure = withoutLp.Failure();
   withoutLp.Close();
   setenv("PATH", savedPath.c_str(), 1);
 
@@ -237,6 +241,7 @@ TEST_F(LinuxPrinterTest, UnsetItIsLpOnPathElseTheParallelDevice) {
   EXPECT_EQ(Read("lp-got.txt"), "to lp\r\n");
   if (!hadDevice) {
     EXPECT_FALSE(deviceOpened);
+    EXPECT_EQ(failure, "no printer: set RINGDECK_PRINTER");
     EXPECT_FALSE(std::filesystem::exists("/dev/lp0"));
   }
 }

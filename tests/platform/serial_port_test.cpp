@@ -78,12 +78,13 @@ TEST(SerialPortTest, OpenFailures) {
     std::string device;
     int port;
     long speed;
+    const char* failure;  // why, as the user is told
   };
   const Case cases[] = {
-      {"missing device", "/nonexistent/ttyS9", 1, 300},
-      {"not a terminal", file, 1, 300},
-      {"port out of range", pty.name, 5, 300},
-      {"unsupported speed", pty.name, 4, 12345},
+      {"missing device", "/nonexistent/ttyS9", 1, 300, "No such file"},
+      {"not a terminal", file, 1, 300, "not a serial port"},
+      {"port out of range", pty.name, 5, 300, ""},
+      {"unsupported speed", pty.name, 4, 12345, ""},
   };
   for (const Case& c : cases) {
     setenv("RINGDECK_COM1", c.device.c_str(), 1);
@@ -91,6 +92,7 @@ TEST(SerialPortTest, OpenFailures) {
     EXPECT_FALSE(port.SerialOpen(c.port, 0, 8, 0, c.speed, 0)) << c.what;
     EXPECT_FALSE(port.SerialIsOpen()) << c.what;
     EXPECT_FALSE(port.SerialSend("AT\r\n")) << c.what;
+    EXPECT_EQ(port.SerialFailure(c.port), c.failure) << c.what;
   }
   unsetenv("RINGDECK_COM1");
   std::filesystem::remove(file);
@@ -101,6 +103,7 @@ TEST(SerialPortTest, PortInUseIsRefusedUntilReleased) {
   LinuxSerialPort first, second;
   ASSERT_TRUE(first.SerialOpen(2, 0, 8, 0, 300, 0));
   EXPECT_FALSE(second.SerialOpen(2, 0, 8, 0, 300, 0));
+  EXPECT_EQ(second.SerialFailure(2), "in use by another program");
   first.SerialClose();
   EXPECT_TRUE(second.SerialOpen(2, 0, 8, 0, 300, 0));
 

@@ -3,6 +3,7 @@
 #include "platform/linux/terminal_console.h"
 
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -17,6 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -484,26 +488,53 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
   }
 }
 
-// Makes the locale `name` available for setlocale: installed already, or
-// generated from its source into a folder of its own (LOCPATH); false
-// when the machine has neither.
-bool LocaleAvailable(const std::string& name, const std::string& source, const std::string& charset) {
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  const bool installed = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
-  std::setlocale(LC_CTYPE, before.c_str());
-  if (installed) return true;
-  static const std::string folder = [] {
-    char path[] = "/tmp/rdk14-locales-XXXXXX";
-    return std::string(mkdtemp(path) ? path : "");
-  }();
-  if (folder.empty()) return false;
-  const std::string command = "localedef -i " + source + " -f " + charset + " " + folder + "/" +
-                              name + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;  // 1: warnings
-  setenv("LOCPATH", folder.c_str(), 1);
-  return true;
-}
+// A locale for setlocale: installed already, or generated from its source
+// into a folder of its own under $TMPDIR, which LOCPATH names while the
+// locale is in use. One folder per locale: a second locale generated into
+// a LOCPATH that glibc has already read went unseen.
+class TestLocale {
+ public:
+  TestLocale(const std::string& name, const std::string& source, const std::string& charset) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    installed_ = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+    std::setlocale(LC_CTYPE, before.c_str());
+    if (installed_) return;
+    std::string path = (std::filesystem::temp_directory_path() / "rdk14-locale-XXXXXX").string();
+    if (!mkdtemp(path.data())) return;
+    folder_ = path;
+    const std::string command = "localedef -i " + source + " -f " + charset + " " + folder_ + "/" +
+                                name + " >/dev/null 2>&1";
+    // localedef's status does not tell warnings from a missing charmap (1
+    // for both, where the locales package is not installed): the locale
+    // counts as made when it loads with the charset asked for.
+    const int status = std::system(command.c_str());
+    generated_ = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
+                 LoadsWithCharset(name, charset);
+  }
+  ~TestLocale() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  TestLocale(const TestLocale&) = delete;
+  TestLocale& operator=(const TestLocale&) = delete;
+
+  bool Available() const { return installed_ || generated_; }
+  // The LOCPATH the locale is found with: its own folder, or none at all.
+  const char* LocPath() const { return generated_ ? folder_.c_str() : nullptr; }
+
+ private:
+  bool LoadsWithCharset(const std::string& name, const std::string& charset) const {
+    ScopedSetting locPath("LOCPATH", folder_.c_str());
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const bool loads = std::setlocale(LC_CTYPE, name.c_str()) != nullptr &&
+                       charset == nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, before.c_str());
+    return loads;
+  }
+
+  bool installed_ = false, generated_ = false;
+  std::string folder_;
+};
 
 TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
   struct GlyphCase {
@@ -525,15 +556,22 @@ TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
       {"vt100", "C", 196, "q", true},
   };
   const std::string before = std::setlocale(LC_ALL, nullptr);
+  std::map<std::string, std::unique_ptr<TestLocale>> locales;
   for (const GlyphCase& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.locale + " " + std::to_string(c.code));
-    if (std::string(c.locale) != "C" &&
-        !LocaleAvailable(c.locale, std::string(c.locale).substr(0, 5),
-                         std::string(c.locale).substr(6))) {
-      std::printf("skipped: the locale %s is not installed and localedef cannot make it\n",
-                  c.locale);
-      continue;
+    const std::string name = c.locale;
+    const char* locPath = nullptr;
+    if (name != "C") {
+      std::unique_ptr<TestLocale>& locale = locales[name];
+      if (!locale) locale = std::make_unique<TestLocale>(name, name.substr(0, 5), name.substr(6));
+      if (!locale->Available()) {
+        std::printf("skipped: the locale %s is not installed and localedef cannot make it\n",
+                    c.locale);
+        continue;
+      }
+      locPath = locale->LocPath();
     }
+    ScopedSetting locPathSetting("LOCPATH", locPath);
     ScopedSetting term("TERM", c.term);
     ScopedSetting locale("LC_ALL", c.locale);
     TerminalConsole& console = StartTerminal();

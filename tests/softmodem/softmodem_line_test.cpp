@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 class SoftModemLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rdk14-softmodem-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "rdk14-softmodem-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     recorder::Install(dir);
   }
