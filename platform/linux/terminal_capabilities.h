@@ -29,8 +29,10 @@ struct TerminalCapabilities {
   std::string setaf, setab, setf, setb;
   int colours = 0;
   // The line-drawing set: for each VT100 line character, what the terminal
-  // shows it with while smacs is on (0: the terminal has none).
-  std::string smacs, rmacs;
+  // shows it with while smacs is on (0: the terminal has none). `enacs`
+  // makes the set reachable: where smacs shifts to G1 (SO), G1 is ASCII
+  // until the terminal is told otherwise.
+  std::string smacs, rmacs, enacs;
   std::array<char, 128> lineDrawing{};
   // The cursor: hidden, normal, very visible, and its shape (CSI n SP q).
   std::string civis, cnorm, cvvis, shape, shapeReset;

@@ -547,6 +547,9 @@ std::string ScreenWriter::Enter() const {
   if (rows_ > 0) out += terminfo::WithParameters(caps_.csr, 0, rows_ - 1);
   out += caps_.rmir;
   if (caps_.am) out += caps_.smam;
+  // Before any line drawing; again on each return, as another program may
+  // have set the charsets its own way meanwhile.
+  if (lineDrawingUsed_) out += caps_.enacs;
   return out + caps_.smkx + caps_.smm;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "codes/scan_codes.h"
+#include "platform/mini_terminal.h"
 #include "platform/scoped_setting.h"
 
 namespace {
@@ -488,14 +489,19 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
 // generated from its source into a folder of its own (LOCPATH); false
 // when the machine has neither.
 bool LocaleAvailable(const std::string& name, const std::string& source, const std::string& charset) {
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  const bool installed = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
-  std::setlocale(LC_CTYPE, before.c_str());
-  if (installed) return true;
   static const std::string folder = [] {
     char path[] = "/tmp/rdk14-locales-XXXXXX";
     return std::string(mkdtemp(path) ? path : "");
   }();
+  // The C library remembers a locale it could not find, even once it has
+  // been made: once the folder is in use, a locale is made before it is asked for.
+  const char* locpath = std::getenv("LOCPATH");
+  if (locpath == nullptr || folder != locpath) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const bool installed = std::setlocale(LC_CTYPE, name.c_str()) != nullptr;
+    std::setlocale(LC_CTYPE, before.c_str());
+    if (installed) return true;
+  }
   if (folder.empty()) return false;
   const std::string command = "localedef -i " + source + " -f " + charset + " " + folder + "/" +
                               name + " >/dev/null 2>&1";
@@ -554,6 +560,31 @@ TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
     CloseTerminal();
   }
   std::setlocale(LC_ALL, before.c_str());
+}
+
+TEST_F(TerminalConsoleTest, LineDrawingIsEnabledBeforeTheFirstShiftOut) {
+  // tmux and screen reach their line-drawing set through SO, in G1, which a
+  // terminal starts as ASCII.
+  for (const char* type : {"tmux-256color", "screen"}) {
+    SCOPED_TRACE(type);
+    ScopedSetting term("TERM", type);
+    ScopedSetting locale("LC_ALL", "C");
+    TerminalConsole& console = StartTerminal();
+    Image image;
+    image.Put(1, 1, 201, 0x1B);
+    image.ShowOn(console);
+    const std::string out = Output();
+    const std::size_t enacs = out.find("\x1b)0"), shiftOut = out.find('\x0e');
+    ASSERT_NE(shiftOut, std::string::npos) << out;
+    EXPECT_LT(enacs, shiftOut) << out;
+    MiniTerminal terminal(25, 80, true, true);
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.At(0, 0).glyph, "acs:l");  // ╔ and ═: the set's single lines
+    EXPECT_EQ(terminal.At(0, 1).glyph, "acs:q");
+    EXPECT_EQ(terminal.At(1, 0).glyph, "acs:x");
+    EXPECT_EQ(terminal.At(1, 2).glyph, "E");
+    CloseTerminal();
+  }
 }
 
 TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
