@@ -15,6 +15,15 @@
 #include "platform/linux/terminal_keys.h"
 
 namespace {
+// ssh sets these in the session it starts: the keys cross a network.
+bool OverSsh() {
+  for (const char* setting : {"SSH_CONNECTION", "SSH_TTY"}) {
+    const char* value = std::getenv(setting);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 std::int64_t NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -28,7 +37,8 @@ void TerminalInput::Begin() {
   // and the terminal's keys are known from its description all the same.
   pad_ = newpad(1, 1);
   meta(pad_, TRUE);
-  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY")), LocaleInputCharset(),
+  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY"), OverSsh()),
+                      LocaleInputCharset(),
                       CurrentTerminalKeys());
   ended_ = false;
 }
