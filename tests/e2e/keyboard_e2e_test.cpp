@@ -116,6 +116,16 @@ TEST(KeyboardE2E, OverSshCursorKeysSplitByTheLinkStayKeys) {
   EXPECT_NE(t.Row(2).find("# 21 "), std::string::npos) << t.Screen();
 }
 
+TEST(KeyboardE2E, EscDuringTheTitleSkipsOnlyTheTitle) {
+  Terminal t(e2e::WithArgs({"/N"}));
+  ASSERT_TRUE(t.WaitFor("Load Toggles|Version 1.4", 10)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  EXPECT_FALSE(t.ExitCode().has_value());
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
 TEST(KeyboardE2E, RepliesTypeNothingOnTheMainScreen) {
   Terminal t(e2e::WithArgs({"/N"}));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
