@@ -289,6 +289,16 @@ void KeyParser::PushCharacter(std::uint8_t code) {
   if (code >= ' ' && code != 127) Push(OrdinaryKey(code));
 }
 
+void KeyParser::PushCharacter(char32_t cp) {
+  if (const std::uint8_t code = UnicodeToCp437(cp); code != 0 || !charset_.fallback)
+    return PushCharacter(code);
+  // A letter CP437 lacks types the letters it is written with; one nothing
+  // fits types nothing.
+  const std::string plain = charset_.fallback(cp);
+  if (plain.find('?') != std::string::npos) return;
+  for (char c : plain) PushCharacter(static_cast<std::uint8_t>(c));
+}
+
 void KeyParser::FeedPlain(int byte) {
   switch (byte) {
     case 0:
@@ -324,7 +334,7 @@ void KeyParser::FeedUtf8(int byte) {
   if (--utf8Needed_ > 0) return;
   const bool valid = utf8Code_ >= utf8Min_ && utf8Code_ <= 0x10FFFF &&
                      !(utf8Code_ >= 0xD800 && utf8Code_ <= 0xDFFF);
-  PushCharacter(valid ? UnicodeToCp437(utf8Code_) : 0);
+  if (valid) PushCharacter(utf8Code_);
 }
 
 void KeyParser::FeedEscape(int byte) {

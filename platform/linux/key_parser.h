@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,18 @@ struct TerminalKey {
   KeyCode key;           // empty: a key the desk has no code for
 };
 
+// A character CP437 lacks as the CP437 text it is written with (ı as "i",
+// ş as "s"); "?" or empty where nothing fits.
+using CharacterFallback = std::function<std::string(char32_t)>;
+
 // What the terminal's bytes 128-255 are: UTF-8, or one character each in
 // the 8-bit charset of the locale, given as each byte's CP437 code (0 for
-// none: the byte types nothing).
+// none: the byte types nothing). A UTF-8 character CP437 lacks types its
+// `fallback`, when there is one.
 struct InputCharset {
   bool utf8 = true;
   std::array<std::uint8_t, 128> codes{};
+  CharacterFallback fallback;
 };
 
 class KeyParser {
@@ -113,6 +120,7 @@ class KeyParser {
   const TerminalKey* TerminalKeyOf(const std::string& sequence) const;
   bool StartsTerminalKey(const std::string& sequence) const;
   void PushCharacter(std::uint8_t code);
+  void PushCharacter(char32_t cp);
   void Push(const KeyCode& key) { ready_.push_back(key); }
 
   int escDelayMs_;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/linux/locale_text.h"
@@ -36,6 +37,11 @@ class TerminalConsole : public Console {
   bool Start(std::string& error);
   // Gives the terminal back as it was. Safe to call again, and at exit.
   void Stop();
+  // How a typed character CP437 lacks is typed (before Start): by default
+  // it types nothing.
+  void TypeUnknownCharactersAs(CharacterFallback fallback) {
+    input_.TypeUnknownCharactersAs(std::move(fallback));
+  }
 
   // The picture and the cursor go out together, as one write of what
   // changed, when the desk next waits for a key or has drawn nothing for a

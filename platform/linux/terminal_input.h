@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/linux/key_parser.h"
@@ -20,6 +21,8 @@ class TerminalInput {
   // Once ncurses runs on the terminal, in the locale the desk uses; End
   // before it stops.
   void Begin();
+  // How a typed character CP437 lacks is typed (from the next Begin on).
+  void TypeUnknownCharactersAs(CharacterFallback fallback) { fallback_ = std::move(fallback); }
   void End();
 
   // Takes in what the terminal has sent; `discard` drops the finished keys
@@ -42,5 +45,6 @@ class TerminalInput {
   // so ncurses writes nothing of its own.
   _win_st* pad_ = nullptr;
   KeyParser parser_;
+  CharacterFallback fallback_;
   bool ended_ = false;
 };

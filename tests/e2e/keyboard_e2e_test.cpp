@@ -170,4 +170,16 @@ TEST(KeyboardE2E, MullerTypedIsStoredInCp437AndFound) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
+TEST(KeyboardE2E, LettersCp437LacksAreTypedAsTheirPlainForms) {
+  Terminal t(e2e::InFolder(FolderWithEntries(1)));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"IC"});
+  t.Settle();
+  t.Type("Işık Şen");
+  t.Keys({"Enter", "Enter", "Enter"});
+  ASSERT_TRUE(t.WaitFor("║Isik Sen +│", 5)) << t.Screen();
+  EXPECT_NE(t.File("PHONELIS").find(e2e::Record("Isik Sen", "")), std::string::npos)
+      << t.File("PHONELIS");
+}
+
 }  // namespace

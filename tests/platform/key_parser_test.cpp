@@ -279,7 +279,7 @@ TEST(KeyParserTest, ALateTailIsHeldOnlyUntilItCanBeTold) {
 }
 
 TEST(KeyParserTest, OutsideUtf8EachHighByteIsTheCharacterItsCharsetSays) {
-  InputCharset latin1{false, {}};
+  InputCharset latin1{false, {}, {}};
   for (int byte = 128; byte < 256; ++byte)
     latin1.codes[byte - 128] = UnicodeToCp437(static_cast<char32_t>(byte));
   ExpectKeys({{"\xE9\xA0\xFC", {Ord(130), Ord(255), Ord(129)}},
@@ -288,7 +288,29 @@ TEST(KeyParserTest, OutsideUtf8EachHighByteIsTheCharacterItsCharsetSays) {
              KeyParser(KeyParser::kDefaultEscDelayMs, latin1));
   // Plain ASCII has no characters there: a UTF-8 terminal's "ü" types nothing.
   ExpectKeys({{"M\xC3\xBCller", {Ord('M'), Ord('l'), Ord('l'), Ord('e'), Ord('r')}}},
-             KeyParser(KeyParser::kDefaultEscDelayMs, InputCharset{false, {}}));
+             KeyParser(KeyParser::kDefaultEscDelayMs, InputCharset{false, {}, {}}));
+}
+
+TEST(KeyParserTest, ALetterCp437LacksTypesItsFallback) {
+  InputCharset charset;
+  charset.fallback = [](char32_t cp) -> std::string {
+    const std::map<char32_t, std::string> plain = {
+        {U'ı', "i"}, {U'ş', "s"}, {U'Ş', "S"}, {U'œ', "oe"}};
+    const auto it = plain.find(cp);
+    return it == plain.end() ? "?" : it->second;
+  };
+  const KeyParser parser(KeyParser::kDefaultEscDelayMs, charset);
+  const auto typed = [](const std::string& text) {
+    std::vector<KeyCode> keys;
+    for (char c : text) keys.push_back(Ord(static_cast<unsigned char>(c)));
+    return keys;
+  };
+  ExpectKeys({{"I\xC5\x9F\xC4\xB1k \xC5\x9E" "en", typed("Isik Sen")},
+              {"\xC5\x93uvre", typed("oeuvre")},
+              {"\xC3\xA9", {Ord(130)}},          // CP437's own é, not its fallback
+              {"\xE2\x98\x8E!", {Ord('!')}},     // nothing fits: nothing typed
+              {"\xE2\x98\xBA", {}}},             // ☺: CP437's code 1 types no key
+             parser);
 }
 
 TEST(KeyParserTest, TheTerminalsOwnKeysWin) {
