@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
     problems = desk.shutdownProblems;
   }
   console.Stop();
+  if (const std::string notice = console.TerminalTypeNotice(); !notice.empty())
+    std::fprintf(stderr, "%s\n", notice.c_str());
   // What the way out could not do, where the user sees it once the
   // terminal is back.
   for (const std::string& problem : problems) std::fprintf(stderr, "rdk14: %s\n", problem.c_str());

@@ -56,6 +56,10 @@ TerminalConsole::~TerminalConsole() {
   Stop();
 }
 
+std::string TerminalConsole::TerminalTypeNotice() const {
+  return standIn_.empty() ? std::string() : StandInNotice(standIn_);
+}
+
 std::string TerminalConsole::SizeError(int rows, int columns) {
   if (rows >= kRows && columns >= kColumns) return {};
   return "rdk14: the terminal must be at least 80 columns by 25 rows (it is " +
@@ -86,7 +90,9 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
     rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
   if (rows != 0 && columns != 0) error = SizeError(rows, columns);
   // Otherwise the size is asked again of terminfo once ncurses runs.
-  if (error.empty()) error = TerminalTypeError(fileno(out_));
+  if (!error.empty()) return false;
+  standIn_ = StandInTerminalType(fileno(out_));
+  error = TerminalTypeError(fileno(out_), standIn_);
   return error.empty();
 }
 
@@ -127,7 +133,8 @@ bool TerminalConsole::TakeTerminal(std::string& error) {
 
 bool TerminalConsole::OpenSession(std::string& error) {
   sessionOut_ = fdopen(dup(fileno(out_)), "w");
-  if (sessionOut_ != nullptr) session_ = newterm(nullptr, sessionOut_, in_);
+  if (sessionOut_ != nullptr)
+    session_ = newterm(standIn_.empty() ? nullptr : standIn_.c_str(), sessionOut_, in_);
   if (session_ == nullptr) {
     if (sessionOut_ != nullptr) std::fclose(sessionOut_);
     sessionOut_ = nullptr;

@@ -37,6 +37,9 @@ class TerminalConsole : public Console {
   bool Start(std::string& error);
   // Gives the terminal back as it was. Safe to call again, and at exit.
   void Stop();
+  // What to tell the user once the terminal is given back: that it ran as
+  // another type than TERM names, and why; empty when it did not.
+  std::string TerminalTypeNotice() const;
   // How a typed character CP437 lacks is typed (before Start): by default
   // it types nothing.
   void TypeUnknownCharactersAs(CharacterFallback fallback) {
@@ -102,6 +105,7 @@ class TerminalConsole : public Console {
   // ncurses reads the keys; what it would write goes nowhere, so that the
   // screen writer is the only one to write to the terminal.
   screen* session_ = nullptr;
+  std::string standIn_;  // the type the terminal is driven as, when not TERM's
   std::FILE* sessionOut_ = nullptr;
   TerminalScreen screen_;
   TerminalInput input_;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "codes/scan_codes.h"
+#include "platform/linux/terminal_type.h"
 #include "platform/mini_terminal.h"
 #include "platform/scoped_setting.h"
 
@@ -560,6 +561,23 @@ TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
     CloseTerminal();
   }
   std::setlocale(LC_ALL, before.c_str());
+}
+
+TEST(TerminalType, TodaysEmulatorsWithoutAnEntryStandInAsXterm) {
+  const std::pair<const char*, bool> cases[] = {
+      {"xterm-kitty", true},  {"alacritty", true},    {"alacritty-direct", true},
+      {"foot", true},         {"foot-extra", true},   {"wezterm", true},
+      {"contour", true},      {"st-256color", true},  {"ghostty", true},
+      {"footprint", false},   {"newer-term", false},  {"xterm-256color", false},  // its own entry
+  };
+  for (auto [term, standsIn] : cases) {
+    const ScopedSetting setting("TERM", term);
+    // Only where this system lacks the entry.
+    const bool known = std::system(("infocmp " + std::string(term) + " >/dev/null 2>&1").c_str()) == 0;
+    EXPECT_EQ(StandInTerminalType(-1), standsIn && !known ? "xterm-256color" : "") << term;
+  }
+  EXPECT_EQ(WrappedLines("aaa bbb ccc", 7), "aaa bbb\nccc");
+  EXPECT_EQ(WrappedLines("a " + std::string(9, 'x') + " b", 7), "a\n" + std::string(9, 'x') + "\nb");
 }
 
 TEST_F(TerminalConsoleTest, LineDrawingIsEnabledBeforeTheFirstShiftOut) {
