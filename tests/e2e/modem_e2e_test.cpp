@@ -45,6 +45,21 @@ void ExpectSameLine(const termios& after, const termios& before, const std::stri
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
 }
 
+TEST(ModemE2E, AResizeDuringTheModemSetUpIsAnsweredAtOnce) {
+  AnsweringModem modem;
+  e2e::Terminal t(OnModem(modem, e2e::Record("Ann Smith", "555-1234")));
+  // The set-up's pauses take a second and a half.
+  ASSERT_TRUE(t.WaitFor("Setting Up The Modem", 10)) << t.Screen();
+  t.Resize(70, 20);
+  EXPECT_TRUE(t.WaitFor("at least 80 columns", 0.5)) << t.Screen();
+  EXPECT_EQ(modem.Received().find("ATH"), std::string::npos) << "the set-up was over";
+  t.Resize(80, 25);
+  WaitForModemSetUp(modem);
+  EXPECT_TRUE(t.WaitFor("Ann Smith", 5)) << t.Screen();
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
 TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   AnsweringModem modem;
   e2e::Terminal t(OnModem(modem, e2e::Record("Ann Smith", "555-1234")));
