@@ -39,6 +39,9 @@ struct TerminalCapabilities {
   // Entering and leaving the desk's screen.
   std::string smcup, rmcup, smkx, rmkx, smm;
   std::string bel;
+  // Not in the description: the terminal answered that it shows the
+  // characters of ambiguous width two columns wide.
+  bool ambiguousWide = false;
 
   // From the loaded terminal description; the cursor-shape sequence also
   // for the terminal families known to take it without declaring it.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/linux/ambiguous_width.h"
 #include "platform/linux/terminal_capabilities.h"
 #include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_resize.h"
@@ -105,10 +106,17 @@ bool TerminalConsole::Start(std::string& error) {
   sigaction(SIGTSTP, nullptr, &stopsBefore_);
   sigaction(SIGWINCH, nullptr, &windowChangesBefore_);
   if (!TakeTerminal(error)) return false;
+  TerminalCapabilities caps = TerminalCapabilities::FromDescription();
+  // Keys typed while the terminal was asked are the desk's first.
+  std::string early;
+  if (utf8)
+    caps.ambiguousWide = ambiguous_width::AskTerminal(fileno(in_), fileno(out_),
+                                                      terminfo::String("u7"), caps.el, early);
   input_.Begin();
+  input_.Feed(early);
   const bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
   // ncurses knows the size also where the terminal tells none (its settings or description).
-  screen_.Begin(TerminalCapabilities::FromDescription(), utf8, colour, LINES, COLS);
+  screen_.Begin(std::move(caps), utf8, colour, LINES, COLS);
   started_ = true;
   suspended_ = resized_ = false;
   terminal_resize::WatchWindowChanges();

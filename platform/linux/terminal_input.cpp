@@ -43,6 +43,10 @@ void TerminalInput::Begin() {
   ended_ = false;
 }
 
+void TerminalInput::Feed(std::string_view bytes) {
+  for (char c : bytes) parser_.FeedByte(static_cast<unsigned char>(c), NowMs());
+}
+
 KeyCode TerminalInput::ReadKey(bool discard) {
   if (!ended_) Take();
   parser_.Tick(NowMs());

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "platform/console.h"
@@ -21,6 +22,9 @@ class TerminalInput {
   // Once ncurses runs on the terminal, in the locale the desk uses; End
   // before it stops.
   void Begin();
+  // Bytes the terminal sent before Begin, read by someone else, as if they
+  // came now.
+  void Feed(std::string_view bytes);
   // How a typed character CP437 lacks is typed (from the next Begin on).
   void TypeUnknownCharactersAs(CharacterFallback fallback) { fallback_ = std::move(fallback); }
   void End();

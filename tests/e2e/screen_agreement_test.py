@@ -37,7 +37,9 @@ ROWS, COLS = 25, 80
 class Tmux:
     def __init__(self, folder, command, utf8):
         self.utf8 = utf8
-        self.socket = "rdk-agree-%d" % os.getpid()
+        # A server of its own each time: a socket name used again may still
+        # belong to the server that is going away.
+        self.socket = "rdk-agree-%d-%s" % (os.getpid(), os.path.basename(folder))
         self.output = os.path.join(folder, "written.bin")
         conf = os.path.join(folder, "tmux.conf")
         with open(conf, "w") as f:

@@ -106,6 +106,7 @@ class TerminalConsoleTest : public testing::Test {
     slave_ = master_ = -1;
     received_.clear();
     taken_ = 0;
+    answered_ = false;
   }
 
   // A pseudo-terminal of the size and a console on it (not yet started).
@@ -194,6 +195,12 @@ class TerminalConsoleTest : public testing::Test {
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
       received_.append(buffer, static_cast<std::size_t>(n));
+      // An emulator asked where its cursor is says so, after what was typed.
+      if (answerColumn_ > 0 && !answered_ && received_.find("\x1b[6n") != std::string::npos) {
+        answered_ = true;
+        const std::string answer = typedFirst_ + "\x1b[1;" + std::to_string(answerColumn_) + "R";
+        if (write(master_, answer.data(), answer.size()) < 0) break;
+      }
       // An emulator that takes the window-size request grows as asked.
       std::smatch size;
       if (growOnRequest_ && std::regex_search(received_, size, std::regex("\x1b\\[8;([0-9]+);([0-9]+)t"))) {
@@ -212,6 +219,11 @@ class TerminalConsoleTest : public testing::Test {
 
  protected:
   std::atomic<bool> growOnRequest_ = false;
+  // The column the terminal reports for the cursor, 0 for no answer; what
+  // was typed just before the answer.
+  std::atomic<int> answerColumn_ = 0;
+  std::string typedFirst_;
+  bool answered_ = false;
 
  private:
   std::optional<ScopedSetting> term_, locale_, noColour_, escDelay_;
@@ -603,6 +615,48 @@ TEST_F(TerminalConsoleTest, LineDrawingIsEnabledBeforeTheFirstShiftOut) {
     EXPECT_EQ(terminal.At(1, 2).glyph, "E");
     CloseTerminal();
   }
+}
+
+TEST_F(TerminalConsoleTest, WhereAmbiguousCharactersAreWideNoneIsSent) {
+  // The frame and the shades: ambiguous width, each.
+  Image image;
+  image.Put(3, 40, 177, 0x1E);
+  image.Put(4, 40, 24, 0x1E);  // ↑
+  struct WidthCase {
+    const char* what;
+    int column;  // the cursor's after the probe character; 0: no answer
+    bool wide;
+  };
+  const WidthCase cases[] = {
+      {"wide", 3, true}, {"narrow", 2, false}, {"no answer", 0, false}};
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    answerColumn_ = c.column;
+    typedFirst_ = "x";
+    const auto before = std::chrono::steady_clock::now();
+    TerminalConsole& console = StartTerminal();
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, 250ms + 200ms);  // the wait, and no more
+    const std::string probe = Output();
+    image.ShowOn(console);
+    const std::string out = Output();
+    const bool anyUtf8 = std::any_of(out.begin(), out.end(), [](char b) { return (b & 0x80) != 0; });
+    EXPECT_EQ(anyUtf8, !c.wide) << out;
+    if (c.wide) {
+      // The lines from the line-drawing set, the rest as ASCII.
+      EXPECT_NE(out.find("\x1b(0"), std::string::npos) << out;
+      MiniTerminal terminal(25, 80, true, true);
+      terminal.Feed(probe + out);
+      EXPECT_EQ(terminal.At(0, 0).glyph, "acs:q");
+      EXPECT_EQ(terminal.At(1, 0).glyph, "acs:x");
+    }
+    // A key typed before the answer is not lost.
+    if (c.column > 0) {
+      EXPECT_EQ(NextKey(), Ord('x'));
+    }
+    CloseTerminal();
+  }
+  answerColumn_ = 0;
 }
 
 TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {
