@@ -197,11 +197,14 @@ TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {
   // port with no modem on it.
   AnsweringModem silent([](const std::string&) { return std::string(); });
   const std::string dir = e2e::MakeTempDir();
-  // A short path shows with the setting that names it; a long one without.
+  // A short path shows with the setting that names it; a long one too,
+  // losing its middle.
+  const std::string missing = dir + "/no-such-port";
   const struct {
     std::string device, shown;
   } cases[] = {
-      {dir + "/no-such-port", "Device " + dir + "/no-such-port "},
+      {missing, "Device " + missing.substr(0, 7) + "\\.\\.\\." +
+                    missing.substr(missing.size() - 16) + " \\(RINGDECK_COM2\\)"},
       {silent.name, "Device " + silent.name + " \\(RINGDECK_COM2\\)"},
   };
   for (const auto& [device, shown] : cases) {
