@@ -177,9 +177,10 @@ bool IsIntroducer(int byte) {
 bool IsKeyIntroducer(int byte) {
   return byte == '[' || byte == 'O';
 }
-// Parameter and intermediate bytes, between the introducer and the final byte.
-bool IsInsideByte(int byte) {
-  return byte >= 0x20 && byte <= 0x3F;
+// The parameters a key's sequence carries between the introducer and the
+// final byte: digits and semicolons (and the private marks < = > ?).
+bool IsParameterByte(int byte) {
+  return byte >= 0x30 && byte <= 0x3F;
 }
 // An X10 mouse report: ESC [ M and three bytes from 32 on (button, column, row).
 constexpr const char* kMouseReport = "\x1b[M";
@@ -248,7 +249,7 @@ bool KeyParser::FeedLate(int byte) {
     lateHeld_.assign(1, static_cast<char>(byte));
     return true;
   }
-  if (IsInsideByte(byte)) {
+  if (IsParameterByte(byte)) {
     lateHeld_ += static_cast<char>(byte);
     return true;
   }

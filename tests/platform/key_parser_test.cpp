@@ -239,6 +239,8 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
       {"Esc, then [ and a blank", {{27, 0}, {'[', 40}, {' ', 41}, {'!', 42}},
        {Ord(27), Ord('['), Ord(' '), Ord('!')}},
       {"Esc, then O and Enter", {{27, 0}, {'O', 40}, {13, 41}}, {Ord(27), Ord('O'), Ord(13)}},
+      {"Esc, then O'B", {{27, 0}, {'O', 40}, {'\'', 41}, {'B', 42}},
+       {Ord(27), Ord('O'), Ord('\''), Ord('B')}},
       {"Esc, then O alone", {{27, 0}, {'O', 40}}, {Ord(27), Ord('O')}},
       {"Esc, then a letter", {{27, 0}, {'x', 40}, {'[', 41}}, {Ord(27), Ord('x'), Ord('[')}},
       {"Esc, then [A a second later", {{27, 0}, {'[', 1100}, {'A', 1101}},
