@@ -598,7 +598,7 @@ TEST_F(TerminalConsoleTest, LineDrawingIsEnabledBeforeTheFirstShiftOut) {
   for (const char* type : {"tmux-256color", "screen"}) {
     SCOPED_TRACE(type);
     ScopedSetting term("TERM", type);
-    ScopedSetting locale("LC_ALL", "C");
+    ScopedSetting all("LC_ALL", nullptr), ctype("LC_CTYPE", nullptr), lang("LANG", "C");
     TerminalConsole& console = StartTerminal();
     Image image;
     image.Put(1, 1, 201, 0x1B);
