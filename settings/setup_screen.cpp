@@ -132,7 +132,8 @@ void ShowDevice(Desk& desk, int port) {
   PrintAt(desk, kPopup, 9, 2, 11, 0, label);
   PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), 15, 0, path);
   const int settingColumn = 2 + static_cast<int>(label.size() + path.size());
-  PrintAt(desk, kPopup, 9, settingColumn, 11, 0, PadCut(setting, kWidth - label.size() - path.size()));
+  PrintAt(desk, kPopup, 9, settingColumn, 11, 0,
+          PadCut(setting, kWidth - label.size() - path.size()));
 }
 
 void ShowValues(Desk& desk) {

@@ -38,8 +38,7 @@ void TerminalInput::Begin() {
   pad_ = newpad(1, 1);
   meta(pad_, TRUE);
   parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY"), OverSsh()),
-                      LocaleInputCharset(fallback_),
-                      CurrentTerminalKeys());
+                      LocaleInputCharset(fallback_), CurrentTerminalKeys());
   ended_ = false;
 }
 

@@ -16,7 +16,7 @@ constexpr const char* kTypeThatWorks = "xterm-256color";
 
 // Emulators that take xterm's sequences and keys, by their TERM names (and
 // the variants after a hyphen: foot-direct, alacritty-direct).
-constexpr std::string_view kXtermAlikes[] = {"xterm-kitty", "alacritty", "foot",   "wezterm",
+constexpr std::string_view kXtermAlikes[] = {"xterm-kitty", "alacritty",   "foot",   "wezterm",
                                              "contour",     "st-256color", "ghostty"};
 
 // How the missing entry is added: from the system's package, or copied from
@@ -86,7 +86,8 @@ std::string UnknownTerminalTypeError() {
   if (term.empty())
     return WrappedLines(
         "rdk14: TERM is not set, so the terminal's type is unknown; set it to the terminal's "
-        "type, e.g. TERM=" + std::string(kTypeThatWorks));
+        "type, e.g. TERM=" +
+        std::string(kTypeThatWorks));
   return WrappedLines("rdk14: the terminal type \"" + term +
                       "\" (TERM) is not in this system's terminal database. Add it with") +
          "\n" + Fixes() + "\nor try TERM=" + kTypeThatWorks + ".";

@@ -179,12 +179,14 @@ TEST(FoundationE2E, TerminalTypesThatCannotWorkAreRefusedUntouched) {
     const char* error;
   };
   const Refusal refusals[] = {
-      {"TERM=dumb", "rdk14: the terminal type \"dumb\" cannot place the cursor or clear the screen"},
+      {"TERM=dumb",
+       "rdk14: the terminal type \"dumb\" cannot place the cursor or clear the screen"},
       {"env -u TERM",
        "rdk14: TERM is not set, so the terminal's type is unknown; set it to the\n"
        "terminal's type, e.g. TERM=xterm-256color"},
-      {"TERM=", "rdk14: TERM is not set, so the terminal's type is unknown; set it to the\n"
-                "terminal's type, e.g. TERM=xterm-256color"},
+      {"TERM=",
+       "rdk14: TERM is not set, so the terminal's type is unknown; set it to the\n"
+       "terminal's type, e.g. TERM=xterm-256color"},
       {"TERM=newer-term-9000",
        "rdk14: the terminal type \"newer-term-9000\" (TERM) is not in this system's\n"
        "terminal database. Add it with\n"
@@ -232,8 +234,7 @@ TEST(FoundationE2E, TodaysEmulatorsWithoutTheirEntryRunAsXterm) {
   EXPECT_EQ(e2e::ReadFile(t.Dir() + "/status"), "exit 0\n");
   const std::string err = e2e::ReadFile(t.Dir() + "/err");
   const std::string said = std::regex_replace(err, std::regex("\n"), " ");
-  EXPECT_NE(said.find("\"xterm-kitty\" (TERM); the desk ran as xterm-256color."),
-            std::string::npos)
+  EXPECT_NE(said.find("\"xterm-kitty\" (TERM); the desk ran as xterm-256color."), std::string::npos)
       << err;
   EXPECT_NE(err.find("apt install ncurses-term"), std::string::npos) << err;
   ExpectLinesFitEightyColumns(err);

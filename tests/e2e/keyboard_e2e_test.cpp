@@ -61,7 +61,8 @@ std::string FolderWithEntries(int count) {
   const std::string dir = e2e::MakeTempDir();
   std::vector<std::string> records;
   for (int i = 1; i <= count; ++i)
-    records.push_back(e2e::Record("Person " + std::to_string(i), "555-01" + std::to_string(10 + i)));
+    records.push_back(
+        e2e::Record("Person " + std::to_string(i), "555-01" + std::to_string(10 + i)));
   e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile(records));
   return dir;
 }

@@ -212,14 +212,16 @@ TEST_F(ModemControl, AResizeDuringTheSetUpIsPaintedAtOnce) {
   // take 1.5 seconds.
   class ResizeOnOpenPort : public TimedPort {
    public:
-    ResizeOnOpenPort(FakeClock& clock, FakeConsole& console) : TimedPort(clock), console_(console) {}
+    ResizeOnOpenPort(FakeClock& clock, FakeConsole& console)
+        : TimedPort(clock), console_(console) {}
     bool SerialOpen(int port, int irq, int bits, int parity, long speed, int flow) override {
       console_.resized = true;
       shownAtOpen = console_.shows;
       return TimedPort::SerialOpen(port, irq, bits, parity, speed, flow);
     }
     bool SerialSend(std::string_view text) override {
-      if (!answeredBy) answeredBy = console_.resized ? std::nullopt : std::optional(clock_.monotonic);
+      if (!answeredBy)
+        answeredBy = console_.resized ? std::nullopt : std::optional(clock_.monotonic);
       return TimedPort::SerialSend(text);
     }
     int shownAtOpen = 0;

@@ -211,11 +211,13 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
       {"a sequence", {{27, 0}, {'[', 1}, {'A', 2}}, {Ext(scan::kUp)}},
       // An Esc followed by a complete key, arriving together: that Esc and that key.
       {"Esc then Down", {{27, 0}, {27, 50}, {'O', 50}, {'B', 50}}, {Ord(27), Ext(scan::kDown)}},
-      {"Esc then Up, rxvt's Alt+Up", {{27, 0}, {27, 0}, {'[', 0}, {'A', 0}},
+      {"Esc then Up, rxvt's Alt+Up",
+       {{27, 0}, {27, 0}, {'[', 0}, {'A', 0}},
        {Ord(27), Ext(scan::kUp)}},
       {"Esc then F1", {{27, 0}, {27, 0}, {'O', 0}, {'P', 0}}, {Ord(27), Ext(scan::kF1)}},
       {"Esc then q", {{27, 0}, {'q', 0}}, {Ord(27), Ord('q')}},
-      {"Esc then 1, Esc then minus", {{27, 0}, {'1', 1}, {27, 2}, {'-', 3}},
+      {"Esc then 1, Esc then minus",
+       {{27, 0}, {'1', 1}, {27, 2}, {'-', 3}},
        {Ord(27), Ord('1'), Ord(27), Ord('-')}},
       {"Esc twice, then x", {{27, 0}, {27, 1}, {'x', 2}}, {Ord(27), Ord(27), Ord('x')}},
       {"Esc then O, no sequence", {{27, 0}, {'O', 1}}, {Ord(27), Ord('O')}},
@@ -223,27 +225,33 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
       {"Esc then [, no sequence", {{27, 0}, {'[', 1}}, {Ord(27), Ord('[')}},
       {"Esc then ], then Enter", {{27, 0}, {']', 1}, {13, 30}}, {Ord(27), Ord(']'), Ord(13)}},
       {"Esc then space", {{27, 0}, {' ', 1}}, {Ord(27), Ord(' ')}},
-      {"Esc then e acute", {{27, 0}, {0xC3, 1}, {0xA9, 2}, {'z', 3}},
+      {"Esc then e acute",
+       {{27, 0}, {0xC3, 1}, {0xA9, 2}, {'z', 3}},
        {Ord(27), Ord(130), Ord('z')}},
       {"a character late", {{27, 0}, {0xC3, 30}, {0xA9, 31}}, {Ord(27), Ord(130)}},
       // The rest of a key split by the network for longer than the delay:
       // its Esc is a key, what follows within a second is swallowed.
       {"a key's tail late", {{27, 0}, {'[', 40}, {'A', 41}, {'x', 42}}, {Ord(27), Ord('x')}},
       {"a keypad key's tail late", {{27, 0}, {'O', 300}, {'B', 500}}, {Ord(27)}},
-      {"a tail with parameters late", {{27, 0}, {'[', 900}, {'1', 900}, {';', 900}, {'5', 900},
-                                        {'C', 900}}, {Ord(27)}},
+      {"a tail with parameters late",
+       {{27, 0}, {'[', 900}, {'1', 900}, {';', 900}, {'5', 900}, {'C', 900}},
+       {Ord(27)}},
       {"split after the [", {{27, 0}, {'[', 1}, {'D', 200}, {'y', 201}}, {Ord(27), Ord('y')}},
       {"a sequence cut off, its end late",
-       {{27, 0}, {'[', 1}, {'1', 2}, {'5', 3}, {'~', 60}, {'x', 61}}, {Ord('x')}},
+       {{27, 0}, {'[', 1}, {'1', 2}, {'5', 3}, {'~', 60}, {'x', 61}},
+       {Ord('x')}},
       // Only a tail is swallowed, and only within the second.
-      {"Esc, then [ and a blank", {{27, 0}, {'[', 40}, {' ', 41}, {'!', 42}},
+      {"Esc, then [ and a blank",
+       {{27, 0}, {'[', 40}, {' ', 41}, {'!', 42}},
        {Ord(27), Ord('['), Ord(' '), Ord('!')}},
       {"Esc, then O and Enter", {{27, 0}, {'O', 40}, {13, 41}}, {Ord(27), Ord('O'), Ord(13)}},
-      {"Esc, then O'B", {{27, 0}, {'O', 40}, {'\'', 41}, {'B', 42}},
+      {"Esc, then O'B",
+       {{27, 0}, {'O', 40}, {'\'', 41}, {'B', 42}},
        {Ord(27), Ord('O'), Ord('\''), Ord('B')}},
       {"Esc, then O alone", {{27, 0}, {'O', 40}}, {Ord(27), Ord('O')}},
       {"Esc, then a letter", {{27, 0}, {'x', 40}, {'[', 41}}, {Ord(27), Ord('x'), Ord('[')}},
-      {"Esc, then [A a second later", {{27, 0}, {'[', 1100}, {'A', 1101}},
+      {"Esc, then [A a second later",
+       {{27, 0}, {'[', 1100}, {'A', 1101}},
        {Ord(27), Ord('['), Ord('A')}},
       // A sequence whose end never comes is swallowed, never typed.
       {"a sequence cut off", {{27, 0}, {'[', 1}, {'1', 2}, {'5', 3}, {'x', 1500}}, {Ord('x')}},
@@ -307,11 +315,13 @@ TEST(KeyParserTest, ALetterCp437LacksTypesItsFallback) {
     for (char c : text) keys.push_back(Ord(static_cast<unsigned char>(c)));
     return keys;
   };
-  ExpectKeys({{"I\xC5\x9F\xC4\xB1k \xC5\x9E" "en", typed("Isik Sen")},
+  ExpectKeys({{"I\xC5\x9F\xC4\xB1k \xC5\x9E"
+               "en",
+               typed("Isik Sen")},
               {"\xC5\x93uvre", typed("oeuvre")},
-              {"\xC3\xA9", {Ord(130)}},          // CP437's own é, not its fallback
-              {"\xE2\x98\x8E!", {Ord('!')}},     // nothing fits: nothing typed
-              {"\xE2\x98\xBA", {}}},             // ☺: CP437's code 1 types no key
+              {"\xC3\xA9", {Ord(130)}},       // CP437's own é, not its fallback
+              {"\xE2\x98\x8E!", {Ord('!')}},  // nothing fits: nothing typed
+              {"\xE2\x98\xBA", {}}},          // ☺: CP437's code 1 types no key
              parser);
 }
 

@@ -501,7 +501,8 @@ TEST_F(TerminalConsoleTest, PcColoursOnTheTerminalPalette) {
 // Makes the locale `name` available for setlocale: installed already, or
 // generated from its source into a folder of its own (LOCPATH); false
 // when the machine has neither.
-bool LocaleAvailable(const std::string& name, const std::string& source, const std::string& charset) {
+bool LocaleAvailable(const std::string& name, const std::string& source,
+                     const std::string& charset) {
   static const std::string folder = [] {
     char path[] = "/tmp/rdk14-locales-XXXXXX";
     return std::string(mkdtemp(path) ? path : "");
@@ -577,19 +578,21 @@ TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
 
 TEST(TerminalType, TodaysEmulatorsWithoutAnEntryStandInAsXterm) {
   const std::pair<const char*, bool> cases[] = {
-      {"xterm-kitty", true},  {"alacritty", true},    {"alacritty-direct", true},
-      {"foot", true},         {"foot-extra", true},   {"wezterm", true},
-      {"contour", true},      {"st-256color", true},  {"ghostty", true},
-      {"footprint", false},   {"newer-term", false},  {"xterm-256color", false},  // its own entry
+      {"xterm-kitty", true}, {"alacritty", true},   {"alacritty-direct", true},
+      {"foot", true},        {"foot-extra", true},  {"wezterm", true},
+      {"contour", true},     {"st-256color", true}, {"ghostty", true},
+      {"footprint", false},  {"newer-term", false}, {"xterm-256color", false},  // its own entry
   };
   for (auto [term, standsIn] : cases) {
     const ScopedSetting setting("TERM", term);
     // Only where this system lacks the entry.
-    const bool known = std::system(("infocmp " + std::string(term) + " >/dev/null 2>&1").c_str()) == 0;
+    const bool known =
+        std::system(("infocmp " + std::string(term) + " >/dev/null 2>&1").c_str()) == 0;
     EXPECT_EQ(StandInTerminalType(-1), standsIn && !known ? "xterm-256color" : "") << term;
   }
   EXPECT_EQ(WrappedLines("aaa bbb ccc", 7), "aaa bbb\nccc");
-  EXPECT_EQ(WrappedLines("a " + std::string(9, 'x') + " b", 7), "a\n" + std::string(9, 'x') + "\nb");
+  EXPECT_EQ(WrappedLines("a " + std::string(9, 'x') + " b", 7),
+            "a\n" + std::string(9, 'x') + "\nb");
 }
 
 TEST_F(TerminalConsoleTest, LineDrawingIsEnabledBeforeTheFirstShiftOut) {
@@ -627,8 +630,7 @@ TEST_F(TerminalConsoleTest, WhereAmbiguousCharactersAreWideNoneIsSent) {
     int column;  // the cursor's after the probe character; 0: no answer
     bool wide;
   };
-  const WidthCase cases[] = {
-      {"wide", 3, true}, {"narrow", 2, false}, {"no answer", 0, false}};
+  const WidthCase cases[] = {{"wide", 3, true}, {"narrow", 2, false}, {"no answer", 0, false}};
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(c.what);
     answerColumn_ = c.column;
@@ -640,7 +642,8 @@ TEST_F(TerminalConsoleTest, WhereAmbiguousCharactersAreWideNoneIsSent) {
     const std::string probe = Output();
     image.ShowOn(console);
     const std::string out = Output();
-    const bool anyUtf8 = std::any_of(out.begin(), out.end(), [](char b) { return (b & 0x80) != 0; });
+    const bool anyUtf8 =
+        std::any_of(out.begin(), out.end(), [](char b) { return (b & 0x80) != 0; });
     EXPECT_EQ(anyUtf8, !c.wide) << out;
     if (c.wide) {
       // The lines from the line-drawing set, the rest as ASCII.
