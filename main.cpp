@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "codes/cp437.h"
+#include "contacts/text_conversion.h"
 #include "desk/desk.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -154,6 +156,13 @@ int main(int argc, char** argv) {
   RemoveLeftoverTemporaries(SettingsFilePath(line.folder));
 
   TerminalConsole console;
+  // A typed letter CP437 lacks goes into the directory as rdk14-contacts
+  // writes it there: ı as i, ş as s.
+  console.TypeUnknownCharactersAs([](char32_t cp) {
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    return Utf8ToCp437(utf8);
+  });
   std::string error;
   TerminalConsole::RememberTerminalState();
   if (!console.Start(error)) {
@@ -183,6 +192,8 @@ int main(int argc, char** argv) {
     problems = desk.shutdownProblems;
   }
   console.Stop();
+  if (const std::string notice = console.TerminalTypeNotice(); !notice.empty())
+    std::fprintf(stderr, "%s\n", notice.c_str());
   // What the way out could not do, where the user sees it once the
   // terminal is back.
   for (const std::string& problem : problems) std::fprintf(stderr, "rdk14: %s\n", problem.c_str());

@@ -48,10 +48,6 @@ constexpr std::array<std::uint8_t, 256> MakeUsScanCodes() {
 
 constexpr std::array<std::uint8_t, 256> kUsScanCodes = MakeUsScanCodes();
 
-// With Alt the letter keys keep their scan codes; the digit row from 1 to
-// the equals key (scan codes 2-13) moves to 120-131.
-constexpr int kDigitRowFirst = 2, kDigitRowLast = 13, kAltDigitRowOffset = 118;
-
 }  // namespace
 
 KeyCode OrdinaryKey(int code) {
@@ -74,13 +70,4 @@ KeyCode CapitalKey(KeyCode key) {
 
 int UsScanCode(std::uint8_t code) {
   return kUsScanCodes[code];
-}
-
-int AltScanCode(std::uint8_t code) {
-  if (code < ' ' || code > '~') return 0;
-  const int scanCode = kUsScanCodes[code];
-  const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
-  if (letter) return scanCode;
-  if (scanCode >= kDigitRowFirst && scanCode <= kDigitRowLast) return scanCode + kAltDigitRowOffset;
-  return 0;
 }

@@ -21,7 +21,3 @@ KeyCode CapitalKey(KeyCode key);
 
 // The scan code of the US keyboard key that types `code`.
 int UsScanCode(std::uint8_t code);
-// The scan code the PC gives the key that types `code` when Alt is held
-// (letters, and the digit row with minus and equals), else 0: there is no
-// Alt code for the other keys.
-int AltScanCode(std::uint8_t code);

@@ -265,6 +265,22 @@ icu::UnicodeString WithoutPictographs(const icu::UnicodeString& text, int& dropp
   return out;
 }
 
+// Latin letters ICU's Latin-ASCII leaves as they are: the schwa of
+// Azerbaijani and the open o of West African alphabets.
+struct PlainLetter {
+  UChar32 letter;
+  char plain;
+};
+constexpr PlainLetter kPlainLetters[] = {
+    {0x0259, 'e'}, {0x018F, 'E'}, {0x01DD, 'e'}, {0x018E, 'E'}, {0x0254, 'o'}, {0x0186, 'O'},
+};
+
+std::optional<char> PlainLetterOf(UChar32 cp) {
+  for (const PlainLetter& p : kPlainLetters)
+    if (p.letter == cp) return p.plain;
+  return std::nullopt;
+}
+
 class Cp437Writer {
  public:
   Cp437Text Result() { return std::move(result_); }
@@ -321,6 +337,8 @@ class Cp437Writer {
       icu::UnicodeString plain = Transliterated("Latin-ASCII", icu::UnicodeString(cp));
       if (!transliterating && plain != icu::UnicodeString(cp)) {
         AddEach(plain, true);
+      } else if (std::optional<char> letter = PlainLetterOf(cp)) {
+        result_.text += *letter;
       } else if (transliterating && u_charType(cp) == U_MODIFIER_LETTER) {
         result_.text += '\'';  // romanised Arabic and Hebrew mark ayin and alef with ʿ and ʾ
       } else {

@@ -50,7 +50,12 @@ KeyCode Desk::ReadKeyWithin(int waitMs, int alsoDescriptor) {
 }
 
 void Desk::Pause(int n) {
-  if (!DelayUnlessStopped(clock, n, quitRequested)) throw ShutdownRequested{};
+  // A terminal resized during a long pause (the modem set-up's) is painted
+  // again at once, not when the pause is over.
+  const auto repaint = [this] {
+    if (console.TakeResize()) wm.WRefresh();
+  };
+  if (!DelayUnlessStopped(clock, n, quitRequested, repaint)) throw ShutdownRequested{};
 }
 
 int Desk::MsToNextSecond() {

@@ -1,11 +1,12 @@
 // The terminal key parser fed any bytes at any times, in any charset, with
 // any keys of a terminal's own description. Every key it gives is a
 // character or an extended key with a scan code, it never waits longer
-// than its Esc delay to decide, and once that delay has passed nothing is
-// left waiting.
+// than its Esc delay (or the second a late tail may take) to decide, and
+// once that has passed nothing is left waiting.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,12 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       parser.FeedByte(in.ConsumeIntegral<std::uint8_t>(), now);
     }
+    // The Esc delay, or the second a late tail may take.
     const int wait = parser.MsUntilDecided(now);
-    FUZZ_CHECK(wait >= 0 && wait <= escDelay, "a wait beyond the Esc delay");
+    FUZZ_CHECK(wait >= 0 && wait <= std::max(escDelay, KeyParser::kLateTailMs),
+               "a wait beyond the Esc delay and a late tail's second");
     if (op & 0x40) TakeKeys(parser);
   }
   parser.Tick(now + escDelay);
-  FUZZ_CHECK(!parser.Pending(), "still waiting after the Esc delay");
+  parser.Tick(now + escDelay + KeyParser::kLateTailMs);
+  FUZZ_CHECK(!parser.Pending(), "still waiting after the Esc delay and a late tail's second");
   TakeKeys(parser);
   return 0;
 }

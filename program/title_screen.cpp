@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "codes/key_codes.h"
+#include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
 
@@ -41,20 +43,27 @@ std::string Repeat3(const std::string& box) {
   return box + " " + box + " " + box;
 }
 
-// A key pressed during the title finishes it: true from then on. The key
-// itself waits in the keyboard queue for the main screen.
-bool TitleCutShort(Desk& desk) {
-  if (!desk.keyboard.Queue().empty()) return true;
+// Esc and Enter are how a user skips an opening: they only finish the
+// title (Esc on the main screen would end the run before it was seen).
+bool OnlyFinishesTheTitle(const KeyCode& key) {
+  return key == OrdinaryKey(key::kEsc) || key == OrdinaryKey(key::kEnter);
+}
+
+// A key pressed during the title finishes it: true from then on. Any other
+// key waits in the keyboard queue for the main screen.
+bool TitleCutShort(Desk& desk, bool& finished) {
+  if (finished || !desk.keyboard.Queue().empty()) return true;
   const KeyCode key = desk.console.ReadKey();
   if (key.empty()) return false;
-  desk.keyboard.StuffKeys(key);
+  if (!OnlyFinishesTheTitle(key)) desk.keyboard.StuffKeys(key);
+  finished = true;
   return true;
 }
 
 // SlideIn, where a key makes the window jump to its place.
-void TitleSlideIn(Desk& desk, WindowHandle window, int row, int column) {
+void TitleSlideIn(Desk& desk, bool& finished, WindowHandle window, int row, int column) {
   for (int r = 27; r >= row; --r) {
-    const bool cutShort = TitleCutShort(desk);
+    const bool cutShort = TitleCutShort(desk, finished);
     if (cutShort) r = row;
     desk.wm.WMove(window, r, column);
     desk.wm.WRefresh();
@@ -62,7 +71,7 @@ void TitleSlideIn(Desk& desk, WindowHandle window, int row, int column) {
   }
 }
 
-void DrawBanner(Desk& desk) {
+void DrawBanner(Desk& desk, bool& finished) {
   WindowManager& wm = desk.wm;
   wm.WHide(kPopup, 0);
   wm.WColor(kPopup, 15, 1);
@@ -76,10 +85,10 @@ void DrawBanner(Desk& desk) {
   wm.WPrint(kPopup, "Version 1.4");
   wm.WFrame(kPopup, 2, 15, 1);
   wm.WShadow(kPopup, "\xFF", 8, 0);
-  TitleSlideIn(desk, kPopup, 2, 17);
+  TitleSlideIn(desk, finished, kPopup, 2, 17);
 }
 
-void DrawKeypad(Desk& desk) {
+void DrawKeypad(Desk& desk, bool& finished) {
   WindowManager& wm = desk.wm;
   PlaceWindow(desk, kSecondPopup, 7, 27, 2);
   wm.WHide(kSecondPopup, 0);
@@ -99,10 +108,10 @@ void DrawKeypad(Desk& desk) {
     wm.WLocate(kSecondPopup, legend.row, legend.column);
     wm.WPrint(kSecondPopup, legend.text);
   }
-  TitleSlideIn(desk, kSecondPopup, 8, 3);
+  TitleSlideIn(desk, finished, kSecondPopup, 8, 3);
 }
 
-void DrawSwitchReminder(Desk& desk) {
+void DrawSwitchReminder(Desk& desk, bool& finished) {
   WindowManager& wm = desk.wm;
   PlaceWindow(desk, kThirdPopup, 11, 27, 32);
   wm.WHide(kThirdPopup, 0);
@@ -111,7 +120,7 @@ void DrawSwitchReminder(Desk& desk) {
   wm.WLocate(kThirdPopup, 1, 1);
   wm.WPrintLine(kThirdPopup, "Load Toggles: /M(Mono) /C(Color) /N(No Modem)");
   wm.WPrint(kThirdPopup, "/S(Snow) /Ix(x=IRQ) /300 /1200 /2400 /9600 BPS");
-  TitleSlideIn(desk, kThirdPopup, 15, 32);
+  TitleSlideIn(desk, finished, kThirdPopup, 15, 32);
 }
 }  // namespace
 
@@ -126,9 +135,10 @@ void PlayTitleScreen(Desk& desk) {
   wm.WColor(kMainWindow, 11, 0);
   wm.WLocate(kMainWindow, 1, 1);
   wm.WPrint(kMainWindow, std::string(2000, '\xB1'));
-  DrawBanner(desk);
-  DrawKeypad(desk);
-  DrawSwitchReminder(desk);
+  bool finished = false;  // a key was pressed: every window jumps to its place
+  DrawBanner(desk, finished);
+  DrawKeypad(desk, finished);
+  DrawSwitchReminder(desk, finished);
 
   for (WindowHandle h : {kThirdPopup, kSecondPopup, kPopup}) {
     wm.WClear(h);

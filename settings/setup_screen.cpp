@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
@@ -106,10 +107,21 @@ void DrawSetupWindow(Desk& desk) {
   desk.wm.WRefresh();
 }
 
+// A path cut to `room` characters in its middle: its start says what kind
+// of name it is (/dev/serial/by-id/), its end which device, where names of
+// the same maker differ.
+std::string ShortenedInTheMiddle(const std::string& path, std::size_t room) {
+  constexpr std::string_view kCut = "...";
+  if (path.size() <= room) return path;
+  if (room <= kCut.size()) return path.substr(path.size() - room);
+  const std::size_t head = (room - kCut.size()) / 3, tail = room - kCut.size() - head;
+  return path.substr(0, head) + std::string(kCut) + path.substr(path.size() - tail);
+}
+
 // Row 9, free between the colours and the port: the device the chosen port
 // stands for and the setting that names it, so that a user whose modem is
 // elsewhere (a USB one on /dev/ttyACM0) sees what to set. A path too long
-// for the row keeps its end, where devices differ.
+// for the row is shortened in its middle; the setting's name always shows.
 //
 // After a failure that the system explained, the row says why instead,
 // within its width (the modem notice had the whole of it): "Device
@@ -130,19 +142,20 @@ bool ShowDeviceFailure(Desk& desk, int port, const SerialPort::Device& device, i
 }
 
 void ShowDevice(Desk& desk, int port) {
-  constexpr int kWidth = 49;
+  constexpr std::size_t kWidth = 49;
   const std::string label = "Device ";
   PrintAt(desk, kPopup, 9, 2, 11, 0, std::string(kWidth, ' '));
   const SerialPort::Device device = desk.serial.SerialDevice(port);
-  if (device.path.empty() || ShowDeviceFailure(desk, port, device, kWidth)) return;
-  std::string path = device.path;
-  const int room = kWidth - static_cast<int>(label.size());
-  if (static_cast<int>(path.size()) > room) path = "..." + path.substr(path.size() - (room - 3));
+  if (device.path.empty() || ShowDeviceFailure(desk, port, device, static_cast<int>(kWidth)))
+    return;
+  const std::string setting = " (" + device.setting + ")";
+  const std::size_t room = kWidth - label.size() - std::min(setting.size(), kWidth / 2);
+  const std::string path = ShortenedInTheMiddle(device.path, room);
   PrintAt(desk, kPopup, 9, 2, 11, 0, label);
   PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), 15, 0, path);
-  const std::string setting = " (" + device.setting + ")";
-  if (static_cast<int>(path.size() + setting.size()) <= room)
-    PrintAt(desk, kPopup, 9, 2 + static_cast<int>(label.size() + path.size()), 11, 0, setting);
+  const int settingColumn = 2 + static_cast<int>(label.size() + path.size());
+  PrintAt(desk, kPopup, 9, settingColumn, 11, 0,
+          PadCut(setting, kWidth - label.size() - path.size()));
 }
 
 void ShowValues(Desk& desk) {

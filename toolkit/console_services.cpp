@@ -69,10 +69,12 @@ void Delay(Clock& clock, int n) {
   if (n >= 1) clock.SleepMs(n + 1);
 }
 
-bool DelayUnlessStopped(Clock& clock, int n, const volatile std::sig_atomic_t& stop) {
+bool DelayUnlessStopped(Clock& clock, int n, const volatile std::sig_atomic_t& stop,
+                        const std::function<void()>& between) {
   const std::int64_t end = clock.MonotonicMs() + (n >= 1 ? n + 1 : 0);
   for (;;) {
     if (stop) return false;
+    if (between) between();
     const std::int64_t left = end - clock.MonotonicMs();
     if (left <= 0) return true;
     clock.SleepMs(static_cast<int>(std::min<std::int64_t>(left, kDelaySliceMs)));

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,8 @@ void Delay(Clock& clock, int n);
 
 // Delay in slices of at most kDelaySliceMs, looking at `stop` before each,
 // so that a signal's request cuts even a long pause short: false when
-// `stop` was set (at once, or after the slice it was set in).
+// `stop` was set (at once, or after the slice it was set in). `between`,
+// when given, runs before each slice too (a resized terminal is repainted).
 inline constexpr int kDelaySliceMs = 50;
-bool DelayUnlessStopped(Clock& clock, int n, const volatile std::sig_atomic_t& stop);
+bool DelayUnlessStopped(Clock& clock, int n, const volatile std::sig_atomic_t& stop,
+                        const std::function<void()>& between = {});

@@ -169,25 +169,34 @@ KeyCode Decode(std::string_view seq) {
 bool IsFinalByte(int byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
-bool IsPrintable(int byte) {
-  return byte >= ' ' && byte <= '~';
-}
 // After an Esc these open a sequence: CSI, SS3, OSC and DCS.
 bool IsIntroducer(int byte) {
   return byte == '[' || byte == 'O' || byte == ']' || byte == 'P';
 }
+// Those of the keys' sequences, CSI and SS3.
+bool IsKeyIntroducer(int byte) {
+  return byte == '[' || byte == 'O';
+}
+// The parameters a key's sequence carries between the introducer and the
+// final byte: digits and semicolons (and the private marks < = > ?).
+bool IsParameterByte(int byte) {
+  return byte >= 0x30 && byte <= 0x3F;
+}
+// An X10 mouse report: ESC [ M and three bytes from 32 on (button, column, row).
+constexpr const char* kMouseReport = "\x1b[M";
+constexpr int kMouseReportBytes = 3;
 }  // namespace
 
 KeyParser::KeyParser(int escDelayMs, InputCharset charset, std::vector<TerminalKey> terminalKeys)
     : escDelayMs_(escDelayMs), charset_(charset), terminalKeys_(std::move(terminalKeys)) {}
 
-int KeyParser::EscDelayFromSetting(const char* value) {
-  if (value == nullptr || *value == '\0') return kDefaultEscDelayMs;
+int KeyParser::EscDelayFromSetting(const char* value, bool remote) {
+  const int byDefault = remote ? kRemoteEscDelayMs : kDefaultEscDelayMs;
+  if (value == nullptr || *value == '\0') return byDefault;
   int ms = 0;
   const char* end = value + std::strlen(value);
   auto [stop, ec] = std::from_chars(value, end, ms);
-  if (ec != std::errc() || stop != end || ms < 0 || ms > kLongestEscDelayMs)
-    return kDefaultEscDelayMs;
+  if (ec != std::errc() || stop != end || ms < 0 || ms > kLongestEscDelayMs) return byDefault;
   return ms;
 }
 
@@ -200,22 +209,64 @@ KeyCode KeyParser::TakeKey() {
 
 int KeyParser::MsUntilDecided(std::int64_t nowMs) const {
   if (!Pending()) return 0;
-  const std::int64_t left = lastEscapeByteMs_ + escDelayMs_ - nowMs;
-  return left > 0 ? static_cast<int>(left) : 0;
+  const std::int64_t decided =
+      state_ != State::kNone ? lastEscapeByteMs_ + escDelayMs_ : lateUntilMs_;
+  return decided > nowMs ? static_cast<int>(decided - nowMs) : 0;
 }
 
 void KeyParser::Tick(std::int64_t nowMs) {
-  if (Pending() && MsUntilDecided(nowMs) == 0) CutShort();
+  if (state_ != State::kNone && MsUntilDecided(nowMs) == 0)
+    CutShort(lastEscapeByteMs_ + escDelayMs_);
+  if (late_ != Late::kNone && nowMs >= lateUntilMs_) ReleaseLateTail();
 }
 
 void KeyParser::FeedByte(int byte, std::int64_t nowMs) {
   Tick(nowMs);
   nowMs_ = nowMs;
-  if (Pending()) {
+  if (state_ != State::kNone) {
     lastEscapeByteMs_ = nowMs;
     return FeedEscape(byte & 0xFF);
   }
+  if (late_ != Late::kNone && FeedLate(byte & 0xFF)) return;
   FeedFresh(byte & 0xFF);
+}
+
+void KeyParser::ExpectLateTail(Late late, std::int64_t fromMs, std::string held) {
+  late_ = late;
+  lateHeld_ = std::move(held);
+  lateUntilMs_ = fromMs + kLateTailMs;
+}
+
+bool KeyParser::FeedLate(int byte) {
+  if (late_ == Late::kIntroducer) {
+    // Anything else after the Esc was typed as it is.
+    if (!IsKeyIntroducer(byte)) {
+      late_ = Late::kNone;
+      return false;
+    }
+    // Held, not swallowed yet: the Esc and an O typed a moment apart are both keys.
+    late_ = Late::kControl;
+    lateHeld_.assign(1, static_cast<char>(byte));
+    return true;
+  }
+  if (IsParameterByte(byte)) {
+    lateHeld_ += static_cast<char>(byte);
+    return true;
+  }
+  if (IsFinalByte(byte)) {
+    late_ = Late::kNone;
+    lateHeld_.clear();
+    return true;  // the tail is complete, and swallowed
+  }
+  // A control key or a character: what was held was typed, not a tail.
+  ReleaseLateTail();
+  return false;
+}
+
+void KeyParser::ReleaseLateTail() {
+  late_ = Late::kNone;
+  const std::string held = std::exchange(lateHeld_, {});
+  for (char c : held) FeedPlain(static_cast<unsigned char>(c));
 }
 
 void KeyParser::FeedFresh(int byte) {
@@ -229,21 +280,24 @@ void KeyParser::FeedFresh(int byte) {
 void KeyParser::StartEscape() {
   state_ = State::kEsc;
   escape_.assign(1, static_cast<char>(kEsc));
-  altEsc_ = overlong_ = false;
+  overlong_ = false;
+  late_ = Late::kNone;
   lastEscapeByteMs_ = nowMs_;
 }
 
 void KeyParser::PushCharacter(std::uint8_t code) {
-  const bool withAlt = std::exchange(altCharacter_, false);
-  // The PC glyphs of codes 1-31 and 127 would read as control keys, and Alt
-  // has no PC key code for a character beyond the US keyboard's.
-  if (code >= 128 && !withAlt) Push(OrdinaryKey(code));
+  // The PC glyphs of codes 1-31 and 127 would read as control keys.
+  if (code >= ' ' && code != 127) Push(OrdinaryKey(code));
 }
 
-void KeyParser::PushAlt(int byte) {
-  // A key the PC gives no Alt code is no key, like any unlisted extended key.
-  if (const int scanCode = AltScanCode(static_cast<std::uint8_t>(byte)); scanCode != 0)
-    Push(ExtendedKey(scanCode));
+void KeyParser::PushCharacter(char32_t cp) {
+  if (const std::uint8_t code = UnicodeToCp437(cp); code != 0 || !charset_.fallback)
+    return PushCharacter(code);
+  // A letter CP437 lacks types the letters it is written with; one nothing
+  // fits types nothing.
+  const std::string plain = charset_.fallback(cp);
+  if (plain.find('?') != std::string::npos) return;
+  for (char c : plain) PushCharacter(static_cast<std::uint8_t>(c));
 }
 
 void KeyParser::FeedPlain(int byte) {
@@ -269,22 +323,19 @@ void KeyParser::FeedUtf8(int byte) {
       utf8Code_ = byte & 0x0F, utf8Needed_ = 2, utf8Min_ = 0x800;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
       utf8Code_ = byte & 0x07, utf8Needed_ = 3, utf8Min_ = 0x10000;
-    } else {
-      altCharacter_ = false;  // this cannot start a character
-    }
+    }  // else this cannot start a character
     return;
   }
   if ((byte & 0xC0) != 0x80) {
     // A character cut short: drop it and take this byte afresh.
     utf8Needed_ = 0;
-    altCharacter_ = false;
     return FeedFresh(byte);
   }
   utf8Code_ = (utf8Code_ << 6) | static_cast<char32_t>(byte & 0x3F);
   if (--utf8Needed_ > 0) return;
   const bool valid = utf8Code_ >= utf8Min_ && utf8Code_ <= 0x10FFFF &&
                      !(utf8Code_ >= 0xD800 && utf8Code_ <= 0xDFFF);
-  PushCharacter(valid ? UnicodeToCp437(utf8Code_) : 0);
+  if (valid) PushCharacter(utf8Code_);
 }
 
 void KeyParser::FeedEscape(int byte) {
@@ -298,6 +349,8 @@ void KeyParser::FeedEscape(int byte) {
     case State::kString:
     case State::kStringEsc:
       return FeedString(byte);
+    case State::kMouse:
+      return FeedMouse(byte);
     case State::kNone:
       return FeedFresh(byte);
   }
@@ -305,11 +358,10 @@ void KeyParser::FeedEscape(int byte) {
 
 void KeyParser::FeedEsc(int byte) {
   if (byte == kEsc) {
-    // Esc Esc may be rxvt's Alt with a key (ESC ESC [ A): wait for what
-    // follows. A third Esc makes the first one a key of its own.
-    if (altEsc_) Push(OrdinaryKey(key::kEsc));
-    altEsc_ = true;
-    return;
+    // Esc, then another key that starts with Esc (ESC ESC O B: Esc, then
+    // Down): the first is a key of its own.
+    Push(OrdinaryKey(key::kEsc));
+    return StartEscape();
   }
   const std::string candidate = escape_ + static_cast<char>(byte);
   if (const TerminalKey* k = TerminalKeyOf(candidate); k && !StartsTerminalKey(candidate))
@@ -319,21 +371,9 @@ void KeyParser::FeedEsc(int byte) {
     state_ = State::kIntroducer;
     return;
   }
-  if (std::exchange(altEsc_, false)) {
-    // The first Esc was a key; the second goes with this byte.
-    Push(OrdinaryKey(key::kEsc));
-    return FeedEsc(byte);
-  }
+  // Esc followed at once by a key that is no sequence: both are keys.
   state_ = State::kNone;
   escape_.clear();
-  // Esc followed at once by a character is how a terminal sends Alt (or
-  // Meta) with that key.
-  if (IsPrintable(byte)) return PushAlt(byte);
-  if (byte >= 128) {
-    altCharacter_ = true;
-    return FeedFresh(byte);
-  }
-  // Esc followed at once by a control key: both are keys.
   Push(OrdinaryKey(key::kEsc));
   FeedFresh(byte);
 }
@@ -375,7 +415,23 @@ void KeyParser::FeedControl(int byte) {
   }
   if (escape_ == "\x1b[[") return;  // the Linux console's F1-F5: a letter follows
   if (!IsFinalByte(byte)) return;   // parameter and intermediate bytes
+  if (escape_ == kMouseReport) {
+    // Left on by another program, the mouse reports clicks: its three bytes
+    // would type " *%".
+    state_ = State::kMouse;
+    mouseBytesLeft_ = kMouseReportBytes;
+    return;
+  }
   Finish(overlong_ ? KeyCode{} : Decode(escape_));
+}
+
+void KeyParser::FeedMouse(int byte) {
+  if (byte < ' ') {
+    // No report carries a control byte: this one was typed.
+    Finish({});
+    return FeedFresh(byte);
+  }
+  if (--mouseBytesLeft_ == 0) Finish({});
 }
 
 void KeyParser::FeedString(int byte) {
@@ -399,31 +455,41 @@ void KeyParser::FeedString(int byte) {
 }
 
 void KeyParser::Finish(const KeyCode& key) {
-  // With an Esc before it (Alt held), a key has no PC code the desk tests.
-  if (!altEsc_ && !key.empty()) Push(key);
+  if (!key.empty()) Push(key);
   state_ = State::kNone;
   escape_.clear();
-  altEsc_ = overlong_ = false;
+  overlong_ = false;
 }
 
-void KeyParser::CutShort() {
-  const bool altEsc = altEsc_;
+void KeyParser::CutShort(std::optional<std::int64_t> timedOutAtMs) {
   const State state = std::exchange(state_, State::kNone);
+  const std::string escape = std::exchange(escape_, {});
+  const bool overlong = std::exchange(overlong_, false);
   if (state == State::kEsc) {
-    if (altEsc) Push(OrdinaryKey(key::kEsc));
     Push(OrdinaryKey(key::kEsc));
-  } else if (state == State::kIntroducer || (state == State::kControl && escape_.size() == 2)) {
-    // Only the byte after the Esc came: it was Alt with that key.
-    if (altEsc) Push(OrdinaryKey(key::kEsc));
-    PushAlt(static_cast<unsigned char>(escape_[1]));
-  } else if (state == State::kControl && !overlong_) {
-    // A terminal's key may end where no final byte says so (rxvt's Shift
-    // keys, ESC [ 2 $); anything else cut short is swallowed, not typed.
-    if (const TerminalKey* k = TerminalKeyOf(escape_); k && !altEsc && !k->key.empty())
-      Push(k->key);
+    // Perhaps a key whose bytes a network holds back.
+    if (timedOutAtMs) ExpectLateTail(Late::kIntroducer, *timedOutAtMs);
+    return;
   }
-  escape_.clear();
-  altEsc_ = overlong_ = false;
+  if (state == State::kIntroducer || (state == State::kControl && escape.size() == 2)) {
+    // Only the byte after the Esc came: Esc and that key typed together,
+    // or a key's start whose end is late.
+    Push(OrdinaryKey(key::kEsc));
+    const auto introducer = static_cast<unsigned char>(escape[1]);
+    if (timedOutAtMs && IsKeyIntroducer(introducer))
+      return ExpectLateTail(Late::kControl, *timedOutAtMs, escape.substr(1));
+    return FeedPlain(introducer);
+  }
+  if (state == State::kControl && !overlong) {
+    // A terminal's key may end where no final byte says so (rxvt's Shift
+    // keys, ESC [ 2 $); anything else cut short is swallowed, not typed,
+    // and so is the rest of it if it comes late.
+    if (const TerminalKey* k = TerminalKeyOf(escape)) {
+      if (!k->key.empty()) Push(k->key);
+      return;
+    }
+    if (timedOutAtMs) ExpectLateTail(Late::kControl, *timedOutAtMs);
+  }
 }
 
 const TerminalKey* KeyParser::TerminalKeyOf(const std::string& sequence) const {

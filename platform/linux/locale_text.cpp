@@ -97,17 +97,25 @@ std::array<std::string, 128> HighCodesInLocale(Encoder& encoder) {
 
 }  // namespace
 
-InputCharset LocaleInputCharset() {
+InputCharset LocaleInputCharset(const CharacterFallback& fallback) {
   InputCharset charset;
   charset.utf8 = terminal_locale::Utf8();
+  charset.fallback = fallback;
   if (charset.utf8) return charset;
   for (int byte = 128; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);
     std::mbstate_t state{};
     wchar_t wide = 0;
     // The C library's wide characters are Unicode code points.
-    if (std::mbrtowc(&wide, &c, 1, &state) == 1)
-      charset.codes[byte - 128] = UnicodeToCp437(static_cast<char32_t>(wide));
+    if (std::mbrtowc(&wide, &c, 1, &state) != 1) continue;
+    const auto cp = static_cast<char32_t>(wide);
+    std::uint8_t code = UnicodeToCp437(cp);
+    if (code == 0 && fallback) {
+      // ISO 8859-9's ı, ş and ğ: their plain letters.
+      const std::string plain = fallback(cp);
+      if (plain.size() == 1 && plain[0] != '?') code = static_cast<std::uint8_t>(plain[0]);
+    }
+    charset.codes[byte - 128] = code;
   }
   return charset;
 }

@@ -17,8 +17,10 @@ std::string Cp437ToLocale(std::string_view cp437);
 std::string Utf8ToLocale(std::string_view utf8);
 
 // How typed bytes read in the locale's charset: UTF-8, or each byte of an
-// 8-bit charset as the CP437 character it is (none in plain ASCII).
-InputCharset LocaleInputCharset();
+// 8-bit charset as the CP437 character it is (none in plain ASCII). A
+// character CP437 lacks is typed as `fallback` writes it, if that is one
+// character.
+InputCharset LocaleInputCharset(const CharacterFallback& fallback = {});
 
 // The same for a charset by its iconv name (as nl_langinfo(CODESET) gives it).
 std::string Cp437ToCharset(std::string_view cp437, const std::string& codeset);

@@ -44,7 +44,7 @@ TerminalCapabilities TerminalCapabilities::FromDescription() {
   c.setaf = String("setaf"), c.setab = String("setab");
   c.setf = String("setf"), c.setb = String("setb");
   c.colours = std::max(0, terminfo::Number("colors"));
-  c.smacs = String("smacs"), c.rmacs = String("rmacs");
+  c.smacs = String("smacs"), c.rmacs = String("rmacs"), c.enacs = String("enacs");
   const std::string pairs = String("acsc");
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     const auto line = static_cast<unsigned char>(pairs[i]);

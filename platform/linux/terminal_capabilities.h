@@ -29,14 +29,19 @@ struct TerminalCapabilities {
   std::string setaf, setab, setf, setb;
   int colours = 0;
   // The line-drawing set: for each VT100 line character, what the terminal
-  // shows it with while smacs is on (0: the terminal has none).
-  std::string smacs, rmacs;
+  // shows it with while smacs is on (0: the terminal has none). `enacs`
+  // makes the set reachable: where smacs shifts to G1 (SO), G1 is ASCII
+  // until the terminal is told otherwise.
+  std::string smacs, rmacs, enacs;
   std::array<char, 128> lineDrawing{};
   // The cursor: hidden, normal, very visible, and its shape (CSI n SP q).
   std::string civis, cnorm, cvvis, shape, shapeReset;
   // Entering and leaving the desk's screen.
   std::string smcup, rmcup, smkx, rmkx, smm;
   std::string bel;
+  // Not in the description: the terminal answered that it shows the
+  // characters of ambiguous width two columns wide.
+  bool ambiguousWide = false;
 
   // From the loaded terminal description; the cursor-shape sequence also
   // for the terminal families known to take it without declaring it.

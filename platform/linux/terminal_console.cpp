@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/linux/ambiguous_width.h"
 #include "platform/linux/terminal_capabilities.h"
 #include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminal_resize.h"
@@ -56,6 +57,10 @@ TerminalConsole::~TerminalConsole() {
   Stop();
 }
 
+std::string TerminalConsole::TerminalTypeNotice() const {
+  return standIn_.empty() ? std::string() : StandInNotice(standIn_);
+}
+
 std::string TerminalConsole::SizeError(int rows, int columns) {
   if (rows >= kRows && columns >= kColumns) return {};
   return "rdk14: the terminal must be at least 80 columns by 25 rows (it is " +
@@ -86,7 +91,9 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
     rows = PositiveSetting("LINES"), columns = PositiveSetting("COLUMNS");
   if (rows != 0 && columns != 0) error = SizeError(rows, columns);
   // Otherwise the size is asked again of terminfo once ncurses runs.
-  if (error.empty()) error = TerminalTypeError(fileno(out_));
+  if (!error.empty()) return false;
+  standIn_ = StandInTerminalType(fileno(out_));
+  error = TerminalTypeError(fileno(out_), standIn_);
   return error.empty();
 }
 
@@ -99,10 +106,17 @@ bool TerminalConsole::Start(std::string& error) {
   sigaction(SIGTSTP, nullptr, &stopsBefore_);
   sigaction(SIGWINCH, nullptr, &windowChangesBefore_);
   if (!TakeTerminal(error)) return false;
+  TerminalCapabilities caps = TerminalCapabilities::FromDescription();
+  // Keys typed while the terminal was asked are the desk's first.
+  std::string early;
+  if (utf8)
+    caps.ambiguousWide = ambiguous_width::AskTerminal(fileno(in_), fileno(out_),
+                                                      terminfo::String("u7"), caps.el, early);
   input_.Begin();
+  input_.Feed(early);
   const bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
   // ncurses knows the size also where the terminal tells none (its settings or description).
-  screen_.Begin(TerminalCapabilities::FromDescription(), utf8, colour, LINES, COLS);
+  screen_.Begin(std::move(caps), utf8, colour, LINES, COLS);
   started_ = true;
   suspended_ = resized_ = false;
   terminal_resize::WatchWindowChanges();
@@ -127,7 +141,8 @@ bool TerminalConsole::TakeTerminal(std::string& error) {
 
 bool TerminalConsole::OpenSession(std::string& error) {
   sessionOut_ = fdopen(dup(fileno(out_)), "w");
-  if (sessionOut_ != nullptr) session_ = newterm(nullptr, sessionOut_, in_);
+  if (sessionOut_ != nullptr)
+    session_ = newterm(standIn_.empty() ? nullptr : standIn_.c_str(), sessionOut_, in_);
   if (session_ == nullptr) {
     if (sessionOut_ != nullptr) std::fclose(sessionOut_);
     sessionOut_ = nullptr;

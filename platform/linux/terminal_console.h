@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/linux/locale_text.h"
@@ -36,6 +37,14 @@ class TerminalConsole : public Console {
   bool Start(std::string& error);
   // Gives the terminal back as it was. Safe to call again, and at exit.
   void Stop();
+  // What to tell the user once the terminal is given back: that it ran as
+  // another type than TERM names, and why; empty when it did not.
+  std::string TerminalTypeNotice() const;
+  // How a typed character CP437 lacks is typed (before Start): by default
+  // it types nothing.
+  void TypeUnknownCharactersAs(CharacterFallback fallback) {
+    input_.TypeUnknownCharactersAs(std::move(fallback));
+  }
 
   // The picture and the cursor go out together, as one write of what
   // changed, when the desk next waits for a key or has drawn nothing for a
@@ -96,6 +105,7 @@ class TerminalConsole : public Console {
   // ncurses reads the keys; what it would write goes nowhere, so that the
   // screen writer is the only one to write to the terminal.
   screen* session_ = nullptr;
+  std::string standIn_;  // the type the terminal is driven as, when not TERM's
   std::FILE* sessionOut_ = nullptr;
   TerminalScreen screen_;
   TerminalInput input_;

@@ -15,6 +15,15 @@
 #include "platform/linux/terminal_keys.h"
 
 namespace {
+// ssh sets these in the session it starts: the keys cross a network.
+bool OverSsh() {
+  for (const char* setting : {"SSH_CONNECTION", "SSH_TTY"}) {
+    const char* value = std::getenv(setting);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 std::int64_t NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -28,9 +37,13 @@ void TerminalInput::Begin() {
   // and the terminal's keys are known from its description all the same.
   pad_ = newpad(1, 1);
   meta(pad_, TRUE);
-  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY")), LocaleInputCharset(),
-                      CurrentTerminalKeys());
+  parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY"), OverSsh()),
+                      LocaleInputCharset(fallback_), CurrentTerminalKeys());
   ended_ = false;
+}
+
+void TerminalInput::Feed(std::string_view bytes) {
+  for (char c : bytes) parser_.FeedByte(static_cast<unsigned char>(c), NowMs());
 }
 
 KeyCode TerminalInput::ReadKey(bool discard) {

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/linux/key_parser.h"
@@ -20,6 +22,11 @@ class TerminalInput {
   // Once ncurses runs on the terminal, in the locale the desk uses; End
   // before it stops.
   void Begin();
+  // Bytes the terminal sent before Begin, read by someone else, as if they
+  // came now.
+  void Feed(std::string_view bytes);
+  // How a typed character CP437 lacks is typed (from the next Begin on).
+  void TypeUnknownCharactersAs(CharacterFallback fallback) { fallback_ = std::move(fallback); }
   void End();
 
   // Takes in what the terminal has sent; `discard` drops the finished keys
@@ -42,5 +49,6 @@ class TerminalInput {
   // so ncurses writes nothing of its own.
   _win_st* pad_ = nullptr;
   KeyParser parser_;
+  CharacterFallback fallback_;
   bool ended_ = false;
 };

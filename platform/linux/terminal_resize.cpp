@@ -157,6 +157,8 @@ std::string TerminalConsole::TooSmallFor(int rows, int cols) {
 }
 
 bool TerminalConsole::TakeResize() {
+  // Asked between the slices of a pause as well, where no key is read.
+  if (started_ && !suspended_) AnswerResize();
   const bool resized = resized_;
   resized_ = false;
   return resized;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "codes/cp437.h"
+#include "platform/linux/ambiguous_width.h"
 #include "platform/linux/terminal_locale.h"
 #include "platform/linux/terminfo.h"
 
@@ -105,24 +106,26 @@ void ScreenWriter::SetUpGlyphs(bool utf8) {
     const auto u = static_cast<std::uint8_t>(code);
     glyph_[code] = std::string(1, Cp437AsciiFallback(u));
     const char32_t wide = kCp437ToUnicode[code];
-    // A glyph the locale takes as wide or unprintable would shift the row;
-    // an 8-bit charset shows the glyphs it has (Latin-1 the accented
-    // letters, KOI8-R the lines) as themselves.
-    if (utf8 && wcwidth(static_cast<wchar_t>(wide)) == 1) {
+    // A glyph the locale or the terminal takes as wide or unprintable would
+    // shift the row; an 8-bit charset shows the glyphs it has (Latin-1 the
+    // accented letters, KOI8-R the lines) as themselves.
+    if (utf8 && wcwidth(static_cast<wchar_t>(wide)) == 1 && !ShownWide(wide)) {
       glyph_[code].clear();
       AppendUtf8(glyph_[code], wide);
     } else if (!utf8 && ShownNatively(u)) {
       glyph_[code] = std::string(1, static_cast<char>(std::wctob(static_cast<wint_t>(wide))));
     }
   }
-  if (!utf8 && !caps_.smacs.empty() && !caps_.rmacs.empty()) {
+  // Outside UTF-8, and for the lines a terminal would show wide.
+  if ((!utf8 || caps_.ambiguousWide) && !caps_.smacs.empty() && !caps_.rmacs.empty()) {
     for (const CodeLine& entry : kLineDrawing) {
+      if (utf8 && !ShownWide(kCp437ToUnicode[entry.code])) continue;
       const auto shown =
           static_cast<unsigned char>(caps_.lineDrawing[static_cast<unsigned char>(entry.line)]);
       // The terminal lacks it: the look-alike. A line-drawing set sent as
       // bytes above 127 is a PC font's (TERM=ansi): a terminal of today
       // reads those bytes in its own charset and garbles the line.
-      if (ShownNatively(entry.code) || shown == 0 || shown > 127) continue;
+      if ((!utf8 && ShownNatively(entry.code)) || shown == 0 || shown > 127) continue;
       glyph_[entry.code] = std::string(1, static_cast<char>(shown));
       glyphInLineDrawing_[entry.code] = true;
       lineDrawingUsed_ = true;
@@ -134,6 +137,10 @@ void ScreenWriter::SetUpGlyphs(bool utf8) {
       ++same;
     sameGlyph_[code] = static_cast<std::uint8_t>(same);
   }
+}
+
+bool ScreenWriter::ShownWide(char32_t cp) const {
+  return caps_.ambiguousWide && ambiguous_width::IsAmbiguous(cp);
 }
 
 bool ScreenWriter::ShownNatively(std::uint8_t code) {
@@ -547,6 +554,9 @@ std::string ScreenWriter::Enter() const {
   if (rows_ > 0) out += terminfo::WithParameters(caps_.csr, 0, rows_ - 1);
   out += caps_.rmir;
   if (caps_.am) out += caps_.smam;
+  // Before any line drawing; again on each return, as another program may
+  // have set the charsets its own way meanwhile.
+  if (lineDrawingUsed_) out += caps_.enacs;
   return out + caps_.smkx + caps_.smm;
 }
 

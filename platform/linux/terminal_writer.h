@@ -77,6 +77,8 @@ class ScreenWriter {
   };
 
   void SetUpGlyphs(bool utf8);
+  // Whether the terminal shows the character two columns wide.
+  bool ShownWide(char32_t cp) const;
   // Whether the 8-bit charset of the locale has the code's glyph itself.
   static bool ShownNatively(std::uint8_t code);
   void SetUpLooks(bool colour);

@@ -24,6 +24,7 @@ TEST(TextConversion, Utf8BecomesCp437TransliteratedOrAQuestionMark) {
        "L\xA2"
        "dz Ov\xA0ri l o"},  // ó and á are in CP437
       {"€ “q” – …", "EUR \"q\" - ..."},
+      {"Işık İğde Şəfiqə Əliyev", "Isik Igde Sefiqe Eliyev"},  // ə, which ICU leaves alone
       // An accent written as its own combining character is composed first.
       {"Jose\u0301 Zoe\u0308", "Jos\x82 Zo\x89"},
       // Other scripts become Latin letters, a word at a time: no Greek

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@ using e2e::Terminal;
 
 namespace {
 const std::string kBlankEntryFile = "1\r\n" + std::string(89, ' ') + "\r\n";
+
+void ExpectLinesFitEightyColumns(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
 }  // namespace
 
 TEST(FoundationE2E, TitleThenMainScreenWithOneBlankEntry) {
@@ -172,15 +179,21 @@ TEST(FoundationE2E, TerminalTypesThatCannotWorkAreRefusedUntouched) {
     const char* error;
   };
   const Refusal refusals[] = {
-      {"TERM=dumb", "rdk14: the terminal type \"dumb\" cannot place the cursor or clear the screen"},
+      {"TERM=dumb",
+       "rdk14: the terminal type \"dumb\" cannot place the cursor or clear the screen"},
       {"env -u TERM",
-       "rdk14: TERM is not set, so the terminal's type is unknown; set it to the terminal's type, "
-       "e.g. TERM=xterm-256color"},
-      {"TERM=", "rdk14: TERM is not set, so the terminal's type is unknown; set it to the terminal's "
-                "type, e.g. TERM=xterm-256color"},
+       "rdk14: TERM is not set, so the terminal's type is unknown; set it to the\n"
+       "terminal's type, e.g. TERM=xterm-256color"},
+      {"TERM=",
+       "rdk14: TERM is not set, so the terminal's type is unknown; set it to the\n"
+       "terminal's type, e.g. TERM=xterm-256color"},
       {"TERM=newer-term-9000",
-       "rdk14: the terminal type \"newer-term-9000\" (TERM) is not in this system's terminal "
-       "database; try TERM=xterm-256color"},
+       "rdk14: the terminal type \"newer-term-9000\" (TERM) is not in this system's\n"
+       "terminal database. Add it with\n"
+       "  apt install ncurses-term\n"
+       "or copy it from the machine the terminal runs on:\n"
+       "  infocmp -x | ssh HOST tic -x -\n"
+       "or try TERM=xterm-256color."},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.setTerm);
@@ -195,9 +208,34 @@ TEST(FoundationE2E, TerminalTypesThatCannotWorkAreRefusedUntouched) {
     Terminal t(o);
     ASSERT_TRUE(t.WaitFor("finished")) << t.Screen();
     EXPECT_EQ(e2e::ReadFile(t.Dir() + "/status"), "exit 1\n");
-    EXPECT_EQ(e2e::ReadFile(t.Dir() + "/err"), std::string(r.error) + "\n");
+    std::string err = e2e::ReadFile(t.Dir() + "/err");
+    err = std::regex_replace(err, std::regex("ssh [^ ]+ tic"), "ssh HOST tic");
+    EXPECT_EQ(err, std::string(r.error) + "\n");
+    ExpectLinesFitEightyColumns(err);
     EXPECT_EQ(e2e::ReadFile(t.Dir() + "/after"), e2e::ReadFile(t.Dir() + "/before"));
     EXPECT_EQ(t.Row(1), "finished");
     EXPECT_FALSE(std::ifstream(t.Dir() + "/PHONELIS").good());
   }
+}
+
+TEST(FoundationE2E, TodaysEmulatorsWithoutTheirEntryRunAsXterm) {
+  // Over ssh the far system seldom has kitty's entry.
+  if (std::system("infocmp xterm-kitty >/dev/null 2>&1") == 0)
+    GTEST_SKIP() << "this system has xterm-kitty's entry";
+  Options o;
+  o.command = {"sh", "-c",
+               "TERM=xterm-kitty \"$0\" /N 2> err; echo \"exit $?\" > status; echo finished; "
+               "sleep 60",
+               e2e::ProgramPath()};
+  Terminal t(o);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("finished")) << t.Screen();
+  EXPECT_EQ(e2e::ReadFile(t.Dir() + "/status"), "exit 0\n");
+  const std::string err = e2e::ReadFile(t.Dir() + "/err");
+  const std::string said = std::regex_replace(err, std::regex("\n"), " ");
+  EXPECT_NE(said.find("\"xterm-kitty\" (TERM); the desk ran as xterm-256color."), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("apt install ncurses-term"), std::string::npos) << err;
+  ExpectLinesFitEightyColumns(err);
 }

@@ -1,6 +1,6 @@
 // The keyboard as terminals send it: the numeric keypad in both keypad
-// modes, an arrow key split by a pause, and replies and Alt keys that must
-// type nothing.
+// modes, an arrow key split by a pause or a slow link, Esc and a key
+// arriving together, and replies that must type nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,15 +56,85 @@ TEST(KeyboardE2E, AnArrowSplitByAPauseIsOneKeyNotEsc) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
-TEST(KeyboardE2E, RepliesAndAltArrowsTypeNothingOnTheMainScreen) {
+// A folder whose PHONELIS has `count` entries, "Person 1" on.
+std::string FolderWithEntries(int count) {
+  const std::string dir = e2e::MakeTempDir();
+  std::vector<std::string> records;
+  for (int i = 1; i <= count; ++i)
+    records.push_back(
+        e2e::Record("Person " + std::to_string(i), "555-01" + std::to_string(10 + i)));
+  e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile(records));
+  return dir;
+}
+
+TEST(KeyboardE2E, EscAndAKeyArrivingTogetherAreBothKeys) {
+  Options o = e2e::InFolder(FolderWithEntries(3));
+  Terminal t(o);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  // Esc closes Find, Down moves on: a fast typist, or a link that bunched them.
+  t.Type("f");
+  ASSERT_TRUE(t.WaitFor("Type The Letters To Search For", 5)) << t.Screen();
+  t.Bytes("\x1b\x1bOB");
+  t.Settle();
+  EXPECT_EQ(t.Screen().find("Type The Letters"), std::string::npos) << t.Screen();
+  EXPECT_NE(t.Row(2).find("# 2 "), std::string::npos) << t.Screen();
+  // Esc and a letter the desk has no Alt key for: the Esc ends the desk.
+  t.Bytes("\x1bq");
+  EXPECT_TRUE(t.WaitExit(10)) << t.Screen();
+  EXPECT_EQ(t.ExitCode(), 0);
+}
+
+TEST(KeyboardE2E, AKeysTailLateAfterItsEscIsNotTyped) {
+  // Left, split by a pause longer than the Esc delay: the Esc is a key,
+  // the "[D" after it must not land in the next field.
+  Terminal t(e2e::InFolder(FolderWithEntries(1)));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"IC"});
+  t.Settle();
+  t.Type("Zoe");
+  t.Keys({"Enter"});
+  t.Type("555");
+  t.Bytes("\x1b", 250, "[D");
+  t.Settle();
+  EXPECT_EQ(t.Screen().find("[D"), std::string::npos) << t.Screen();
+  EXPECT_EQ(t.Screen().find("555D"), std::string::npos) << t.Screen();
+  EXPECT_FALSE(t.ExitCode().has_value());
+}
+
+TEST(KeyboardE2E, OverSshCursorKeysSplitByTheLinkStayKeys) {
+  // Each Esc reaches the desk in a packet of its own, 150 ms before the
+  // rest of its key: over ssh the Esc waits long enough.
+  Options o = e2e::InFolder(FolderWithEntries(25));
+  o.command = {std::string(SOURCE_DIR) + "/tests/e2e/split_relay.py", "150", e2e::ProgramPath(),
+               "/N"};
+  o.env = {{"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}, {"ESCDELAY", ""}};
+  Terminal t(o);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys(std::vector<std::string>(20, "Down"));
+  EXPECT_TRUE(t.WaitFor("# 21 ", 15)) << t.Screen();
+  t.Settle();
+  EXPECT_FALSE(t.ExitCode().has_value()) << t.Screen();
+  EXPECT_NE(t.Row(2).find("# 21 "), std::string::npos) << t.Screen();
+}
+
+TEST(KeyboardE2E, EscDuringTheTitleSkipsOnlyTheTitle) {
+  Terminal t(e2e::WithArgs({"/N"}));
+  ASSERT_TRUE(t.WaitFor("Load Toggles|Version 1.4", 10)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  EXPECT_FALSE(t.ExitCode().has_value());
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
+TEST(KeyboardE2E, RepliesTypeNothingOnTheMainScreen) {
   Terminal t(e2e::WithArgs({"/N"}));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
   const std::string before = e2e::AboveClock(t);
   // A device-attributes reply (its tail would open the calculator), a
-  // colour reply, a version report and rxvt's Alt+Up (its Esc would end
-  // the program).
+  // colour reply, a version report and a mouse click's report.
   for (const char* bytes : {"\x1b[?64;1;2;6;9;15;18;21;22c", "\x1b]11;rgb:0000/0000/0000\x1b\\",
-                            "\x1bP>|xterm(390)\x1b\\", "\x1b\x1b[A"}) {
+                            "\x1bP>|xterm(390)\x1b\\", "\x1b[M *%"}) {
     t.Bytes(bytes);
     t.Settle();
     ASSERT_FALSE(t.ExitCode().has_value()) << bytes + 1;
@@ -99,6 +169,18 @@ TEST(KeyboardE2E, MullerTypedIsStoredInCp437AndFound) {
   EXPECT_TRUE(t.WaitFor("# 2 ", 5)) << t.Screen();
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));
+}
+
+TEST(KeyboardE2E, LettersCp437LacksAreTypedAsTheirPlainForms) {
+  Terminal t(e2e::InFolder(FolderWithEntries(1)));
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"IC"});
+  t.Settle();
+  t.Type("Işık Şen");
+  t.Keys({"Enter", "Enter", "Enter"});
+  ASSERT_TRUE(t.WaitFor("║Isik Sen +│", 5)) << t.Screen();
+  EXPECT_NE(t.File("PHONELIS").find(e2e::Record("Isik Sen", "")), std::string::npos)
+      << t.File("PHONELIS");
 }
 
 }  // namespace

@@ -51,6 +51,21 @@ void ExpectSameLine(const termios& after, const termios& before, const std::stri
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << what;
 }
 
+TEST(ModemE2E, AResizeDuringTheModemSetUpIsAnsweredAtOnce) {
+  AnsweringModem modem;
+  e2e::Terminal t(OnModem(modem, e2e::Record("Ann Smith", "555-1234")));
+  // The set-up's pauses take a second and a half.
+  ASSERT_TRUE(t.WaitFor("Setting Up The Modem", 10)) << t.Screen();
+  t.Resize(70, 20);
+  EXPECT_TRUE(t.WaitFor("at least 80 columns", 0.5)) << t.Screen();
+  EXPECT_EQ(modem.Received().find("ATH"), std::string::npos) << "the set-up was over";
+  t.Resize(80, 25);
+  WaitForModemSetUp(modem);
+  EXPECT_TRUE(t.WaitFor("Ann Smith", 5)) << t.Screen();
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
 TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   AnsweringModem modem;
   e2e::Terminal t(OnModem(modem, e2e::Record("Ann Smith", "555-1234")));
@@ -206,8 +221,16 @@ TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {
     std::string device, notice, row;
     bool asNobody = false;
   };
+  // The silent port again, under a name as long as /dev/serial/by-id/ gives.
+  const std::string links = e2e::MakeTempDir();
+  const std::string longName = links + "/usb-Maker_Modem_0123456789ABCDEF-if00-port0";
+  ASSERT_EQ(symlink(silent.name.c_str(), longName.c_str()), 0);
   std::vector<Case> cases = {
       {silent.name, "", "Device " + silent.name + " (RINGDECK_COM2)"},
+      // A path too long for the row loses its middle; the setting still shows.
+      {longName, "",
+       "Device " + longName.substr(0, 7) + "..." + longName.substr(longName.size() - 16) +
+           " (RINGDECK_COM2)"},
       {"/dev/rdk14-no-such-port", "/dev/rdk14-no-such-port: No such file",
        "Device /dev/rdk14-no-such-port: No such file"},
       // The softphone line before the install has put the program on PATH.
@@ -244,7 +267,7 @@ TEST(ModemE2E, NoModemShowsTheNoticeThenTheSetupScreenWithTheDevice) {
     ASSERT_TRUE(t.WaitFor("SETUP MENU", 10)) << t.Screen();
     EXPECT_TRUE(t.WaitFor("COM 2:", 5)) << t.Screen();
     // The device row, the rest of it blank.
-    EXPECT_TRUE(t.WaitFor(Literally("║ " + c.row) + " +║", 5)) << t.Screen();
+    EXPECT_TRUE(t.WaitFor(Literally("║ " + c.row) + " *║", 5)) << t.Screen();
     t.Keys({"Escape"});
     EXPECT_TRUE(e2e::WaitForMainScreen(t, 5)) << t.Screen();
     EXPECT_EQ(t.Screen().find("SETUP MENU"), std::string::npos);

@@ -6,7 +6,7 @@ terminal emulator of its own, is fed that file. On the main screen, after a
 Down, in the editor, after a typed character and on the calendar, the two
 must agree cell for cell: the character, its background, reverse video and,
 for what is not a blank, its foreground and bold (pyte keeps no blink); and
-the cursor.
+the cursor. The frame must show as lines, also outside UTF-8.
 
     screen_agreement_test.py path/to/rdk14
 
@@ -35,8 +35,11 @@ ROWS, COLS = 25, 80
 
 
 class Tmux:
-    def __init__(self, folder, command):
-        # The server's socket in the scratch folder: tmux leaves it behind.
+    def __init__(self, folder, command, utf8):
+        self.utf8 = utf8
+        # The server's socket in the scratch folder, new each time: tmux
+        # leaves it behind, and a socket used again may still belong to the
+        # server that is going away.
         self.socket = os.path.join(folder, "tmux.socket")
         self.output = os.path.join(folder, "written.bin")
         conf = os.path.join(folder, "tmux.conf")
@@ -81,7 +84,11 @@ class Tmux:
         """The cells as tmux shows them, read back through pyte."""
         shown = self.run("capture-pane", "-p", "-e", "-t", "0")
         screen = pyte.Screen(COLS, ROWS)
-        pyte.Stream(screen).feed(shown.rstrip("\n").replace("\n", "\r\n"))
+        stream = pyte.Stream(screen)
+        # Outside UTF-8 tmux marks the cells of its line-drawing set with SO,
+        # which pyte takes only then.
+        stream.use_utf8 = self.utf8
+        stream.feed(shown.rstrip("\n").replace("\n", "\r\n"))
         x, y, hidden = self.run("display-message", "-p", "-t", "0",
                                 "#{cursor_x} #{cursor_y} #{?cursor_flag,0,1}").split()
         return screen, (int(x), int(y), hidden == "1")
@@ -89,8 +96,13 @@ class Tmux:
     def written(self):
         """The cells as pyte shows what the program wrote."""
         screen = pyte.Screen(COLS, ROWS)
+        # pyte starts with G1 as line drawing; a real terminal starts it as
+        # ASCII, and the program must say otherwise before it shifts to it.
+        screen.g1_charset = pyte.charsets.LAT1_MAP
+        stream = pyte.ByteStream(screen)
+        stream.use_utf8 = self.utf8
         with open(self.output, "rb") as f:
-            pyte.ByteStream(screen).feed(f.read())
+            stream.feed(f.read())
         return screen, (screen.cursor.x, screen.cursor.y, screen.cursor.hidden)
 
 
@@ -137,17 +149,22 @@ def directory(folder, count):
                     + ("notes about call %d" % i).ljust(38).encode() + b"\r\n")
 
 
-def check(program, term):
+def check(program, term, locale="C.UTF-8"):
     folder = tempfile.mkdtemp(prefix="rdk-agree-")
     directory(folder, 20)
-    command = "cd '%s' && exec env TERM=%s LC_ALL=C.UTF-8 '%s' /N" % (folder, term, program)
-    tmux = Tmux(folder, command)
+    command = "cd '%s' && exec env TERM=%s LC_ALL=%s '%s' /N" % (folder, term, locale, program)
+    tmux = Tmux(folder, command, "UTF-8" in locale)
     ok = True
     try:
         if not tmux.wait_for("Current Time"):
-            print("%s: no main screen:\n%s" % (term, tmux.screen()))
+            print("%s %s: no main screen:\n%s" % (term, locale, tmux.screen()))
             return False
         tmux.settle()
+        # Agreement alone would pass a frame both show as letters.
+        corner = tmux.written()[0].buffer[0][0].data
+        if corner not in ("\u2554", "\u250c"):
+            print("%s %s: the frame's corner shows as %r" % (term, locale, corner))
+            ok = False
         steps = [("the main screen", []), ("after two Downs", ["Down", "Down"]),
                  ("the editor", ["e"]), ("a typed character", ["x"]),
                  ("the main screen again", ["Escape", "Escape", "Escape"]),
@@ -156,7 +173,7 @@ def check(program, term):
             if keys:
                 tmux.keys(*keys)
                 tmux.settle()
-            ok = agree(tmux, "%s, %s" % (term, what)) and ok
+            ok = agree(tmux, "%s %s, %s" % (term, locale, what)) and ok
     finally:
         tmux.close()
         shutil.rmtree(folder, ignore_errors=True)
@@ -171,7 +188,11 @@ def main():
         print("tmux is not installed: skipped")
         return SKIP
     program = os.path.abspath(sys.argv[1])
-    results = [check(program, term) for term in ("tmux-256color", "xterm-256color")]
+    # Outside UTF-8 the frame comes from the line-drawing set, which tmux
+    # reaches through SO.
+    results = [check(program, term, locale) for term, locale in
+               (("tmux-256color", "C.UTF-8"), ("xterm-256color", "C.UTF-8"),
+                ("tmux-256color", "C"))]
     print("tmux and pyte agree" if all(results) else "disagreement")
     return 0 if all(results) else 1
 

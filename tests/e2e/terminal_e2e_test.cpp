@@ -1,6 +1,6 @@
 // The terminal as a person meets it: the shell of the D key, a terminal
 // that changes size under the program or goes away, the clock beside a
-// typed field, Alt keys, and a viewer stopped and continued by the shell.
+// typed field, and a viewer stopped and continued by the shell.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -135,19 +135,6 @@ TEST(TerminalE2E, ACursorThatCannotBeHiddenIsParkedOutOfTheWay) {
     t.Keys({"Escape"});
     ASSERT_TRUE(t.WaitExit(10));
   }
-}
-
-TEST(TerminalE2E, AltWithALetterIsNoEscOnTheMainScreen) {
-  Terminal t(e2e::WithArgs({"/N"}));
-  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
-  const std::string before = e2e::AboveClock(t);
-  t.Keys({"M-a", "M-x", "M-1"});  // Esc and the key at once, as terminals send Alt
-  t.Settle();
-  EXPECT_FALSE(t.ExitCode().has_value()) << t.Screen();
-  EXPECT_EQ(e2e::AboveClock(t), before);
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitExit(10));
-  EXPECT_EQ(t.ExitCode(), 0);
 }
 
 TEST(TerminalE2E, TooSmallATerminalShowsOneLineAndTheDeskComesBackWhole) {

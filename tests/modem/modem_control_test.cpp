@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ class TimedPort : public FakeSerialPort {
   }
   std::vector<std::pair<std::string, std::int64_t>> events;
 
- private:
+ protected:
   void Mark(std::string what) { events.emplace_back(std::move(what), clock_.monotonic); }
   FakeClock& clock_;
 };
@@ -204,6 +205,39 @@ TEST_F(ModemControl, PausesFollowTheCommandDelayAndDtrDropsBeforeClose) {
       EXPECT_LE(gap, factors[i] * delay + 2) << "delay " << delay << " before " << order[i];
     }
   }
+}
+
+TEST_F(ModemControl, AResizeDuringTheSetUpIsPaintedAtOnce) {
+  // The terminal changes size as the port opens; the pauses that follow
+  // take 1.5 seconds.
+  class ResizeOnOpenPort : public TimedPort {
+   public:
+    ResizeOnOpenPort(FakeClock& clock, FakeConsole& console)
+        : TimedPort(clock), console_(console) {}
+    bool SerialOpen(int port, int irq, int bits, int parity, long speed, int flow) override {
+      console_.resized = true;
+      shownAtOpen = console_.shows;
+      return TimedPort::SerialOpen(port, irq, bits, parity, speed, flow);
+    }
+    bool SerialSend(std::string_view text) override {
+      if (!answeredBy)
+        answeredBy = console_.resized ? std::nullopt : std::optional(clock_.monotonic);
+      return TimedPort::SerialSend(text);
+    }
+    int shownAtOpen = 0;
+    std::optional<std::int64_t> answeredBy;
+
+   private:
+    FakeConsole& console_;
+  };
+  ResizeOnOpenPort port(clock, screen);
+  UsePort(port);
+  desk->settings.commandDelay = 10;
+  const std::int64_t start = clock.monotonic;
+  ModemSetup(*desk, false, AfterSetup::kCommandLoop);
+  ASSERT_TRUE(port.answeredBy.has_value()) << "not painted before the first command";
+  EXPECT_LE(*port.answeredBy - start, 301 + kDelaySliceMs);
+  EXPECT_GT(screen.shows, port.shownAtOpen);
 }
 
 TEST_F(ModemControl, ContinuesWhereItsCallerAsked) {

@@ -26,11 +26,14 @@ std::vector<KeyCode> Drain(KeyParser& parser) {
   return keys;
 }
 
+// Long after anything the parser may wait for.
+constexpr std::int64_t kLongAfter = 10'000;
+
 // The keys that `bytes` give when they all arrive at once and then nothing
 // more comes for a while.
 std::vector<KeyCode> KeysOf(const std::string& bytes, KeyParser parser = KeyParser()) {
   for (char c : bytes) parser.FeedByte(static_cast<unsigned char>(c), 0);
-  parser.Tick(1000);
+  parser.Tick(kLongAfter);
   return Drain(parser);
 }
 
@@ -135,7 +138,6 @@ TEST(KeyParserTest, ModifiedKeysAreWhatThePcGivesWhereTheDeskHasACode) {
       // never tests, so no key.
       {"\x1b[1;5A\x1b[1;5D\x1b[1;3B\x1b[1;7C\x1b[5;5~\x1b[3;3~", {}},
       {"\x1bOa\x1bOd\x1b[7^\x1b[2@", {}},  // rxvt's Ctrl forms
-      {"\x1b\x1b[A\x1b\x1bOP", {}},        // rxvt's Alt forms
       // Shift (or anything) with a function key, and F11 on.
       {"\x1b[1;2P\x1bO2Q\x1b[15;2~\x1b[23~\x1b[24~\x1b[25~\x1b[34~", {}},
       {"\x1b[Z", {}},  // Shift-Tab
@@ -156,6 +158,8 @@ TEST(KeyParserTest, ControlSequencesThatAreNoKeysAreSwallowedWhole) {
       {"\x1bP>|xterm(390)\x1b\\x", {Ord('x')}},  // a version report
       {"\x1b[I\x1b[O\x1b[200~x\x1b[201~", {Ord('x')}},
       {"\x1b[<0;12;5M\x1b[<0;12;5mx", {Ord('x')}},
+      {"\x1b[M *%x\x1b[M#*%", {Ord('x')}},  // X10 mouse reports: a click and its release
+      {"\x1b[M \rx", {Ord(13), Ord('x')}},  // no report holds a control byte
       // A string ended by another sequence: that one counts.
       {"\x1b]0;title\x1b[A", {Ext(scan::kUp)}},
   });
@@ -203,30 +207,57 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
       {"a digit late", {{27, 0}, {'1', 25}}, {Ord(27), Ord('1')}},
       {"Esc twice", {{27, 0}, {27, 5}}, {Ord(27), Ord(27)}},
       {"Esc three times", {{27, 0}, {27, 5}, {27, 10}}, {Ord(27), Ord(27), Ord(27)}},
-      {"Esc twice, then Alt+x", {{27, 0}, {27, 1}, {'x', 2}}, {Ord(27), Ext(45)}},
       {"Esc then Enter", {{27, 0}, {13, 1}}, {Ord(27), Ord(13)}},
       {"a sequence", {{27, 0}, {'[', 1}, {'A', 2}}, {Ext(scan::kUp)}},
-      {"a sequence too late", {{27, 0}, {'[', 40}, {'A', 41}}, {Ord(27), Ord('['), Ord('A')}},
-      // A sequence whose end never comes is swallowed, never typed.
-      {"a sequence cut off", {{27, 0}, {'[', 1}, {'1', 2}, {'5', 3}, {'x', 60}}, {Ord('x')}},
-      {"a reply cut off", {{27, 0}, {']', 1}, {'1', 2}, {'x', 60}}, {Ord('x')}},
+      // An Esc followed by a complete key, arriving together: that Esc and that key.
+      {"Esc then Down", {{27, 0}, {27, 50}, {'O', 50}, {'B', 50}}, {Ord(27), Ext(scan::kDown)}},
+      {"Esc then Up, rxvt's Alt+Up",
+       {{27, 0}, {27, 0}, {'[', 0}, {'A', 0}},
+       {Ord(27), Ext(scan::kUp)}},
+      {"Esc then F1", {{27, 0}, {27, 0}, {'O', 0}, {'P', 0}}, {Ord(27), Ext(scan::kF1)}},
+      {"Esc then q", {{27, 0}, {'q', 0}}, {Ord(27), Ord('q')}},
+      {"Esc then 1, Esc then minus",
+       {{27, 0}, {'1', 1}, {27, 2}, {'-', 3}},
+       {Ord(27), Ord('1'), Ord(27), Ord('-')}},
+      {"Esc twice, then x", {{27, 0}, {27, 1}, {'x', 2}}, {Ord(27), Ord(27), Ord('x')}},
+      {"Esc then O, no sequence", {{27, 0}, {'O', 1}}, {Ord(27), Ord('O')}},
+      {"Esc then P, no sequence", {{27, 0}, {'P', 1}}, {Ord(27), Ord('P')}},
+      {"Esc then [, no sequence", {{27, 0}, {'[', 1}}, {Ord(27), Ord('[')}},
+      {"Esc then ], then Enter", {{27, 0}, {']', 1}, {13, 30}}, {Ord(27), Ord(']'), Ord(13)}},
+      {"Esc then space", {{27, 0}, {' ', 1}}, {Ord(27), Ord(' ')}},
+      {"Esc then e acute",
+       {{27, 0}, {0xC3, 1}, {0xA9, 2}, {'z', 3}},
+       {Ord(27), Ord(130), Ord('z')}},
       {"a character late", {{27, 0}, {0xC3, 30}, {0xA9, 31}}, {Ord(27), Ord(130)}},
-      // Alt (or Meta) with a key arrives as Esc and the key at once: the
-      // PC's Alt key code where it has one, else no key at all.
-      {"Alt+x", {{27, 0}, {'x', 1}}, {Ext(45)}},
-      {"Alt+a then a", {{27, 0}, {'a', 24}, {'a', 26}}, {Ext(30), Ord('a')}},
-      {"Alt+Shift+a", {{27, 0}, {'A', 1}}, {Ext(30)}},
-      {"Alt+1 and Alt+0", {{27, 0}, {'1', 1}, {27, 2}, {'0', 3}}, {Ext(120), Ext(129)}},
-      {"Alt+minus, Alt+equals", {{27, 0}, {'-', 1}, {27, 2}, {'=', 3}}, {Ext(130), Ext(131)}},
-      {"Alt+Shift+1", {{27, 0}, {'!', 1}}, {Ext(120)}},
-      {"Alt+Shift+o, not a sequence", {{27, 0}, {'O', 1}}, {Ext(24)}},
-      {"Alt+Shift+p, not a sequence", {{27, 0}, {'P', 1}}, {Ext(25)}},
-      {"Alt+[, not a sequence", {{27, 0}, {'[', 1}}, {}},
-      {"Alt+], then Enter", {{27, 0}, {']', 1}, {13, 30}}, {Ord(13)}},
-      {"Alt+comma", {{27, 0}, {',', 1}, {'b', 2}}, {Ord('b')}},
-      {"Alt+space", {{27, 0}, {' ', 1}}, {}},
-      {"Alt+e acute", {{27, 0}, {0xC3, 1}, {0xA9, 2}, {'z', 3}}, {Ord('z')}},
-      {"Enter inside a sequence", {{27, 0}, {'[', 1}, {13, 2}}, {Ord(13)}},
+      // The rest of a key split by the network for longer than the delay:
+      // its Esc is a key, what follows within a second is swallowed.
+      {"a key's tail late", {{27, 0}, {'[', 40}, {'A', 41}, {'x', 42}}, {Ord(27), Ord('x')}},
+      {"a keypad key's tail late", {{27, 0}, {'O', 300}, {'B', 500}}, {Ord(27)}},
+      {"a tail with parameters late",
+       {{27, 0}, {'[', 900}, {'1', 900}, {';', 900}, {'5', 900}, {'C', 900}},
+       {Ord(27)}},
+      {"split after the [", {{27, 0}, {'[', 1}, {'D', 200}, {'y', 201}}, {Ord(27), Ord('y')}},
+      {"a sequence cut off, its end late",
+       {{27, 0}, {'[', 1}, {'1', 2}, {'5', 3}, {'~', 60}, {'x', 61}},
+       {Ord('x')}},
+      // Only a tail is swallowed, and only within the second.
+      {"Esc, then [ and a blank",
+       {{27, 0}, {'[', 40}, {' ', 41}, {'!', 42}},
+       {Ord(27), Ord('['), Ord(' '), Ord('!')}},
+      {"Esc, then O and Enter", {{27, 0}, {'O', 40}, {13, 41}}, {Ord(27), Ord('O'), Ord(13)}},
+      {"Esc, then O'B",
+       {{27, 0}, {'O', 40}, {'\'', 41}, {'B', 42}},
+       {Ord(27), Ord('O'), Ord('\''), Ord('B')}},
+      {"Esc, then O alone", {{27, 0}, {'O', 40}}, {Ord(27), Ord('O')}},
+      {"Esc, then a letter", {{27, 0}, {'x', 40}, {'[', 41}}, {Ord(27), Ord('x'), Ord('[')}},
+      {"Esc, then [A a second later",
+       {{27, 0}, {'[', 1100}, {'A', 1101}},
+       {Ord(27), Ord('['), Ord('A')}},
+      // A sequence whose end never comes is swallowed, never typed.
+      {"a sequence cut off", {{27, 0}, {'[', 1}, {'1', 2}, {'5', 3}, {'x', 1500}}, {Ord('x')}},
+      {"a reply cut off", {{27, 0}, {']', 1}, {'1', 2}, {'x', 60}}, {Ord('x')}},
+      {"Enter right after the [", {{27, 0}, {'[', 1}, {13, 2}}, {Ord(27), Ord('['), Ord(13)}},
+      {"Enter inside a sequence", {{27, 0}, {'[', 1}, {'2', 1}, {13, 2}}, {Ord(13)}},
       {"Esc inside a sequence",
        {{27, 0}, {'[', 1}, {'2', 2}, {27, 3}, {'[', 4}, {'B', 5}},
        {Ext(scan::kDown)}},
@@ -234,22 +265,64 @@ TEST(KeyParserTest, WhatFollowsAnEscWithinOrAfterTheDelay) {
   for (const TimedCase& c : cases) {
     KeyParser parser(25);
     for (auto [byte, at] : c.bytes) parser.FeedByte(byte, at);
-    parser.Tick(1000);
+    parser.Tick(kLongAfter);
     EXPECT_EQ(Drain(parser), c.keys) << c.what;
   }
 }
 
+TEST(KeyParserTest, ALateTailIsHeldOnlyUntilItCanBeTold) {
+  // Esc then O, a moment apart: the O waits to see whether a final byte
+  // follows, and is typed once the second is over.
+  KeyParser parser(25);
+  parser.FeedByte(27, 0);
+  parser.Tick(30);
+  EXPECT_EQ(Drain(parser), std::vector<KeyCode>{Ord(27)});
+  EXPECT_FALSE(parser.Pending());
+  parser.FeedByte('O', 100);
+  EXPECT_TRUE(parser.Pending());
+  EXPECT_EQ(parser.MsUntilDecided(100), 925);  // a second from the Esc's delay ending
+  parser.Tick(1024);
+  EXPECT_FALSE(parser.HasKey());
+  parser.Tick(1025);
+  EXPECT_EQ(Drain(parser), std::vector<KeyCode>{Ord('O')});
+  EXPECT_FALSE(parser.Pending());
+}
+
 TEST(KeyParserTest, OutsideUtf8EachHighByteIsTheCharacterItsCharsetSays) {
-  InputCharset latin1{false, {}};
+  InputCharset latin1{false, {}, {}};
   for (int byte = 128; byte < 256; ++byte)
     latin1.codes[byte - 128] = UnicodeToCp437(static_cast<char32_t>(byte));
   ExpectKeys({{"\xE9\xA0\xFC", {Ord(130), Ord(255), Ord(129)}},
               {"\x80", {}},
-              {"\x1b\xE9\xA0", {Ord(255)}}},  // Alt+e acute
+              {"\x1b\xE9\xA0", {Ord(27), Ord(130), Ord(255)}}},
              KeyParser(KeyParser::kDefaultEscDelayMs, latin1));
   // Plain ASCII has no characters there: a UTF-8 terminal's "ü" types nothing.
   ExpectKeys({{"M\xC3\xBCller", {Ord('M'), Ord('l'), Ord('l'), Ord('e'), Ord('r')}}},
-             KeyParser(KeyParser::kDefaultEscDelayMs, InputCharset{false, {}}));
+             KeyParser(KeyParser::kDefaultEscDelayMs, InputCharset{false, {}, {}}));
+}
+
+TEST(KeyParserTest, ALetterCp437LacksTypesItsFallback) {
+  InputCharset charset;
+  charset.fallback = [](char32_t cp) -> std::string {
+    const std::map<char32_t, std::string> plain = {
+        {U'ı', "i"}, {U'ş', "s"}, {U'Ş', "S"}, {U'œ', "oe"}};
+    const auto it = plain.find(cp);
+    return it == plain.end() ? "?" : it->second;
+  };
+  const KeyParser parser(KeyParser::kDefaultEscDelayMs, charset);
+  const auto typed = [](const std::string& text) {
+    std::vector<KeyCode> keys;
+    for (char c : text) keys.push_back(Ord(static_cast<unsigned char>(c)));
+    return keys;
+  };
+  ExpectKeys({{"I\xC5\x9F\xC4\xB1k \xC5\x9E"
+               "en",
+               typed("Isik Sen")},
+              {"\xC5\x93uvre", typed("oeuvre")},
+              {"\xC3\xA9", {Ord(130)}},       // CP437's own é, not its fallback
+              {"\xE2\x98\x8E!", {Ord('!')}},  // nothing fits: nothing typed
+              {"\xE2\x98\xBA", {}}},          // ☺: CP437's code 1 types no key
+             parser);
 }
 
 TEST(KeyParserTest, TheTerminalsOwnKeysWin) {
@@ -263,7 +336,7 @@ TEST(KeyParserTest, TheTerminalsOwnKeysWin) {
                        {"\x1b[3$", Ext(scan::kDel)}});
   ExpectKeys({{"\x1b[M\x1b[P\x1b[Y\x1b[A", {Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kUp)}},
               {"\x1b[2$x\x1b[3$", {Ext(scan::kIns), Ord('x'), Ext(scan::kDel)}},
-              {"\x1b\x1b[M", {}}},
+              {"\x1b\x1b[M", {Ord(27), Ext(scan::kF1)}}},
              sco);
   // Without them ESC [ P is xterm's F1.
   EXPECT_EQ(KeysOf("\x1b[P"), std::vector<KeyCode>{Ext(scan::kF1)});
@@ -313,6 +386,10 @@ TEST(KeyParserTest, EscDelaySetting) {
   };
   for (auto [value, ms] : cases)
     EXPECT_EQ(KeyParser::EscDelayFromSetting(value), ms) << (value ? value : "(unset)");
+  // Over ssh the default is longer; the setting still decides.
+  EXPECT_EQ(KeyParser::EscDelayFromSetting(nullptr, true), 300);
+  EXPECT_EQ(KeyParser::EscDelayFromSetting("abc", true), 300);
+  EXPECT_EQ(KeyParser::EscDelayFromSetting("50", true), 50);
 
   KeyParser slow(300);
   slow.FeedByte(27, 0);

@@ -1,7 +1,8 @@
 // A small terminal for the screen writer's tests: it takes the sequences of
 // the xterm and tmux families the writer may send and keeps the cells they
 // leave, so that what the writer meant can be checked against what a
-// terminal would show.
+// terminal would show. It starts as a real one does: G0 and G1 both ASCII,
+// G0 in use, so SO shows line drawing only after ESC ) 0.
 #pragma once
 
 #include <algorithm>
@@ -40,8 +41,8 @@ class MiniTerminal {
   void Take(unsigned char c) {
     if (state_ == kEscape) return Escape(c);
     if (state_ == kCsi) return Csi(c);
-    if (state_ == kCharset) {
-      lineDrawing_ = c == '0';
+    if (state_ == kCharsetG0 || state_ == kCharsetG1) {
+      lineDrawingIn_[state_ == kCharsetG1 ? 1 : 0] = c == '0';
       state_ = kText;
       return;
     }
@@ -64,10 +65,10 @@ class MiniTerminal {
         col_ = std::max(0, col_ - 1), pending_ = false;
         return;
       case 0x0e:
-        lineDrawing_ = true;
+        shifted_ = true;
         return;
       case 0x0f:
-        lineDrawing_ = false;
+        shifted_ = false;
         return;
       case 0x07:
         return;
@@ -81,7 +82,7 @@ class MiniTerminal {
     }
     if (c >= 0x20 && c < 0x7f) {
       std::string g(1, static_cast<char>(c));
-      if (lineDrawing_) g = "acs:" + g;
+      if (lineDrawingIn_[shifted_ ? 1 : 0]) g = "acs:" + g;
       Print(g);
     }
   }
@@ -93,7 +94,8 @@ class MiniTerminal {
       params_.clear();
       return;
     }
-    if (c == '(') state_ = kCharset;
+    if (c == '(') state_ = kCharsetG0;
+    if (c == ')') state_ = kCharsetG1;
     if (c == 'M') ReverseIndex();
     // ESC = and ESC > (the keypad) change nothing on the screen.
   }
@@ -248,11 +250,13 @@ class MiniTerminal {
       for (int c = from; c < to; ++c) cells_[r * cols_ + c] = blank;
   }
 
-  enum State { kText, kEscape, kCsi, kCharset };
+  enum State { kText, kEscape, kCsi, kCharsetG0, kCharsetG1 };
   int rows_, cols_;
   bool bce_, xenl_;
   int row_ = 0, col_ = 0, top_ = 0, bottom_;
-  bool pending_ = false, autowrap_ = true, insert_ = false, lineDrawing_ = false;
+  bool pending_ = false, autowrap_ = true, insert_ = false;
+  bool lineDrawingIn_[2] = {false, false};  // G0, G1
+  bool shifted_ = false;                    // SO: G1 in use
   bool cursorShown_ = true;
   State state_ = kText;
   std::string params_, glyph_;

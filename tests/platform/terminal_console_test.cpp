@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "codes/scan_codes.h"
+#include "platform/linux/terminal_type.h"
+#include "platform/mini_terminal.h"
 #include "platform/scoped_setting.h"
 
 namespace {
@@ -108,6 +110,7 @@ class TerminalConsoleTest : public testing::Test {
     slave_ = master_ = -1;
     received_.clear();
     taken_ = 0;
+    answered_ = false;
   }
 
   // A pseudo-terminal of the size and a console on it (not yet started).
@@ -196,6 +199,12 @@ class TerminalConsoleTest : public testing::Test {
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
       received_.append(buffer, static_cast<std::size_t>(n));
+      // An emulator asked where its cursor is says so, after what was typed.
+      if (answerColumn_ > 0 && !answered_ && received_.find("\x1b[6n") != std::string::npos) {
+        answered_ = true;
+        const std::string answer = typedFirst_ + "\x1b[1;" + std::to_string(answerColumn_) + "R";
+        if (write(master_, answer.data(), answer.size()) < 0) break;
+      }
       // An emulator that takes the window-size request grows as asked.
       std::smatch size;
       if (growOnRequest_ && std::regex_search(received_, size, std::regex("\x1b\\[8;([0-9]+);([0-9]+)t"))) {
@@ -214,6 +223,11 @@ class TerminalConsoleTest : public testing::Test {
 
  protected:
   std::atomic<bool> growOnRequest_ = false;
+  // The column the terminal reports for the cursor, 0 for no answer; what
+  // was typed just before the answer.
+  std::atomic<int> answerColumn_ = 0;
+  std::string typedFirst_;
+  bool answered_ = false;
 
  private:
   std::optional<ScopedSetting> term_, locale_, noColour_, escDelay_;
@@ -592,6 +606,92 @@ TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
     CloseTerminal();
   }
   std::setlocale(LC_ALL, before.c_str());
+}
+
+TEST(TerminalType, TodaysEmulatorsWithoutAnEntryStandInAsXterm) {
+  const std::pair<const char*, bool> cases[] = {
+      {"xterm-kitty", true}, {"alacritty", true},   {"alacritty-direct", true},
+      {"foot", true},        {"foot-extra", true},  {"wezterm", true},
+      {"contour", true},     {"st-256color", true}, {"ghostty", true},
+      {"footprint", false},  {"newer-term", false}, {"xterm-256color", false},  // its own entry
+  };
+  for (auto [term, standsIn] : cases) {
+    const ScopedSetting setting("TERM", term);
+    // Only where this system lacks the entry.
+    const bool known =
+        std::system(("infocmp " + std::string(term) + " >/dev/null 2>&1").c_str()) == 0;
+    EXPECT_EQ(StandInTerminalType(-1), standsIn && !known ? "xterm-256color" : "") << term;
+  }
+  EXPECT_EQ(WrappedLines("aaa bbb ccc", 7), "aaa bbb\nccc");
+  EXPECT_EQ(WrappedLines("a " + std::string(9, 'x') + " b", 7),
+            "a\n" + std::string(9, 'x') + "\nb");
+}
+
+TEST_F(TerminalConsoleTest, LineDrawingIsEnabledBeforeTheFirstShiftOut) {
+  // tmux and screen reach their line-drawing set through SO, in G1, which a
+  // terminal starts as ASCII.
+  for (const char* type : {"tmux-256color", "screen"}) {
+    SCOPED_TRACE(type);
+    ScopedSetting term("TERM", type);
+    ScopedSetting all("LC_ALL", nullptr), ctype("LC_CTYPE", nullptr), lang("LANG", "C");
+    TerminalConsole& console = StartTerminal();
+    Image image;
+    image.Put(1, 1, 201, 0x1B);
+    image.ShowOn(console);
+    const std::string out = Output();
+    const std::size_t enacs = out.find("\x1b)0"), shiftOut = out.find('\x0e');
+    ASSERT_NE(shiftOut, std::string::npos) << out;
+    EXPECT_LT(enacs, shiftOut) << out;
+    MiniTerminal terminal(25, 80, true, true);
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.At(0, 0).glyph, "acs:l");  // ╔ and ═: the set's single lines
+    EXPECT_EQ(terminal.At(0, 1).glyph, "acs:q");
+    EXPECT_EQ(terminal.At(1, 0).glyph, "acs:x");
+    EXPECT_EQ(terminal.At(1, 2).glyph, "E");
+    CloseTerminal();
+  }
+}
+
+TEST_F(TerminalConsoleTest, WhereAmbiguousCharactersAreWideNoneIsSent) {
+  // The frame and the shades: ambiguous width, each.
+  Image image;
+  image.Put(3, 40, 177, 0x1E);
+  image.Put(4, 40, 24, 0x1E);  // ↑
+  struct WidthCase {
+    const char* what;
+    int column;  // the cursor's after the probe character; 0: no answer
+    bool wide;
+  };
+  const WidthCase cases[] = {{"wide", 3, true}, {"narrow", 2, false}, {"no answer", 0, false}};
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    answerColumn_ = c.column;
+    typedFirst_ = "x";
+    const auto before = std::chrono::steady_clock::now();
+    TerminalConsole& console = StartTerminal();
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, 250ms + 200ms);  // the wait, and no more
+    const std::string probe = Output();
+    image.ShowOn(console);
+    const std::string out = Output();
+    const bool anyUtf8 =
+        std::any_of(out.begin(), out.end(), [](char b) { return (b & 0x80) != 0; });
+    EXPECT_EQ(anyUtf8, !c.wide) << out;
+    if (c.wide) {
+      // The lines from the line-drawing set, the rest as ASCII.
+      EXPECT_NE(out.find("\x1b(0"), std::string::npos) << out;
+      MiniTerminal terminal(25, 80, true, true);
+      terminal.Feed(probe + out);
+      EXPECT_EQ(terminal.At(0, 0).glyph, "acs:q");
+      EXPECT_EQ(terminal.At(1, 0).glyph, "acs:x");
+    }
+    // A key typed before the answer is not lost.
+    if (c.column > 0) {
+      EXPECT_EQ(NextKey(), Ord('x'));
+    }
+    CloseTerminal();
+  }
+  answerColumn_ = 0;
 }
 
 TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {

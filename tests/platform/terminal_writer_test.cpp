@@ -156,6 +156,8 @@ TEST(ScreenWriter, EveryFrameShowsItsPictureOnTerminalsOfEveryKind) {
        }},
       {"no colours", "xterm-256color", true, true, false, true, none},
       {"no UTF-8: the line-drawing set", "xterm-256color", true, true, true, false, none},
+      {"no UTF-8: the line-drawing set through SO", "tmux-256color", false, true, true, false,
+       none},
   };
   for (const TerminalKind& setup : setups) {
     TerminalCapabilities caps = CapabilitiesOf(setup.term);
@@ -163,6 +165,7 @@ TEST(ScreenWriter, EveryFrameShowsItsPictureOnTerminalsOfEveryKind) {
     ScreenWriter writer(caps, setup.utf8, setup.colour);
     writer.Reset(kRows, kCols);
     MiniTerminal terminal(kRows, kCols, setup.bce, setup.xenl);
+    terminal.Feed(writer.Enter());
     Pictures pictures(setup.utf8);
     std::mt19937 random(20);
     std::string everything;

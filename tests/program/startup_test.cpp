@@ -60,14 +60,27 @@ TEST_F(StartUpTest, AKeyDuringTheTitleFinishesItAndWaitsForTheMainScreen) {
   const std::vector<Cell> played = console.display;
   const int playedMs = clock.sleptMs;
 
-  RebuildDesk(Services{console, clock, serial, printer, interpreter, random}, desk->options);
-  clock.sleptMs = 0;
-  console.PressExtended(scan::kDown);
-  StartUp(*desk);
-  // The windows jumped to their places: the same screen, without the slides' pauses.
-  EXPECT_EQ(console.display, played);
-  EXPECT_LT(clock.sleptMs, playedMs - (26 + 20 + 13) * 11 + 11);
-  EXPECT_EQ(desk->keyboard.ReadKey(), ExtendedKey(scan::kDown));
+  // Esc and Enter only finish the title (Esc would end the run at the main
+  // screen); any other key goes on to the main screen.
+  const std::pair<KeyCode, KeyCode> cases[] = {
+      {ExtendedKey(scan::kDown), ExtendedKey(scan::kDown)},
+      {OrdinaryKey(key::kEsc), {}},
+      {OrdinaryKey(key::kEnter), {}},
+  };
+  for (const auto& [pressed, queued] : cases) {
+    RebuildDesk(Services{console, clock, serial, printer, interpreter, random}, desk->options);
+    clock.sleptMs = 0;
+    console.keys.push_back(pressed);
+    StartUp(*desk);
+    // The windows jumped to their places: the same screen, without the slides' pauses.
+    EXPECT_EQ(console.display, played);
+    EXPECT_LT(clock.sleptMs, playedMs - (26 + 20 + 13) * 11 + 11);
+    if (queued.empty()) {
+      EXPECT_TRUE(desk->keyboard.Queue().empty());
+    } else {
+      EXPECT_EQ(desk->keyboard.ReadKey(), queued);
+    }
+  }
 }
 
 TEST_F(StartUpTest, DamagedDirectoryShowsTheDiskErrorAndGoesOn) {

@@ -80,11 +80,12 @@ TEST_F(SetupScreenTest, TheDeviceOfThePortShowsAboveIt) {
   EXPECT_EQ(screen.AttrAt(kTop + 8, kLeft + 19), ColourAttr(11, 0));  // the setting
   screen.patience = 2'000'000;
   UsePort(port);
-  // It follows the port; a path too long for the row keeps its end.
+  // It follows the port; a path too long for the row loses its middle,
+  // never the setting's name.
   Run("3");
   EXPECT_EQ(WindowRow(9), " Device /dev/ttyACM0 (RINGDECK_COM3)               ");
   Run("4");
-  EXPECT_EQ(WindowRow(9), " Device ..." + longPath.substr(longPath.size() - 39) + " ");
+  EXPECT_EQ(WindowRow(9), " Device /dev/se..._0123456789-if00 (RINGDECK_COM4) ");
   // A port outside 1-4, from an edited CONFDAT.DAT, has no device.
   desk->settings.comPort = 7;
   Run("");
