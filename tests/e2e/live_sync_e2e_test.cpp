@@ -279,4 +279,70 @@ TEST(LiveSyncE2E, SyncsKilledWhileTheDeskSavesLoseNothing) {
   ASSERT_TRUE(t.WaitExit(10));
 }
 
+// The descriptors of a running process, but for those of /proc itself.
+std::set<std::string> DescriptorsOf(pid_t pid) {
+  std::set<std::string> fds;
+  std::error_code ec;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    fds.insert(entry.path().filename().string());
+  }
+  return fds;
+}
+
+// The first child of `pid`, waited for up to 10 s.
+pid_t ChildOf(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    pid_t child = 0;
+    if (children >> child && child > 0) return child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
+}
+
+// The D shell and the viewer get standard input, output and error, and
+// nothing else of the desk's: no lock, no log, no terminal of its own.
+TEST(LiveSyncE2E, ProgramsTheDeskStartsSeeOnlyDescriptorsZeroToTwo) {
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Ann Lee", "555 0101")}));
+  e2e::WriteFile(dir + "/README.DOC", "Help\r\n");
+  const std::string child = dir + "/child.sh";
+  e2e::WriteFile(child, "#!/bin/sh\nexec sleep 30\n");
+  fs::permissions(child, fs::perms::owner_all);
+  Options o = e2e::InFolder(dir);
+  o.env = {{"SHELL", child}, {"RINGDECK_VIEWER", child}};
+  Terminal t(o);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  // A save first: the lock it hands on is what a child once inherited.
+  t.Type("N");
+  t.Type("saved");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("│saved")) << t.Screen();
+  t.Settle();
+
+  const std::set<std::string> standard = {"0", "1", "2"};
+  t.Type("D");
+  pid_t shell = ChildOf(t.Pid());
+  ASSERT_GT(shell, 0);
+  EXPECT_EQ(DescriptorsOf(shell), standard) << "the D shell";
+  kill(shell, SIGKILL);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+
+  // Help asked for at the delete question, while the desk holds the lock.
+  t.Keys({"DC"});
+  ASSERT_TRUE(t.WaitFor("Are You Sure You Want To Delete")) << t.Screen();
+  t.Keys({"F1"});
+  pid_t viewer = ChildOf(t.Pid());
+  ASSERT_GT(viewer, 0) << t.Screen();
+  EXPECT_EQ(DescriptorsOf(viewer), standard) << "the viewer";
+  kill(viewer, SIGKILL);
+  ASSERT_TRUE(t.WaitFor("Are You Sure You Want To Delete")) << t.Screen();
+  t.Keys({"n"});
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+}
+
 }  // namespace

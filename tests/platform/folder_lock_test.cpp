@@ -129,6 +129,24 @@ TEST_F(FolderLockTest, ADeskKeepsOtherWritersOutOnlyWhileItChangesTheTable) {
   }
 }
 
+// Every descriptor the lock lives in after saves closes at an exec: a
+// program started then must not keep the directory locked.
+TEST_F(FolderLockTest, TheLockSavesHandOnClosesAtExec) {
+  const fs::path file = Folder("desk") / "PHONELIS";
+  Put(file, kDirectory);
+  DirectoryLock writer;
+  ASSERT_EQ(writer.Take(file, std::chrono::milliseconds(0)), LockOutcome::kHeld);
+  for (int save = 0; save < 2; ++save) ASSERT_TRUE(WriteFileAtomically(file, kDirectory));
+  int onFile = 0;
+  for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(fd.path(), ec) != fs::canonical(file)) continue;
+    ++onFile;
+    EXPECT_TRUE(fcntl(std::stoi(fd.path().filename().string()), F_GETFD) & FD_CLOEXEC);
+  }
+  EXPECT_EQ(onFile, 1);
+}
+
 // Holders that finish within the wait are waited for; one that stays is
 // named at the end, and only while it holds the lock.
 TEST_F(FolderLockTest, AWriterWaitsABoundedTimeAndNamesOnlyALiveHolder) {
