@@ -1,6 +1,7 @@
 #include "desk/desk_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -24,7 +25,8 @@ bool LockHeld(const Desk& desk) {
 bool HoldDirectoryLock(Desk& desk, std::string& holder) {
   if (LockHeld(desk)) return true;
   const std::filesystem::path path = DirectoryFilePath(desk.folder);
-  for (int waited = 0;; waited += kLockRetryMs) {
+  const std::int64_t deadline = desk.clock.MonotonicMs() + kDeskLockWait.count();
+  for (;;) {
     switch (desk.folderLock->TakeDirectory(path, std::chrono::milliseconds(0))) {
       case LockOutcome::kHeld:
         return true;
@@ -34,7 +36,7 @@ bool HoldDirectoryLock(Desk& desk, std::string& holder) {
       case LockOutcome::kInUse:
         break;
     }
-    if (waited >= kDeskLockWait.count()) {
+    if (desk.clock.MonotonicMs() >= deadline) {
       holder = desk.folderLock->Directory().Holder().Text();
       return false;
     }
@@ -80,6 +82,15 @@ bool RereadDirectory(Desk& desk) {
 bool ReplacedSinceRead(const Desk& desk) {
   const std::optional<FileStamp> now = StampOf(DirectoryFilePath(desk.folder));
   return now && now != desk.directoryStamp;
+}
+
+// Before a change, the bytes themselves: a rewrite in place (a PHONELIS
+// with hard links) within the file system's clock step of the last read
+// keeps its stamp.
+bool DiffersFromTable(const Desk& desk) {
+  std::string bytes;
+  return ReadWholeFile(DirectoryFilePath(desk.folder), bytes) &&
+         bytes != FormatDirectory(desk.table);
 }
 }  // namespace
 
@@ -143,7 +154,8 @@ ChangeStart BeginTableChange(Desk& desk, std::string& holder) {
     if (!held) return ChangeStart::kRefused;
   }
   // Unsaved changes are the desk's own, kept under the lock all along.
-  if (desk.directoryUnsaved || !ReplacedSinceRead(desk)) return ChangeStart::kReady;
+  if (desk.directoryUnsaved || desk.directoryUnreadable) return ChangeStart::kReady;
+  if (!ReplacedSinceRead(desk) && !DiffersFromTable(desk)) return ChangeStart::kReady;
   RereadDirectory(desk);
   return ChangeStart::kReread;
 }

@@ -225,7 +225,8 @@ TEST(LiveSyncE2E, SyncsKilledWhileTheDeskSavesLoseNothing) {
 
   std::mt19937 random(2801);
   std::set<std::string> deskNames, phoneNames;
-  constexpr int kRounds = 12;
+  int killedMidway = 0;
+  constexpr int kRounds = 25;
   for (int round = 0; round < kRounds; ++round) {
     // A card from the phone, and an entry added at the desk (Ins, name,
     // number, notes: then the desk saves), while a sync runs and is killed.
@@ -253,9 +254,22 @@ TEST(LiveSyncE2E, SyncsKilledWhileTheDeskSavesLoseNothing) {
     t.Keys({"Enter", "Enter"});
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
     kill(sync, SIGKILL);
-    waitpid(sync, nullptr, 0);
+    int status = 0;
+    waitpid(sync, &status, 0);
+    killedMidway += WIFSIGNALED(status) ? 1 : 0;
     ASSERT_TRUE(t.WaitFor(desk + " +│555 3", 15)) << t.Screen();
   }
+  RecordProperty("syncs killed before their end", killedMidway);
+  EXPECT_GT(killedMidway, 0);
+
+  // And the desk itself killed in the middle of adding an entry: its lock
+  // goes with it, and that entry is there whole or not at all.
+  t.Keys({"IC"});
+  t.Type("Desk killed");
+  t.Keys({"Enter", "Enter", "Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
+  kill(t.Pid(), SIGKILL);
+
   Ran synced;
   for (int run = 0; run < 3 && synced.err.find(kSettled) == std::string::npos; ++run) {
     synced = s.Sync();
@@ -273,10 +287,17 @@ TEST(LiveSyncE2E, SyncsKilledWhileTheDeskSavesLoseNothing) {
       EXPECT_EQ(names.count(name), 1u) << name;
     }
   }
-  EXPECT_EQ(entries.size(), records.size() + 2 * kRounds);
-  EXPECT_EQ(cards, static_cast<int>(records.size() + 2 * kRounds));
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitExit(10));
+  const std::size_t killed = entries.count("Desk killed");
+  EXPECT_LE(killed, 1u);
+  EXPECT_EQ(names.count("Desk killed"), killed);
+  EXPECT_EQ(entries.size(), records.size() + 2 * kRounds + killed);
+  EXPECT_EQ(cards, static_cast<int>(records.size() + 2 * kRounds + killed));
+
+  // A new desk starts there and shows the directory as synced.
+  Terminal again(e2e::InFolder(s.dir));
+  ASSERT_TRUE(e2e::WaitForMainScreen(again)) << again.Screen();
+  again.Keys({"Escape"});
+  ASSERT_TRUE(again.WaitExit(10));
 }
 
 // The descriptors of a running process, but for those of /proc itself.
