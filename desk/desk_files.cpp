@@ -16,6 +16,13 @@ constexpr const char* kKeptUnreadable = "kept, it was unreadable";
 // How often the desk looks again while another writer holds the lock.
 constexpr int kLockRetryMs = 50;
 
+void ShowPleaseWait(Desk& desk) {
+  ClosePopups(desk);
+  OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
+  desk.wm.WPrint(kPopup, kPleaseWait);
+  desk.wm.WRefresh();
+}
+
 bool LockHeld(const Desk& desk) {
   return !desk.folderLock || desk.folderLock->DirectoryHeld();
 }
@@ -44,14 +51,20 @@ bool HoldDirectoryLock(Desk& desk, std::string& holder) {
   }
 }
 
+bool SameRecord(const DirectoryEntry& a, const DirectoryEntry& b) {
+  return a == b;
+}
+
+bool SameName(const DirectoryEntry& a, const DirectoryEntry& b) {
+  return a.Name() == b.Name();
+}
+
 // The entry of `fresh` that is `old`'s current one: the same record
 // nearest to where it was, else the same name, else the same place.
 int SameEntry(const DirectoryTable& old, const DirectoryTable& fresh) {
   const DirectoryEntry& was = old.Entry(old.current);
-  int best = 0;
-  for (auto same :
-       {+[](const DirectoryEntry&a, const DirectoryEntry&b) { return a == b; },
-        +[](const DirectoryEntry&a, const DirectoryEntry&b) { return a.Name() == b.Name(); }}) {
+  for (bool (*same)(const DirectoryEntry&, const DirectoryEntry&) : {SameRecord, SameName}) {
+    int best = 0;
     for (int i = 1; i <= fresh.count; ++i) {
       if (same(fresh.Entry(i), was) &&
           (best == 0 || std::abs(i - old.current) < std::abs(best - old.current))) {
@@ -145,10 +158,7 @@ ChangeStart BeginTableChange(Desk& desk, std::string& holder) {
   if (!desk.folderLock->DirectoryHeld() &&
       desk.folderLock->TakeDirectory(DirectoryFilePath(desk.folder),
                                      std::chrono::milliseconds(0)) != LockOutcome::kHeld) {
-    ClosePopups(desk);
-    OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
-    desk.wm.WPrint(kPopup, kPleaseWait);
-    desk.wm.WRefresh();
+    ShowPleaseWait(desk);
     const bool held = HoldDirectoryLock(desk, holder);
     ClosePopups(desk);
     if (!held) return ChangeStart::kRefused;
@@ -177,10 +187,7 @@ bool TakeOtherWritersChanges(Desk& desk) {
 }
 
 FileResult SaveDirectoryNow(Desk& desk) {
-  ClosePopups(desk);
-  OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
-  desk.wm.WPrint(kPopup, kPleaseWait);
-  desk.wm.WRefresh();
+  ShowPleaseWait(desk);
   FileResult saved = StoreDirectory(desk);
   // A failure's notice takes the window over at once.
   if (saved) ClosePopups(desk);

@@ -81,8 +81,8 @@ std::string FolderUnreadable(const fs::path& folder, int error) {
 }
 
 bool SameFile(int fd, const fs::path& path) {
-  struct stat open {
-  }, named{};
+  struct stat open {};
+  struct stat named {};
   return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
@@ -202,6 +202,8 @@ DirectoryLock::Outcome DirectoryLock::Take(const fs::path& file, std::chrono::mi
   // at once, one that takes long is not polled hard.
   std::chrono::milliseconds nap(1);
   constexpr std::chrono::milliseconds kLongestNap(25);
+  constexpr int kMostReplacedTries = 100;
+  int replaced = 0;
   bool last = false;
   for (;;) {
     int busyFd = -1;
@@ -211,7 +213,10 @@ DirectoryLock::Outcome DirectoryLock::Take(const fs::path& file, std::chrono::mi
       case Attempt::kUnavailable:
         return Outcome::kUnavailable;
       case Attempt::kAgain:
-        continue;
+        // Replaced under the try: again at once (a few times even without
+        // a wait), but a file replaced without end still ends the wait.
+        if (++replaced < kMostReplacedTries || Clock::now() < deadline) continue;
+        return Outcome::kInUse;
       case Attempt::kBusy:
         break;
     }
