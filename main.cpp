@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
   {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
     desk.folder = line.folder;
+    desk.folderLock = &folderLock;
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));

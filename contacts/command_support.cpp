@@ -44,18 +44,18 @@ static std::string HolderText(const LockHolder& holder) {
   return holder.Text();
 }
 
-bool LockFolder(const ContactsOptions& options, FolderLock& lock, std::ostream& err) {
-  switch (lock.Take(DirectoryFilePath(options.folder))) {
-    case FolderLock::Outcome::kHeld:
-      return true;
-    case FolderLock::Outcome::kInUse:
+int LockDirectory(const ContactsOptions& options, DirectoryLock& lock, std::ostream& err) {
+  switch (lock.Take(DirectoryFilePath(options.folder), kLockWait)) {
+    case DirectoryLock::Outcome::kHeld:
+      return kDone;
+    case DirectoryLock::Outcome::kInUse:
       err << kProgram << "the directory in " << options.folder << " is in use by "
-          << HolderText(lock.Holder()) << "; end it first" << kNothingWritten << '\n';
-      return false;
-    case FolderLock::Outcome::kUnavailable:
+          << HolderText(lock.Holder()) << "; try again later" << kNothingWritten << '\n';
+      return kTryAgainLater;
+    case DirectoryLock::Outcome::kUnavailable:
       err << kProgram << "cannot lock the directory in " << options.folder << ": " << lock.Reason()
           << kNothingWritten << '\n';
-      return false;
+      return kFailed;
   }
-  return false;
+  return kFailed;
 }

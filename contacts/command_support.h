@@ -3,6 +3,7 @@
 // told.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <string>
 
@@ -17,6 +18,9 @@ constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 constexpr int kDirectoryFull = 3;
 constexpr int kCardsUnread = 4;  // a sync left the cards it cannot read as they are
+// The directory stayed in use past the wait: nothing is written, the next
+// run carries the change (EX_TEMPFAIL).
+constexpr int kTryAgainLater = 75;
 
 // "1 entry", "2 entries".
 std::string Counted(int n, const std::string& one, const std::string& many);
@@ -28,6 +32,10 @@ std::string DirectoryPath(const ContactsOptions& options);
 bool ReadDirectory(const ContactsOptions& options, bool mustExist, DirectoryTable& table,
                    std::ostream& err);
 
-// Takes the folder's lock, which a running desk holds; false with `err`
-// told why.
-bool LockFolder(const ContactsOptions& options, FolderLock& lock, std::ostream& err);
+// How long a writer waits for the directory's lock: a desk holds it while
+// an entry is being changed, another writer for as long as it writes.
+inline constexpr std::chrono::milliseconds kLockWait{10'000};
+
+// Takes the directory's lock, waiting up to kLockWait; kDone, or the exit
+// code with `err` told why (kTryAgainLater when another program kept it).
+int LockDirectory(const ContactsOptions& options, DirectoryLock& lock, std::ostream& err);

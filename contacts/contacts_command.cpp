@@ -152,10 +152,10 @@ std::string ImportSummary(const Source& source, const ImportCounts& counts, bool
 int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) {
   std::vector<Source> sources;
   if (!ReadSources(options, in, sources, err)) return kFailed;
-  // Held from the reading of PHONELIS to its saving: no desk can start in
-  // the folder and save over the new entries meanwhile.
-  FolderLock lock;
-  if (!LockFolder(options, lock, err)) return kFailed;
+  // Held from the reading of PHONELIS to its saving: no other writer (a
+  // desk changing an entry) saves over the new entries meanwhile.
+  DirectoryLock lock;
+  if (int refused = LockDirectory(options, lock, err); refused != kDone) return refused;
   if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
   RemoveVdirCommandLeftovers(options);
   auto table = std::make_unique<DirectoryTable>();

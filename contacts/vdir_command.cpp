@@ -406,8 +406,8 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
     return kFailed;
   }
   // Held from the reading of PHONELIS to the writing of the record.
-  FolderLock lock;
-  if (!LockFolder(options, lock, err)) return kFailed;
+  DirectoryLock lock;
+  if (int refused = LockDirectory(options, lock, err); refused != kDone) return refused;
   if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
   RemoveVdirCommandLeftovers(options);
   auto table = std::make_unique<DirectoryTable>();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/command_interpreter.h"
 #include "platform/console.h"
+#include "platform/folder_lock.h"
 #include "platform/printer.h"
 #include "platform/random.h"
 #include "platform/serial_port.h"
@@ -88,6 +90,13 @@ class Desk : public KeySource {
   bool directoryUnreadable = false;
   // The last save of the table failed: the way out saves again first.
   bool directoryUnsaved = false;
+  // The desk's lock on its folder, and through it the directory's lock,
+  // held while the table may differ from PHONELIS (desk_files.h); none in
+  // tests that need no lock.
+  FolderLock* folderLock = nullptr;
+  // The version of PHONELIS the table was last read from or saved to:
+  // another, and another writer has replaced the file.
+  std::optional<FileStamp> directoryStamp;
 
   // Main screen and pop-ups.
   PopupPlacement popup;

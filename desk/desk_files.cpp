@@ -1,5 +1,11 @@
 #include "desk/desk_files.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
 #include "desk/desk.h"
 #include "desk/popups.h"
 
@@ -7,39 +13,181 @@ namespace {
 constexpr const char* kPleaseWait = " Please Wait While I Update The Entries.";
 // Why a table is not saved over a PHONELIS that could not be read.
 constexpr const char* kKeptUnreadable = "kept, it was unreadable";
-}  // namespace
+// How often the desk looks again while another writer holds the lock.
+constexpr int kLockRetryMs = 50;
 
-FileResult LoadDirectory(Desk& desk) {
-  const std::filesystem::path path = DirectoryFilePath(desk.folder);
-  std::string why;
-  switch (ReadDirectoryFile(desk.folder, desk.table, &why)) {
-    case DirectoryRead::kRead:
-      return {};
-    case DirectoryRead::kMissing:
-      return SaveDirectoryFile(desk.folder, desk.table);
-    case DirectoryRead::kUnreadable:
-      desk.directoryUnreadable = true;
-      break;
-    case DirectoryRead::kDamaged:
-      break;
-  }
-  return {false, path, why};
-}
-
-FileResult StoreDirectory(Desk& desk) {
-  // An empty table must never replace a file that was there but could not be read.
-  FileResult saved = desk.directoryUnreadable
-                         ? FileResult{false, DirectoryFilePath(desk.folder), kKeptUnreadable}
-                         : SaveDirectoryFile(desk.folder, desk.table);
-  desk.directoryUnsaved = !saved;
-  return saved;
-}
-
-FileResult SaveDirectoryNow(Desk& desk) {
+void ShowPleaseWait(Desk& desk) {
   ClosePopups(desk);
   OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
   desk.wm.WPrint(kPopup, kPleaseWait);
   desk.wm.WRefresh();
+}
+
+bool LockHeld(const Desk& desk) {
+  return !desk.folderLock || desk.folderLock->DirectoryHeld();
+}
+
+// The directory's lock, waiting up to kDeskLockWait in short pauses (a
+// signal still ends the desk meanwhile); `holder` names who kept it.
+bool HoldDirectoryLock(Desk& desk, std::string& holder) {
+  if (LockHeld(desk)) return true;
+  const std::filesystem::path path = DirectoryFilePath(desk.folder);
+  const std::int64_t deadline = desk.clock.MonotonicMs() + kDeskLockWait.count();
+  for (;;) {
+    switch (desk.folderLock->TakeDirectory(path, std::chrono::milliseconds(0))) {
+      case LockOutcome::kHeld:
+        return true;
+      case LockOutcome::kUnavailable:
+        holder = desk.folderLock->Directory().Reason();
+        return false;
+      case LockOutcome::kInUse:
+        break;
+    }
+    if (desk.clock.MonotonicMs() >= deadline) {
+      holder = desk.folderLock->Directory().Holder().Text();
+      return false;
+    }
+    desk.Pause(kLockRetryMs);
+  }
+}
+
+bool SameRecord(const DirectoryEntry& a, const DirectoryEntry& b) {
+  return a == b;
+}
+
+bool SameName(const DirectoryEntry& a, const DirectoryEntry& b) {
+  return a.Name() == b.Name();
+}
+
+// The entry of `fresh` that is `old`'s current one: the same record
+// nearest to where it was, else the same name, else the same place.
+int SameEntry(const DirectoryTable& old, const DirectoryTable& fresh) {
+  const DirectoryEntry& was = old.Entry(old.current);
+  for (bool (*same)(const DirectoryEntry&, const DirectoryEntry&) : {SameRecord, SameName}) {
+    int best = 0;
+    for (int i = 1; i <= fresh.count; ++i) {
+      if (same(fresh.Entry(i), was) &&
+          (best == 0 || std::abs(i - old.current) < std::abs(best - old.current))) {
+        best = i;
+      }
+    }
+    if (best != 0) return best;
+  }
+  return std::clamp(old.current, 1, fresh.count);
+}
+
+// Reads PHONELIS again into the table (the lock held); true when the table
+// changed. A file that cannot be read whole leaves the table as it is.
+bool RereadDirectory(Desk& desk) {
+  const std::filesystem::path path = DirectoryFilePath(desk.folder);
+  desk.directoryStamp = StampOf(path);
+  auto fresh = std::make_unique<DirectoryTable>();
+  if (ReadDirectoryFile(desk.folder, *fresh) != DirectoryRead::kRead) return false;
+  desk.directoryUnreadable = false;
+  fresh->current = SameEntry(desk.table, *fresh);
+  fresh->pageTop = desk.table.pageTop;
+  const bool changed = fresh->count != desk.table.count || fresh->slots != desk.table.slots ||
+                       fresh->current != desk.table.current;
+  desk.table = *fresh;
+  return changed;
+}
+
+bool ReplacedSinceRead(const Desk& desk) {
+  const std::optional<FileStamp> now = StampOf(DirectoryFilePath(desk.folder));
+  return now && now != desk.directoryStamp;
+}
+
+// Before a change, the bytes themselves: a rewrite in place (a PHONELIS
+// with hard links) within the file system's clock step of the last read
+// keeps its stamp.
+bool DiffersFromTable(const Desk& desk) {
+  std::string bytes;
+  return ReadWholeFile(DirectoryFilePath(desk.folder), bytes) &&
+         bytes != FormatDirectory(desk.table);
+}
+}  // namespace
+
+FileResult LoadDirectory(Desk& desk) {
+  const std::filesystem::path path = DirectoryFilePath(desk.folder);
+  // Read under the lock, so that a writer rewriting the file in place (a
+  // PHONELIS with hard links) is never read half done.
+  std::string holder;
+  const bool locked = HoldDirectoryLock(desk, holder);
+  desk.directoryStamp = StampOf(path);
+  std::string why;
+  FileResult loaded{false, path, {}};
+  switch (ReadDirectoryFile(desk.folder, desk.table, &why)) {
+    case DirectoryRead::kRead:
+      loaded = {};
+      break;
+    case DirectoryRead::kMissing:
+      loaded = locked ? StoreDirectory(desk) : FileResult{};
+      desk.directoryUnsaved = false;
+      break;
+    case DirectoryRead::kUnreadable:
+      desk.directoryUnreadable = true;
+      loaded.error = why;
+      break;
+    case DirectoryRead::kDamaged:
+      loaded.error = why;
+      break;
+  }
+  EndTableChange(desk);
+  return loaded;
+}
+
+FileResult StoreDirectory(Desk& desk) {
+  const std::filesystem::path path = DirectoryFilePath(desk.folder);
+  std::string holder;
+  FileResult saved;
+  if (desk.directoryUnreadable) {
+    // An empty table must never replace a file that was there but could not be read.
+    saved = {false, path, kKeptUnreadable};
+  } else if (!HoldDirectoryLock(desk, holder)) {
+    saved = {false, path, "in use by " + holder};
+  } else {
+    saved = SaveDirectoryFile(desk.folder, desk.table);
+    if (saved) desk.directoryStamp = StampOf(path);
+  }
+  desk.directoryUnsaved = !saved;
+  return saved;
+}
+
+ChangeStart BeginTableChange(Desk& desk, std::string& holder) {
+  if (!desk.folderLock) return ChangeStart::kReady;
+  if (!desk.folderLock->DirectoryHeld() &&
+      desk.folderLock->TakeDirectory(DirectoryFilePath(desk.folder),
+                                     std::chrono::milliseconds(0)) != LockOutcome::kHeld) {
+    ShowPleaseWait(desk);
+    const bool held = HoldDirectoryLock(desk, holder);
+    ClosePopups(desk);
+    if (!held) return ChangeStart::kRefused;
+  }
+  // Unsaved changes are the desk's own, kept under the lock all along.
+  if (desk.directoryUnsaved || desk.directoryUnreadable) return ChangeStart::kReady;
+  if (!ReplacedSinceRead(desk) && !DiffersFromTable(desk)) return ChangeStart::kReady;
+  RereadDirectory(desk);
+  return ChangeStart::kReread;
+}
+
+void EndTableChange(Desk& desk) {
+  if (desk.folderLock && !desk.directoryUnsaved) desk.folderLock->ReleaseDirectory();
+}
+
+bool TakeOtherWritersChanges(Desk& desk) {
+  if (!desk.folderLock || desk.directoryUnsaved || !ReplacedSinceRead(desk)) return false;
+  // A writer still at work is met again at the next tick.
+  if (desk.folderLock->TakeDirectory(DirectoryFilePath(desk.folder),
+                                     std::chrono::milliseconds(0)) != LockOutcome::kHeld) {
+    return false;
+  }
+  const bool changed = RereadDirectory(desk);
+  EndTableChange(desk);
+  return changed;
+}
+
+FileResult SaveDirectoryNow(Desk& desk) {
+  ShowPleaseWait(desk);
   FileResult saved = StoreDirectory(desk);
   // A failure's notice takes the window over at once.
   if (saved) ClosePopups(desk);

@@ -1,12 +1,16 @@
 #include "program/command_loop.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "accessories/screens.h"
 #include "calendar/screens.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
+#include "desk/desk_files.h"
 #include "desk/popups.h"
 #include "desk/viewer.h"
 #include "directory/main_list.h"
@@ -29,6 +33,17 @@ constexpr LetterCommand kLetterCommands[] = {
     {'S', SortDirectory, false},  {'Z', CalendarScreen, false}, {'F', FindScreen, false},
     {'P', PrintDirectory, false}, {'D', CommandShell, false},
 };
+
+// The screens that change the table: the directory's lock is taken for
+// them first.
+constexpr Screen kTableChanges[] = {InsertEntry, DeleteEntry, EditNotes, SortDirectory};
+
+bool ChangesTheTable(const Next& next) {
+  if (next.Is(Next::Kind::kDrawListAndEdit)) return true;
+  if (!next.Is(Next::Kind::kScreen)) return false;
+  return std::find(std::begin(kTableChanges), std::end(kTableChanges), next.screen) !=
+         std::end(kTableChanges);
+}
 
 // Where one key leads; nothing when the key has no command.
 std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
@@ -68,6 +83,10 @@ std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
 
 Next CommandLoop(Desk& desk) {
   for (;;) {
+    // Nothing is open here: the table is PHONELIS again, so another
+    // writer may have it, and what one wrote is shown.
+    EndTableChange(desk);
+    if (TakeOtherWritersChanges(desk)) return Next::DrawList();
     // A disk error met on another screen, or by F10 on this one.
     if (!desk.pendingDiskError.empty()) {
       return Next::DiskError(std::exchange(desk.pendingDiskError, {}));
@@ -80,6 +99,23 @@ Next CommandLoop(Desk& desk) {
       if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
       continue;
     }
-    if (std::optional<Next> next = WhereKeyLeads(desk, key)) return *next;
+    std::optional<Next> next = WhereKeyLeads(desk, key);
+    if (!next) continue;
+    if (ChangesTheTable(*next)) {
+      std::string holder;
+      switch (BeginTableChange(desk, holder)) {
+        case ChangeStart::kReady:
+          break;
+        case ChangeStart::kReread:
+          // The change is made to the directory as it is now, on screen.
+          DrawListPage(desk);
+          desk.wm.WRefresh();
+          break;
+        case ChangeStart::kRefused:
+          EndTableChange(desk);
+          return ShowNotice(desk, kBusyNotice, holder);
+      }
+    }
+    return *next;
   }
 }

@@ -264,9 +264,10 @@ Replacement ReplaceThroughTemporary(const fs::path& target, std::string_view byt
   }
   int error = WriteTemporary(temp.Get(), bytes, old, newFile);
   // A second descriptor keeps the temporary file's lock past the close,
-  // for a lock that must stay on the file under this name.
+  // for a lock that must stay on the file under this name. Close-on-exec
+  // as every descriptor of the program: a child must never hold the lock.
   KeptLock* kept = KeptLockFor(target);
-  FileDescriptor newLock(error == 0 && kept ? ::dup(temp.Get()) : -1);
+  FileDescriptor newLock(error == 0 && kept ? ::fcntl(temp.Get(), F_DUPFD_CLOEXEC, 0) : -1);
   const int closed = temp.Close();
   if (error == 0) error = closed;
   if (error != 0) {

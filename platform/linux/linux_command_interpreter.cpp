@@ -1,6 +1,7 @@
 #include "platform/linux/linux_command_interpreter.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,8 @@ int Run(const std::vector<std::vector<std::string>>& candidates) {
   if (pid == 0) {
     close(pipeFds[0]);
     ResetChildSignals();
+    // Only 0-2 reach the program (the pipe closes at the exec as well).
+    close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
     for (auto& argv : pointers) execv(argv[0], argv.data());
     const int error = errno;
     ssize_t ignored = write(pipeFds[1], &error, sizeof error);

@@ -72,6 +72,7 @@ int MsLeft(SteadyClock::time_point deadline) {
     dup2(nullFd, STDERR_FILENO);
     if (nullFd > STDERR_FILENO) close(nullFd);
   }
+  KeepOnlyStandardDescriptors();
   execl(kShell, "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
   _exit(127);
 }

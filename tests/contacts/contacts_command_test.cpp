@@ -560,23 +560,17 @@ TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
   struct Case {
     const char* what;
     std::string phonelis;  // empty: PHONELIS is a folder, which cannot be read
-    bool lock;
     std::vector<std::string> files;
     std::string message;
   };
   const std::string badVcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nTEL 1\r\nEND:VCARD\r\n";
   const std::string goodVcard = "BEGIN:VCARD\r\nFN:B\r\nTEL:2\r\nEND:VCARD\r\n";
   const Case cases[] = {
-      {"unreadable", "", false, {"good.vcf"}, "cannot read the directory "},
-      {"damaged", "3\r\n" + Record("Ann", "1", "") + "\r\n", false, {"good.vcf"}, "is damaged"},
-      {"locked", good, true, {"good.vcf"}, "is in use by "},
-      {"malformed",
-       good,
-       false,
-       {"good.vcf", "bad.vcf"},
-       "bad.vcf: line 4: a line without a colon"},
-      {"malformed CSV", good, false, {"bad.csv"}, "bad.csv: line 2: text after the closing quote"},
-      {"missing input", good, false, {"good.vcf", "none.csv"}, "none.csv: No such file"},
+      {"unreadable", "", {"good.vcf"}, "cannot read the directory "},
+      {"damaged", "3\r\n" + Record("Ann", "1", "") + "\r\n", {"good.vcf"}, "is damaged"},
+      {"malformed", good, {"good.vcf", "bad.vcf"}, "bad.vcf: line 4: a line without a colon"},
+      {"malformed CSV", good, {"bad.csv"}, "bad.csv: line 2: text after the closing quote"},
+      {"missing input", good, {"good.vcf", "none.csv"}, "none.csv: No such file"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir);
@@ -588,10 +582,6 @@ TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
       fs::create_directory(dir / "PHONELIS");
     } else {
       Put("PHONELIS", c.phonelis);
-    }
-    FolderLock desk;
-    if (c.lock) {
-      ASSERT_EQ(desk.Take(dir / "PHONELIS"), FolderLock::Outcome::kHeld);
     }
     std::set<std::string> names = Names();
     std::vector<std::string> args = {"import"};
@@ -613,16 +603,45 @@ TEST_F(ContactsCommand, ARefusedImportNamesWhatHoldsTheDirectory) {
   Put("good.vcf", "BEGIN:VCARD\r\nFN:B\r\nTEL:2\r\nEND:VCARD\r\n");
   const std::pair<const char*, const char*> holders[] = {
       {"rdk14", "a running desk, rdk14"}, {"rdk14-contacts", "another rdk14-contacts"}};
+  // Each holder keeps the directory past the writer's wait of 10 s.
   for (const auto& [program, named] : holders) {
     LockHolderProcess holder(dir / "PHONELIS", program);
     ASSERT_TRUE(holder.Held());
     Outcome result = Run({"import", (dir / "good.vcf").string()});
-    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.code, 75);
     EXPECT_EQ(result.err, "rdk14-contacts: the directory in " + dir.string() + " is in use by " +
                               named + " (process " + std::to_string(holder.Pid()) +
-                              "); end it first; nothing written\n");
+                              "); try again later; nothing written\n");
     EXPECT_EQ(Get("PHONELIS"), directory);
   }
+}
+
+// Forty imports started at once, each holding the directory for a few
+// milliseconds: each waits its turn, none is refused, nothing is lost.
+TEST_F(ContactsCommand, ImportsStartedAtOnceEachWaitTheirTurn) {
+  Put("PHONELIS", Phonelis({Record("Ann", "1", "")}));
+  constexpr int kImports = 40;
+  std::string script = "cd '" + dir.string() + "' || exit 9\n";
+  for (int i = 0; i < kImports; ++i) {
+    const std::string n = std::to_string(i);
+    Put("p" + n + ".vcf",
+        "BEGIN:VCARD\r\nFN:Person " + n + "\r\nTEL:555 01" + n + "\r\nEND:VCARD\r\n");
+    script += "('" + std::string(RDK14_CONTACTS_PATH) + "' import p" + n + ".vcf 2>err" + n +
+              ".txt; echo $? >code" + n + ".txt) &\n";
+  }
+  script += "wait\n";
+  ASSERT_EQ(std::system(("sh <<'EOF'\n" + script + "EOF\n").c_str()), 0);
+  for (int i = 0; i < kImports; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(Get("code" + n + ".txt"), "0\n") << Get("err" + n + ".txt");
+    EXPECT_EQ(Get("err" + n + ".txt"), "imported 1 entry from p" + n + ".vcf\n");
+  }
+  DirectoryTable table;
+  ASSERT_EQ(ReadDirectoryFile(dir, table), DirectoryRead::kRead);
+  std::set<std::string> names;
+  for (int i = 1; i <= table.count; ++i) names.insert(TrimRight(table.Entry(i).Name()));
+  EXPECT_EQ(table.count, kImports + 1);
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kImports + 1));
 }
 
 // The program as a shell runs it; its exit status.

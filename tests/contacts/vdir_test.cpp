@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "contacts/contacts_command.h"
+#include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
 #include "stored/directory.h"
-#include "phonelis_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -358,14 +358,14 @@ TEST_F(Vdir, SyncWritesNothingWhenItCannotGoOn) {
   };
   std::unique_ptr<LockHolderProcess> running;
   const Case cases[] = {
-      {"a desk runs in the folder",
+      {"a desk changes an entry for longer than a sync waits",
        [&] {
          running = std::make_unique<LockHolderProcess>(desk / "PHONELIS", "rdk14");
          ASSERT_TRUE(running->Held());
        },
        "the directory in " + desk.string() +
            " is in use by a running desk, rdk14 (process PID); "
-           "end it first",
+           "try again later",
        [&] { running.reset(); }},
       {"a card that cannot be read", [&] { PutCard("bad.vcf", "BEGIN:VCARD\nFN:x\n"); },
        (vdir / "bad.vcf").string() + ": line 1: this card has no END:VCARD",
@@ -387,7 +387,7 @@ TEST_F(Vdir, SyncWritesNothingWhenItCannotGoOn) {
     Outcome result = Sync();
     std::string error = c.error;
     if (running) error.replace(error.find("PID"), 3, std::to_string(running->Pid()));
-    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.code, running ? 75 : 1);
     EXPECT_EQ(result.err, "rdk14-contacts: " + error + "; nothing written\n");
     c.undo();
     EXPECT_EQ(GetDesk(), before);

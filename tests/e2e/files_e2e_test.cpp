@@ -208,9 +208,9 @@ TEST(FilesE2E, ASecondDeskInTheSameFolderIsTurnedAway) {
 }
 
 // One directory reached from two folders, by a relative link and by an
-// absolute one: an import from the other folder must not pass the desk's
-// lock, or the desk's next save would drop what it imported.
-TEST(FilesE2E, AnImportThroughAnotherLinkWaitsForTheDesk) {
+// absolute one: an import from the other folder meets the desk's lock
+// while the desk changes an entry, and the desk shows what it imported.
+TEST(FilesE2E, AnImportThroughAnotherLinkMeetsTheDesksLock) {
   const std::string root = e2e::MakeTempDir();
   for (const char* folder : {"/A", "/B", "/store"})
     std::filesystem::create_directory(root + folder);
@@ -221,20 +221,29 @@ TEST(FilesE2E, AnImportThroughAnotherLinkWaitsForTheDesk) {
   Terminal t(e2e::InFolder(root + "/A"));
   ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
 
+  // The desk's delete question is open: the import waits, then gives up.
+  t.Keys({"DC"});
+  ASSERT_TRUE(t.WaitFor("Are You Sure You Want To Delete")) << t.Screen();
   int status = -1;
   const std::string contacts = std::string(BUILD_DIR) + "/rdk14-contacts";
   e2e::Run({"sh", "-c", "cd \"$1\" && \"$0\" import new.csv 2>err.txt", contacts, root + "/B"},
            &status);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 75);
   EXPECT_NE(e2e::ReadFile(root + "/B/err.txt").find("is in use by a running desk, rdk14 (process "),
             std::string::npos)
       << e2e::ReadFile(root + "/B/err.txt");
   EXPECT_EQ(e2e::ReadFile(root + "/store/PHONELIS"), Unsorted(3));
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitExit(10));
+
+  // Back at the main screen, the import goes through and the desk shows it.
+  t.Keys({"n"});
+  t.Settle();
   e2e::Run({"sh", "-c", "cd \"$1\" && \"$0\" import new.csv 2>/dev/null", contacts, root + "/B"},
            &status);
-  EXPECT_EQ(status, 0) << "once the desk has ended";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(t.WaitFor("New Person +│555-0199", 3)) << t.Screen();
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitExit(10));
+  EXPECT_NE(e2e::ReadFile(root + "/store/PHONELIS").find("New Person"), std::string::npos);
 }
 
 // A folder its user may write but not read (mode 0333): the directory is

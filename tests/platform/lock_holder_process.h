@@ -1,11 +1,13 @@
-// A child process that holds the directory's lock under a program's name
-// (as /proc shows it) until the test lets it go.
+// A child process that holds a lock of the directory under a program's
+// name (as /proc shows it) until the test lets it go: the directory's lock
+// (a desk changing an entry, or another writer) or the folder's (a desk).
 #pragma once
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -14,14 +16,21 @@
 
 class LockHolderProcess {
  public:
-  LockHolderProcess(const std::filesystem::path& file, const char* program) {
+  enum class Holds { kDirectory, kFolder };
+
+  LockHolderProcess(const std::filesystem::path& file, const char* program,
+                    Holds holds = Holds::kDirectory) {
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_NAME, program);
-      FolderLock lock;
-      const char answer = lock.Take(file) == FolderLock::Outcome::kHeld ? 'y' : 'n';
+      FolderLock desk;
+      DirectoryLock writer;
+      const bool held = holds == Holds::kFolder
+                            ? desk.Take(file) == LockOutcome::kHeld
+                            : writer.Take(file, std::chrono::milliseconds(0)) == LockOutcome::kHeld;
+      const char answer = held ? 'y' : 'n';
       (void)!write(ready[1], &answer, 1);
       pause();
       _exit(0);
@@ -32,12 +41,17 @@ class LockHolderProcess {
     close(ready[0]);
     held_ = answer == 'y';
   }
-  ~LockHolderProcess() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  ~LockHolderProcess() { Stop(); }
   LockHolderProcess(const LockHolderProcess&) = delete;
   LockHolderProcess& operator=(const LockHolderProcess&) = delete;
+
+  // Ends the holder now (the kernel drops its lock).
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
   pid_t Pid() const { return pid_; }
   bool Held() const { return held_; }
