@@ -37,6 +37,10 @@ struct DeskInput {
   bool ProgramsFail() const { return more & 2; }
   int SpeedSwitch() const { return (more >> 2) & 3; }  // 0 none, else /1200, /2400, /9600
   int Hour() const { return (more >> 4) * 3 / 2; }     // 0 ... 22; 15 is a minute to midnight
+  // The title plays for one input in 16 (those at midnight): it is the
+  // same for every input but the keys pressed during it, and would
+  // otherwise take most of each run.
+  bool PlaysTitle() const { return (more >> 4) == 0; }
 };
 
 DeskInput SplitDeskInput(const std::uint8_t* data, std::size_t size);
