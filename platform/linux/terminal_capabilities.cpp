@@ -35,6 +35,7 @@ TerminalCapabilities TerminalCapabilities::FromDescription() {
   c.cuu1 = String("cuu1");
   c.csr = String("csr"), c.ind = String("ind"), c.ri = String("ri");
   c.clear = String("clear"), c.el = String("el"), c.ech = String("ech");
+  c.rep = String("rep");
   c.bce = Flag("bce");
   c.am = Flag("am"), c.xenl = Flag("xenl");
   c.smam = String("smam"), c.rmam = String("rmam");

@@ -18,6 +18,7 @@ struct TerminalCapabilities {
   std::string ind, ri;  // scroll the region up (at its bottom) and down (at its top)
   // Erasing.
   std::string clear, el, ech;  // the screen, the rest of the row, n cells
+  std::string rep;             // a character n times
   bool bce = false;            // erasing fills with the current background
   // The right margin: `am` wraps after the last column; with `xenl` the
   // wrap waits for the next character, so the bottom-right cell is safe.

@@ -98,6 +98,11 @@ ScreenWriter::ScreenWriter(TerminalCapabilities caps, bool utf8, bool colour)
     : caps_(std::move(caps)) {
   SetUpGlyphs(utf8);
   SetUpLooks(colour);
+  if (!caps_.rep.empty()) {
+    const std::string a = terminfo::WithParameters(caps_.rep, 'A', 3);
+    const std::string b = terminfo::WithParameters(caps_.rep, 'B', 3);
+    repeatUsable_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1);
+  }
 }
 
 void ScreenWriter::SetUpGlyphs(bool utf8) {
@@ -345,6 +350,36 @@ int ScreenWriter::ErasedStretchEnd(int row, int col, int eraseFrom, const std::v
   return erasing < writing ? end : col;
 }
 
+int ScreenWriter::RepeatRun(int row, int col, int eraseFrom, const std::vector<Shown>& want,
+                            State& st, std::string& out) const {
+  if (!repeatUsable_) return col;
+  const std::size_t first = static_cast<std::size_t>(row) * cols_;
+  const Shown cell = want[first + col];
+  // Only a one-byte ASCII glyph (a line-drawing one too) is repeated:
+  // tmux, taking a description that declares rep, repeats nothing after a
+  // multibyte character.
+  const std::string& glyph = glyph_[cell.glyph];
+  if (glyph.size() != 1 || static_cast<unsigned char>(glyph[0]) > 127) return col;
+  // The bottom-right cell is never written by a repeat: it could scroll.
+  const int last = row == rows_ - 1 ? cols_ - 1 : cols_;
+  int end = col + 1, changed = 0;
+  for (; end < std::min(eraseFrom, last) && want[first + end] == cell; ++end)
+    if (!(shown_[first + end] == cell)) ++changed;
+  const int times = end - col - 1;
+  if (times == 0) return col;
+  const std::string tail = RepeatTail(times);
+  if (tail.size() >= static_cast<std::size_t>(changed)) return col;
+  out += tail;
+  st.col = end;
+  // After the last column the cursor waits to wrap, or has wrapped.
+  if (st.col >= cols_) st.cursorKnown = false;
+  return end - 1;
+}
+
+std::string ScreenWriter::RepeatTail(int times) const {
+  return terminfo::WithParameters(caps_.rep, 'A', times + 1).substr(1);
+}
+
 bool ScreenWriter::BottomRightWritable() const {
   return !caps_.am || caps_.xenl || (!caps_.rmam.empty() && !caps_.smam.empty()) ||
          (cols_ >= 2 && (!caps_.ich1.empty() || (!caps_.smir.empty() && !caps_.rmir.empty())));
@@ -370,6 +405,7 @@ std::string ScreenWriter::DrawRow(int row, int eraseFrom, const std::vector<Show
     }
     out += Move(st, row, col, want);
     out += DrawCell(row, col, want[first + col], st);
+    col = RepeatRun(row, col, eraseFrom, want, st, out);
   }
   if (eraseFrom < cols_) {
     out += Move(st, row, eraseFrom, want);

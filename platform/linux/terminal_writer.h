@@ -3,7 +3,8 @@
 // into the bytes that change only what differs: the cheapest cursor move to
 // each run of changed cells, one combined colour sequence where the colour
 // changes and none where it stays, an erase for trailing blanks where the
-// terminal's erase keeps the background, and nothing at the end of a frame.
+// terminal's erase keeps the background, a repeat for a run of the same
+// cell where the terminal has one, and nothing at the end of a frame.
 // It sends no sequence the terminal's description does not declare. Pure:
 // capabilities and pictures in, bytes out.
 #pragma once
@@ -102,6 +103,11 @@ class ScreenWriter {
   // shorter than writing it; else `col`.
   int ErasedStretchEnd(int row, int col, int eraseFrom, const std::vector<Shown>& want,
                        const State& st) const;
+  // The repeat of the cell just drawn over the same cells after it, where
+  // the terminal's `rep` says it in fewer bytes; the last column repeated.
+  int RepeatRun(int row, int col, int eraseFrom, const std::vector<Shown>& want, State& st,
+                std::string& out) const;
+  std::string RepeatTail(int times) const;
   bool BottomRightWritable() const;
   std::string DrawCell(int row, int col, Shown cell, State& st) const;
   std::string DrawBottomRight(int row, const std::vector<Shown>& want, State& st) const;
@@ -124,6 +130,9 @@ class ScreenWriter {
   int visibility_ = -1;  // 0 hidden, 1 normal, 2 very visible, -1 unknown
   int shape_ = -1;       // the shape last sent, -1 the terminal's own
   bool lineDrawingUsed_ = false;
+  // `rep` is the character followed by a part of its own: that part alone
+  // repeats the character just written.
+  bool repeatUsable_ = false;
 
   std::array<std::string, 256> glyph_;
   std::array<bool, 256> glyphInLineDrawing_{};

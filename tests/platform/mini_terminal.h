@@ -50,6 +50,9 @@ class MiniTerminal {
       if (--utf8Left_ == 0) Print(glyph_);
       return;
     }
+    // As tmux does: only an ASCII character written just before, with no
+    // control or sequence between, is repeated.
+    if (c != 0x1b) repeatable_.clear();
     switch (c) {
       case 0x1b:
         state_ = kEscape;
@@ -83,11 +86,13 @@ class MiniTerminal {
       std::string g(1, static_cast<char>(c));
       if (lineDrawing_) g = "acs:" + g;
       Print(g);
+      repeatable_ = g;
     }
   }
 
   void Escape(unsigned char c) {
     state_ = kText;
+    if (c != '[') repeatable_.clear();
     if (c == '[') {
       state_ = kCsi;
       params_.clear();
@@ -120,6 +125,13 @@ class MiniTerminal {
       return i < p.size() && p[i] >= 0 ? p[i] : otherwise;
     };
     const int n = std::max(1, arg(0, 1));
+    if (c == 'b') {
+      const std::string glyph = repeatable_;
+      for (int i = 0; i < n && !glyph.empty(); ++i) Print(glyph);
+      repeatable_.clear();
+      return;
+    }
+    repeatable_.clear();
     pending_ = false;
     switch (c) {
       case 'H':
@@ -256,6 +268,7 @@ class MiniTerminal {
   bool cursorShown_ = true;
   State state_ = kText;
   std::string params_, glyph_;
+  std::string repeatable_;  // the glyph a repeat (CSI n b) writes again
   int utf8Left_ = 0;
   MiniCell pen_;
   std::vector<MiniCell> cells_;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "codes/cp437.h"
 #include "platform/linux/terminfo.h"
 #include "platform/mini_terminal.h"
 #include "platform/scoped_setting.h"
-#include "codes/cp437.h"
 
 namespace {
 
@@ -210,5 +210,48 @@ TEST(ScreenWriter, ColoursTakeOneSequenceAndStaySetBetweenFrames) {
   // The next change in the same colours sets none; nothing resets them at the end.
   picture[5 * kCols + 7] = Cell{'Y', 0x1E};
   EXPECT_EQ(writer.Frame(picture, hidden), "\x1b[CY");
+}
+TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
+  struct RepeatCase {
+    const char* name;
+    bool utf8;
+    std::uint8_t ch;
+    const char* expected;  // the bytes after the first glyph
+    bool repeated;
+  };
+  const RepeatCase cases[] = {
+      {"a run of letters", true, 'x', "\x1b[59b", true},
+      {"double lines from the line-drawing set", false, 205, "\x1b[59b", true},
+      // tmux repeats nothing after a multibyte character: written out.
+      {"double lines in UTF-8", true, 205, "", false},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (c.utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
+    TerminalCapabilities caps = CapabilitiesOf("xterm-256color");
+    for (const TerminalCapabilities& kind : {caps, [&] {
+                                               TerminalCapabilities none = caps;
+                                               none.rep.clear();
+                                               return none;
+                                             }()}) {
+      ScreenWriter writer(kind, c.utf8, true);
+      writer.Reset(kRows, kCols);
+      MiniTerminal terminal(kRows, kCols, true, true);
+      std::vector<Cell> picture(kRows * kCols, Cell{' ', 0x07});
+      const CursorWish hidden;
+      terminal.Feed(writer.Frame(picture, hidden));
+      for (int col = 10; col < 70; ++col) picture[3 * kCols + col] = Cell{c.ch, 0x0E};
+      const std::string bytes = writer.Frame(picture, hidden);
+      terminal.Feed(bytes);
+      const bool repeated = bytes.find(c.expected) != std::string::npos && *c.expected != 0;
+      EXPECT_EQ(repeated, c.repeated && !kind.rep.empty()) << bytes;
+      for (int col = 0; col < kCols; ++col)
+        ExpectShows(terminal.At(3, col), picture[3 * kCols + col],
+                    TerminalKind{c.name, "xterm-256color", true, true, true, c.utf8, nullptr}, 3,
+                    col);
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+  }
 }
 }  // namespace
