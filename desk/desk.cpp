@@ -50,6 +50,8 @@ KeyCode Desk::ReadKeyWithin(int waitMs, int alsoDescriptor) {
 }
 
 void Desk::Pause(int n) {
+  // What was drawn before the pause is on the screen during it.
+  console.Flush();
   if (!DelayUnlessStopped(clock, n, quitRequested)) throw ShutdownRequested{};
 }
 

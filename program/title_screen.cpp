@@ -1,5 +1,6 @@
 #include "program/title_screen.h"
 
+#include <cstdint>
 #include <string>
 
 #include "desk/desk.h"
@@ -51,6 +52,17 @@ bool TitleCutShort(Desk& desk) {
   return true;
 }
 
+// The pause between two steps, ended by a key: the console wakes at the
+// key, and what is left of the pause is not slept.
+void TitlePause(Desk& desk, int n) {
+  if (Desk::quitRequested) throw ShutdownRequested{};
+  const std::int64_t end = desk.clock.MonotonicMs() + n + 1;
+  desk.console.WaitForKey(n + 1, -1);
+  if (TitleCutShort(desk)) return;
+  const std::int64_t left = end - desk.clock.MonotonicMs();
+  if (left > 0) desk.Pause(static_cast<int>(left) - 1);
+}
+
 // SlideIn, where a key makes the window jump to its place.
 void TitleSlideIn(Desk& desk, WindowHandle window, int row, int column) {
   for (int r = 27; r >= row; --r) {
@@ -58,7 +70,7 @@ void TitleSlideIn(Desk& desk, WindowHandle window, int row, int column) {
     if (cutShort) r = row;
     desk.wm.WMove(window, r, column);
     desk.wm.WRefresh();
-    if (!cutShort) desk.Pause(10);
+    if (!cutShort) TitlePause(desk, 10);
   }
 }
 
