@@ -75,6 +75,10 @@ class ScreenWriter {
     int row = 0, col = 0;
     int look = -1;         // a Shown look, -1 unknown
     int lineDrawing = -1;  // 1 on, 0 off, -1 unknown
+    // With the cursor not known: the row whose last column it was left
+    // waiting to wrap after (xenl), where a carriage return takes it to
+    // the row's start; -1 none.
+    int wrapRow = -1;
   };
 
   void SetUpGlyphs(bool utf8);
@@ -108,8 +112,17 @@ class ScreenWriter {
   int RepeatRun(int row, int col, int eraseFrom, const std::vector<Shown>& want, State& st,
                 std::string& out) const;
   std::string RepeatTail(int times) const;
+  // A run of shading or a single line in UTF-8, written in the line-drawing
+  // set where the terminal's shows the same glyph and that is shorter; the
+  // column after the run, or `col`.
+  int LineDrawingRun(int row, int col, int eraseFrom, const std::vector<Shown>& want, State& st,
+                     std::string& out) const;
+  // The end of the run of cells like the one at `col`, short of the
+  // bottom-right cell, and how many of them change.
+  int RunEnd(int row, int col, int eraseFrom, const std::vector<Shown>& want, int& changed) const;
   bool BottomRightWritable() const;
   std::string DrawCell(int row, int col, Shown cell, State& st) const;
+  void LeftAtRowEnd(State& st) const;
   std::string DrawBottomRight(int row, const std::vector<Shown>& want, State& st) const;
   std::string Glyph(Shown cell, State& st) const;
   std::string LookChange(State& st, int look) const;
@@ -133,6 +146,8 @@ class ScreenWriter {
   // `rep` is the character followed by a part of its own: that part alone
   // repeats the character just written.
   bool repeatUsable_ = false;
+  // In UTF-8, the line-drawing character that shows the same glyph (0: none).
+  std::array<char, 256> lineTwin_{};
 
   std::array<std::string, 256> glyph_;
   std::array<bool, 256> glyphInLineDrawing_{};

@@ -51,7 +51,12 @@ void ExpectShows(const MiniCell& shown, Cell cell, const TerminalKind& setup, in
     glyph = across ? "acs:q" : down ? "acs:x" : std::string(1, static_cast<char>(cell.ch));
   }
   SCOPED_TRACE(std::string(setup.name) + " at " + std::to_string(row) + "," + std::to_string(col));
-  ASSERT_EQ(shown.glyph, glyph);
+  // In UTF-8 the shade and the single line may come from the line-drawing
+  // set, whose glyphs are the same.
+  std::string seen = shown.glyph;
+  if (setup.utf8 && seen == "acs:a") seen = "\u2592";
+  if (setup.utf8 && seen == "acs:q") seen = "\u2500";
+  ASSERT_EQ(seen, glyph);
   if (setup.colour) {
     EXPECT_EQ(shown.bg, kAnsiOfPc[bg]);
     // A blank's foreground shows nothing, and erasing leaves the terminal's own.
@@ -222,8 +227,10 @@ TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
   const RepeatCase cases[] = {
       {"a run of letters", true, 'x', "\x1b[59b", true},
       {"double lines from the line-drawing set", false, 205, "\x1b[59b", true},
-      // tmux repeats nothing after a multibyte character: written out.
+      // tmux repeats nothing after a multibyte character: written out, or
+      // where the line-drawing set shows the same glyph, taken from it.
       {"double lines in UTF-8", true, 205, "", false},
+      {"shading in UTF-8", true, 177, "\x1b(0a\x1b[59b\x1b(B", true},
   };
   for (const RepeatCase& c : cases) {
     SCOPED_TRACE(c.name);
