@@ -42,10 +42,12 @@ constexpr CodeLine kLineDrawing[] = {
     {216, 'n'}, {217, 'j'}, {218, 'l'}, {219, '0'}, {241, 'g'}, {248, 'f'},
 };
 
-// The glyphs the line-drawing set shows exactly as UTF-8 does (the
-// medium shade and the single horizontal line), so that a run of them in
-// UTF-8 may take the set's one byte and its repeat.
-constexpr CodeLine kSameInLineDrawing[] = {{177, 'a'}, {196, 'q'}};
+// The glyph the line-drawing set shows exactly as UTF-8 does, the medium
+// shade (the title's background), so that a run of it in UTF-8 may take
+// the set's one byte and its repeat. Not the lines: what reads the
+// terminal's text back (tmux's capture) shows a cell from the set as its
+// ASCII letter, and a screen drawn twice should read the same.
+constexpr CodeLine kSameInLineDrawing[] = {{177, 'a'}};
 
 std::string Repeated(const std::string& step, int times) {
   std::string out;
@@ -416,6 +418,7 @@ int ScreenWriter::LineDrawingRun(int row, int col, int eraseFrom, const std::vec
   int changed = 0;
   const int end = RunEnd(row, col, eraseFrom, want, changed);
   const int times = end - col - 1;
+  if (times == 0) return col;
   State after = st;
   after.cursorKnown = true;
   after.row = row;
@@ -531,8 +534,10 @@ std::string ScreenWriter::DrawBottomRight(int row, const std::vector<Shown>& wan
 
 std::string ScreenWriter::Glyph(Shown cell, State& st) const {
   std::string out;
-  // In UTF-8 the set is on only after a run of LineDrawingRun.
-  if (lineDrawingUsed_ || st.lineDrawing == 1) {
+  // In UTF-8 the set is on only after a run of LineDrawingRun; a blank is
+  // the same in it (it changes only 0x5F-0x7E).
+  const bool sameInSet = !lineDrawingUsed_ && glyph_[cell.glyph] == " ";
+  if (lineDrawingUsed_ || (st.lineDrawing == 1 && !sameInSet)) {
     const int wanted = glyphInLineDrawing_[cell.glyph] ? 1 : 0;
     if (st.lineDrawing != wanted) out += wanted == 1 ? caps_.smacs : caps_.rmacs;
     st.lineDrawing = wanted;

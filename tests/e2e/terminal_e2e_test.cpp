@@ -108,9 +108,9 @@ TEST(TerminalE2E, ALocaleNeverGeneratedThatSaysUtf8DrawsInUtf8) {
     Terminal t(o);
     ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
     EXPECT_EQ(t.Row(1).substr(0, 3), "\xE2\x95\x94") << t.Row(1);  // the frame's double corner
-    // A single-line crossing (a run of the single line may come from the
-    // line-drawing set, whose glyph is the same).
-    EXPECT_NE(t.Row(3).find("\xE2\x94\xBC"), std::string::npos) << t.Row(3);
+    // A single line between texts (runs of lines may come from the
+    // line-drawing set, whose glyphs are the same).
+    EXPECT_NE(t.Row(4).find("\xE2\x94\x82"), std::string::npos) << t.Row(4);
     t.Keys({"Escape"});
     ASSERT_TRUE(t.WaitExit(10));
   }

@@ -84,7 +84,8 @@ class MiniTerminal {
     }
     if (c >= 0x20 && c < 0x7f) {
       std::string g(1, static_cast<char>(c));
-      if (lineDrawing_) g = "acs:" + g;
+      // The line-drawing set leaves the blank a blank.
+      if (lineDrawing_ && c != ' ') g = "acs:" + g;
       Print(g);
       repeatable_ = g;
     }

@@ -54,8 +54,12 @@ void ExpectShows(const MiniCell& shown, Cell cell, const TerminalKind& setup, in
   // In UTF-8 the shade and the single line may come from the line-drawing
   // set, whose glyphs are the same.
   std::string seen = shown.glyph;
-  if (setup.utf8 && seen == "acs:a") seen = "\u2592";
-  if (setup.utf8 && seen == "acs:q") seen = "\u2500";
+  static const std::pair<const char*, const char*> kSameInSet[] = {
+      {"acs:a", "\u2592"}, {"acs:q", "\u2500"}, {"acs:x", "\u2502"}, {"acs:l", "\u250C"},
+      {"acs:k", "\u2510"}, {"acs:m", "\u2514"}, {"acs:j", "\u2518"}, {"acs:t", "\u251C"},
+      {"acs:u", "\u2524"}, {"acs:v", "\u2534"}, {"acs:w", "\u252C"}, {"acs:n", "\u253C"}};
+  for (const auto& [line, same] : kSameInSet)
+    if (setup.utf8 && seen == line) seen = same;
   ASSERT_EQ(seen, glyph);
   if (setup.colour) {
     EXPECT_EQ(shown.bg, kAnsiOfPc[bg]);
