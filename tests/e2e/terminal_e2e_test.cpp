@@ -100,17 +100,14 @@ TEST(TerminalE2E, ResizingNeverBreaksTheDesk) {
 }
 
 TEST(TerminalE2E, ALocaleNeverGeneratedThatSaysUtf8DrawsInUtf8) {
-  for (const auto& [setting, name] :
-       {std::pair{"LC_ALL", "de_DE.UTF-8"}, std::pair{"LC_CTYPE", "UTF-8"}}) {
+  for (const auto& [setting, name] : {std::pair{"LC_ALL", "de_DE.UTF-8"}, std::pair{"LC_CTYPE", "UTF-8"}}) {
     SCOPED_TRACE(setting);
     Options o = e2e::WithArgs({"/N"});
     o.env = {{setting, name}};
     Terminal t(o);
     ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
     EXPECT_EQ(t.Row(1).substr(0, 3), "\xE2\x95\x94") << t.Row(1);  // the frame's double corner
-    // A single line between texts (runs of lines may come from the
-    // line-drawing set, whose glyphs are the same).
-    EXPECT_NE(t.Row(4).find("\xE2\x94\x82"), std::string::npos) << t.Row(4);
+    EXPECT_NE(t.Row(3).find("\xE2\x94\x80"), std::string::npos) << t.Row(3);  // a single line
     t.Keys({"Escape"});
     ASSERT_TRUE(t.WaitExit(10));
   }
@@ -132,8 +129,7 @@ TEST(TerminalE2E, ACursorThatCannotBeHiddenIsParkedOutOfTheWay) {
     ASSERT_TRUE(t.WaitFor("Type The Letters To Search For")) << t.Screen();
     t.Settle(800);
     const std::string find = t.Row(21);
-    EXPECT_EQ(t.Cursor(), "21 " + std::to_string(e2e::ColumnOf(find, "\xE2\x96\x88")) + " 1")
-        << find;
+    EXPECT_EQ(t.Cursor(), "21 " + std::to_string(e2e::ColumnOf(find, "\xE2\x96\x88")) + " 1") << find;
     t.Keys({"Escape"});
     t.Settle();
     t.Keys({"Escape"});

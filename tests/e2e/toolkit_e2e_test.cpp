@@ -41,12 +41,6 @@ std::vector<ShownCell> ColouredRow(const std::string& colours, int row) {
       i += m[0].length();
       continue;
     }
-    // The line-drawing set shifted in or out (tmux shows a run of lines
-    // drawn from it so) takes no cell.
-    if (line[i] == '\x0e' || line[i] == '\x0f') {
-      ++i;
-      continue;
-    }
     std::size_t length = 1;
     const auto lead = static_cast<unsigned char>(line[i]);
     if (lead >= 0xF0)
