@@ -49,10 +49,21 @@ Parameter MakeParameter(std::string_view text) {
   return {AsciiUpper(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
+// Whether `text` begins with `upper` (upper case), in either case; no copy
+// is made, as this runs for every line of a file.
+bool StartsWithUpper(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i)
+    if (AsciiUpper(text[i]) != upper[i]) return false;
+  return true;
+}
+
 bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
-  std::string upper = AsciiUpper(head);
-  return std::any_of(names.begin(), names.end(),
-                     [&](std::string_view name) { return upper.find(name) != std::string::npos; });
+  for (std::size_t at = 0; at < head.size(); ++at) {
+    for (std::string_view name : names)
+      if (StartsWithUpper(head.substr(at), name)) return true;
+  }
+  return false;
 }
 
 // A content line as its physical lines are joined. Where its value begins
@@ -156,7 +167,7 @@ class ContentLineReader {
       open_.emplace(number_, physical);
       open_->begin = start;
       open_->end = pos_;
-      if (AsciiUpper(physical.substr(0, 8)) == "VERSION:") {
+      if (StartsWithUpper(physical, "VERSION:")) {
         keepFoldBlank_ = SingleLine(physical.substr(8)) == "2.1";
       }
       if (done) return done;
