@@ -33,6 +33,9 @@ struct TerminalCapabilities {
   // shows it with while smacs is on (0: the terminal has none).
   std::string smacs, rmacs;
   std::array<char, 128> lineDrawing{};
+  // The set is honoured in UTF-8 too (not on the Linux console or in GNU
+  // screen, nor where the description's U8 says otherwise).
+  bool lineDrawingInUtf8 = false;
   // The cursor: hidden, normal, very visible, and its shape (CSI n SP q).
   std::string civis, cnorm, cvvis, shape, shapeReset;
   // Entering and leaving the desk's screen.

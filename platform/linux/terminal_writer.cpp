@@ -44,9 +44,10 @@ constexpr CodeLine kLineDrawing[] = {
 
 // The glyph the line-drawing set shows exactly as UTF-8 does, the medium
 // shade (the title's background), so that a run of it in UTF-8 may take
-// the set's one byte and its repeat. Not the lines: what reads the
-// terminal's text back (tmux's capture) shows a cell from the set as its
-// ASCII letter, and a screen drawn twice should read the same.
+// the set's one byte and its repeat, as ncurses itself draws lines in
+// UTF-8. Not the lines: what reads the terminal's text back (tmux's
+// capture) shows a cell from the set as its ASCII letter, and a screen
+// drawn twice should read the same.
 constexpr CodeLine kSameInLineDrawing[] = {{177, 'a'}};
 
 std::string Repeated(const std::string& step, int times) {
@@ -110,8 +111,9 @@ ScreenWriter::ScreenWriter(TerminalCapabilities caps, bool utf8, bool colour)
     const std::string b = terminfo::WithParameters(caps_.rep, 'B', 3);
     repeatUsable_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1);
   }
-  // Only a terminal whose set is VT100's own (each character shown as itself).
-  if (utf8 && !caps_.smacs.empty() && !caps_.rmacs.empty()) {
+  // Only a terminal whose set is VT100's own (each character shown as
+  // itself), and that honours it in UTF-8.
+  if (utf8 && caps_.lineDrawingInUtf8 && !caps_.smacs.empty() && !caps_.rmacs.empty()) {
     for (const CodeLine& entry : kSameInLineDrawing)
       if (caps_.lineDrawing[static_cast<unsigned char>(entry.line)] == entry.line)
         lineTwin_[entry.code] = entry.line;

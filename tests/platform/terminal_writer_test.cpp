@@ -264,5 +264,18 @@ TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
     }
     std::setlocale(LC_CTYPE, before.c_str());
   }
+  // Where the set is ignored in UTF-8 (the Linux console, GNU screen), the
+  // shade stays UTF-8.
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  TerminalCapabilities caps = CapabilitiesOf("xterm-256color");
+  caps.lineDrawingInUtf8 = false;
+  ScreenWriter writer(caps, true, true);
+  writer.Reset(kRows, kCols);
+  const std::string bytes =
+      writer.Frame(std::vector<Cell>(kRows * kCols, Cell{177, 0x0B}), CursorWish{});
+  EXPECT_EQ(bytes.find("\x1b(0"), std::string::npos);
+  EXPECT_NE(bytes.find("\u2592\u2592"), std::string::npos);
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 }  // namespace
