@@ -55,9 +55,9 @@ bool ReadInput(const std::string& file, std::istream& in, std::string& bytes, st
 
 // The contacts of a file's bytes, made UTF-8 first (by --charset, or by
 // the file's byte order mark).
-ContactsRead ReadContacts(const std::string& bytes, ContactsFormat format,
+ContactsRead ReadContacts(std::string&& bytes, ContactsFormat format,
                           const ContactsOptions& options) {
-  FileText text = FileTextToUtf8(bytes, options.charset);
+  FileText text = FileTextToUtf8(std::move(bytes), options.charset);
   if (!text.error.empty()) return FormatFault(text.errorLine, text.error);
   return format == ContactsFormat::kVcard ? ReadVcards(text.utf8, text.converted)
                                           : ReadCsvContacts(text.utf8);
@@ -80,7 +80,7 @@ bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<S
     std::string bytes;
     if (!ReadInput(file, in, bytes, err)) return false;
     ContactsFormat format = *FormatOf(file, options);
-    ContactsRead read = ReadContacts(bytes, format, options);
+    ContactsRead read = ReadContacts(std::move(bytes), format, options);
     if (!read.Ok()) {
       err << kProgram << Shown(file, true) << ": line " << read.errorLine << ": " << read.error
           << kNothingWritten << '\n';

@@ -508,6 +508,18 @@ bool IsKnownCharset(const std::string& charset) {
   return Converter("UTF-8", charset.c_str()).Valid();
 }
 
+namespace {
+// UTF-8 text holds no NUL: a file that does is most likely UTF-16 unmarked.
+void RefuseNul(FileText& file) {
+  const std::size_t nul = file.utf8.find('\0');
+  if (nul == std::string::npos) return;
+  file.errorLine = LineAt(file.utf8, nul);
+  file.error =
+      "the file holds NUL bytes: it may be UTF-16 without a byte order mark (give --charset "
+      "UTF-16LE or --charset UTF-16BE)";
+}
+}  // namespace
+
 FileText FileTextToUtf8(std::string_view bytes, const std::optional<std::string>& charset) {
   struct Mark {
     std::string_view bytes;
@@ -529,13 +541,7 @@ FileText FileTextToUtf8(std::string_view bytes, const std::optional<std::string>
   }
   if (from.empty() || from == "UTF-8") {
     file.utf8 = std::string(bytes);
-    std::size_t nul = file.utf8.find('\0');
-    if (nul != std::string::npos) {
-      file.errorLine = LineAt(file.utf8, nul);
-      file.error =
-          "the file holds NUL bytes: it may be UTF-16 without a byte order mark (give --charset "
-          "UTF-16LE or --charset UTF-16BE)";
-    }
+    RefuseNul(file);
     return file;
   }
   file.converted = true;
@@ -545,6 +551,17 @@ FileText FileTextToUtf8(std::string_view bytes, const std::optional<std::string>
                  (charset ? " (is that its charset?)" : ", which its byte order mark says it is");
   }
   if (file.utf8.substr(0, 3) == "\xEF\xBB\xBF") file.utf8.erase(0, 3);
+  return file;
+}
+
+FileText FileTextToUtf8(std::string&& bytes, const std::optional<std::string>& charset) {
+  const std::string_view view = bytes;
+  const bool utf16 = view.substr(0, 2) == "\xFF\xFE" || view.substr(0, 2) == "\xFE\xFF";
+  if ((charset && *charset != "UTF-8") || (!charset && utf16)) return FileTextToUtf8(view, charset);
+  if (!charset && view.substr(0, 3) == "\xEF\xBB\xBF") bytes.erase(0, 3);
+  FileText file;
+  file.utf8 = std::move(bytes);
+  RefuseNul(file);
   return file;
 }
 

@@ -61,6 +61,9 @@ struct FileText {
   std::string error;
 };
 FileText FileTextToUtf8(std::string_view bytes, const std::optional<std::string>& charset);
+// The same, taking over `bytes` where they are UTF-8 already (no copy of a
+// big file).
+FileText FileTextToUtf8(std::string&& bytes, const std::optional<std::string>& charset);
 
 bool IsValidUtf8(std::string_view text);
 // Where the first byte that breaks UTF-8 is; npos when there is none.

@@ -49,10 +49,21 @@ Parameter MakeParameter(std::string_view text) {
   return {AsciiUpper(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
+// Whether `text` begins with `upper` (upper case), in either case; no copy
+// is made, as this runs for every line of a file.
+bool StartsWithUpper(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i)
+    if (AsciiUpper(text[i]) != upper[i]) return false;
+  return true;
+}
+
 bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
-  std::string upper = AsciiUpper(head);
-  return std::any_of(names.begin(), names.end(),
-                     [&](std::string_view name) { return upper.find(name) != std::string::npos; });
+  for (std::size_t at = 0; at < head.size(); ++at) {
+    for (std::string_view name : names)
+      if (StartsWithUpper(head.substr(at), name)) return true;
+  }
+  return false;
 }
 
 // A content line as its physical lines are joined. Where its value begins
@@ -128,57 +139,70 @@ bool IsEndLine(std::string_view physical) {
   return AsciiUpper(SingleLine(physical)) == "END:VCARD";
 }
 
-// Joins the physical lines into content lines. A quoted-printable value
-// that ends in "=" goes on in the whole next line (a soft line break). A
-// line that begins with a blank or a tab continues the one before (folding:
-// 3.0 and 4.0 drop that blank; 2.1 folds only where there was one, and
-// keeps it). The lines of a 2.1 base64 value may come unindented, up to the
-// next line with a colon. Blank lines between cards are dropped.
-std::vector<ContentLine> ContentLines(std::string_view bytes) {
-  std::vector<ContentLine> lines;
-  int number = 0;
-  bool keepFoldBlank = false;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t start = pos;
-    std::size_t end = bytes.find('\n', pos);
-    std::string_view physical =
-        bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    pos = end == std::string_view::npos ? bytes.size() : end + 1;
-    ++number;
-    if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
-    if (!lines.empty()) {
-      ContentLine& open = lines.back();
-      bool valueBegun = open.colon != std::string::npos;
-      if (valueBegun && open.quotedPrintable && open.text.back() == '=') {
-        open.text.pop_back();
-        if (open.swallowedEnd == 0 && IsEndLine(physical)) open.swallowedEnd = number;
-        open.Append(physical);
-        open.end = pos;
-        continue;
+// Joins the physical lines into content lines, one at a time, so that a
+// big file is read through without all its lines held at once. A
+// quoted-printable value that ends in "=" goes on in the whole next line (a
+// soft line break). A line that begins with a blank or a tab continues the
+// one before (folding: 3.0 and 4.0 drop that blank; 2.1 folds only where
+// there was one, and keeps it). The lines of a 2.1 base64 value may come
+// unindented, up to the next line with a colon. Blank lines between cards
+// are dropped.
+class ContentLineReader {
+ public:
+  explicit ContentLineReader(std::string_view bytes) : bytes_(bytes) {}
+
+  // The next content line, once the physical line after it shows it ended.
+  std::optional<ContentLine> Next() {
+    while (pos_ < bytes_.size()) {
+      const std::size_t start = pos_;
+      const std::size_t end = bytes_.find('\n', pos_);
+      std::string_view physical =
+          bytes_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+      pos_ = end == std::string_view::npos ? bytes_.size() : end + 1;
+      ++number_;
+      if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
+      if (open_ && Continues(*open_, physical)) continue;
+      if (physical.find_first_not_of(" \t") == std::string_view::npos) continue;
+      std::optional<ContentLine> done = std::move(open_);
+      open_.emplace(number_, physical);
+      open_->begin = start;
+      open_->end = pos_;
+      if (StartsWithUpper(physical, "VERSION:")) {
+        keepFoldBlank_ = SingleLine(physical.substr(8)) == "2.1";
       }
-      if (!physical.empty() && (physical.front() == ' ' || physical.front() == '\t')) {
-        open.Append(physical.substr(keepFoldBlank ? 0 : 1));
-        open.end = pos;
-        continue;
-      }
-      if (valueBegun && open.base64 && !physical.empty() &&
-          physical.find(':') == std::string_view::npos) {
-        open.Append(physical);
-        open.end = pos;
-        continue;
-      }
+      if (done) return done;
     }
-    if (physical.find_first_not_of(" \t") == std::string_view::npos) continue;
-    lines.emplace_back(number, physical);
-    lines.back().begin = start;
-    lines.back().end = pos;
-    if (AsciiUpper(physical.substr(0, 8)) == "VERSION:") {
-      keepFoldBlank = SingleLine(physical.substr(8)) == "2.1";
-    }
+    std::optional<ContentLine> last = std::move(open_);
+    open_.reset();
+    return last;
   }
-  return lines;
-}
+
+ private:
+  // Whether `physical` goes on the open line; if so, it is added to it.
+  bool Continues(ContentLine& open, std::string_view physical) {
+    const bool valueBegun = open.colon != std::string::npos;
+    if (valueBegun && open.quotedPrintable && open.text.back() == '=') {
+      open.text.pop_back();
+      if (open.swallowedEnd == 0 && IsEndLine(physical)) open.swallowedEnd = number_;
+      open.Append(physical);
+    } else if (!physical.empty() && (physical.front() == ' ' || physical.front() == '\t')) {
+      open.Append(physical.substr(keepFoldBlank_ ? 0 : 1));
+    } else if (valueBegun && open.base64 && !physical.empty() &&
+               physical.find(':') == std::string_view::npos) {
+      open.Append(physical);
+    } else {
+      return false;
+    }
+    open.end = pos_;
+    return true;
+  }
+
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  int number_ = 0;
+  bool keepFoldBlank_ = false;
+  std::optional<ContentLine> open_;
+};
 
 // Splits a structured value (N, ORG) at its unescaped semicolons.
 std::vector<std::string> SplitComponents(std::string_view value) {
@@ -470,16 +494,17 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted) {
   std::optional<CardReader> card;
   int depth = 0;
   int cardLine = 0;
-  const ContentLine* swallower = nullptr;
-  std::vector<ContentLine> lines = ContentLines(bytes);
-  for (const ContentLine& line : lines) {
+  std::optional<ContentLine> swallower;
+  ContentLineReader lines(bytes);
+  while (const std::optional<ContentLine> next = lines.Next()) {
+    const ContentLine& line = *next;
     std::optional<Property> property = ParseProperty(line);
     if (!property) return FormatFault(line.line, "a line without a colon");
     if (IsCardMark(*property, "BEGIN")) {
       if (depth++ == 0) {
         card.emplace(line.line, converted);
         cardLine = line.line;
-        swallower = nullptr;
+        swallower.reset();
       }
       continue;
     }
@@ -488,7 +513,7 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted) {
                                         ? "END:VCARD without BEGIN:VCARD"
                                         : "a line outside BEGIN:VCARD ... END:VCARD");
     }
-    if (line.swallowedEnd != 0 && !swallower) swallower = &line;
+    if (line.swallowedEnd != 0 && !swallower) swallower = line;
     if (IsCardMark(*property, "END")) {
       if (--depth == 0) AddRead(read, card->Finish(read.notNumbers));
       continue;
@@ -496,13 +521,15 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted) {
     std::string fault;
     if (depth == 1 && !card->Take(*property, fault)) return FormatFault(line.line, fault);
   }
-  if (depth > 0) return UnendedCard(cardLine, swallower);
+  if (depth > 0) return UnendedCard(cardLine, swallower ? &*swallower : nullptr);
   return read;
 }
 
 std::vector<CardLine> CardLines(std::string_view bytes) {
   std::vector<CardLine> lines;
-  for (const ContentLine& line : ContentLines(bytes)) {
+  ContentLineReader reader(bytes);
+  while (const std::optional<ContentLine> next = reader.Next()) {
+    const ContentLine& line = *next;
     std::optional<Property> property = ParseProperty(line);
     CardLine card;
     card.raw = bytes.substr(line.begin, line.end - line.begin);

@@ -50,10 +50,14 @@ KeyCode Desk::ReadKeyWithin(int waitMs, int alsoDescriptor) {
 }
 
 void Desk::Pause(int n) {
-  // A terminal resized during a long pause (the modem set-up's) is painted
+  // What was drawn before the pause is on the screen during it, and a
+  // terminal resized during a long pause (the modem set-up's) is painted
   // again at once, not when the pause is over.
+  console.Flush();
   const auto repaint = [this] {
-    if (console.TakeResize()) wm.WRefresh();
+    if (!console.TakeResize()) return;
+    wm.WRefresh();
+    console.Flush();
   };
   if (!DelayUnlessStopped(clock, n, quitRequested, repaint)) throw ShutdownRequested{};
 }

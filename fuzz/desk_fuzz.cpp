@@ -1,7 +1,7 @@
 // The whole desk over the test fakes: a PHONELIS and a CONFDAT.DAT from
 // the input (or none), a modem that answers with the input's replies, a
 // printer and programs that may fail, and the input's key stream, from
-// the title screen through every screen to shutdown. The table stays
+// start-up (the title for one input in 16) through every screen to shutdown. The table stays
 // within its bounds, and whatever the desk saved reads back to itself.
 
 #include <cstddef>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzServices services(input);
   {
     std::unique_ptr<Desk> desk = MakeDesk(services, input);
-    RunDriver(*desk, StartUp(*desk));
+    RunDriver(*desk, StartUp(*desk, input.PlaysTitle()));
     const DirectoryTable& table = desk->table;
     FUZZ_CHECK(table.count >= 1 && table.count <= kMaxEntries, "count out of 1-1000");
     FUZZ_CHECK(table.current >= 1 && table.current <= table.count,

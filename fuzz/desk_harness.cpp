@@ -82,6 +82,13 @@ std::vector<KeyCode> DecodeKeys(const std::string& stream) {
   return keys;
 }
 
+void FuzzConsole::ShowScreen(const Cell* cells, int rows, int cols, bool) {
+  ++shows;
+  for (int r = 0; r < 25 && r < rows; ++r)
+    std::copy_n(cells + static_cast<std::ptrdiff_t>(r) * cols, std::min(80, cols),
+                display.begin() + r * 80);
+}
+
 KeyCode FuzzConsole::ReadKey() {
   if (keys.empty()) {
     if (++idleReads_ >= kIdleReadsBeforeEnd) inputEnded = true;

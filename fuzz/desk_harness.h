@@ -37,6 +37,11 @@ struct DeskInput {
   bool ProgramsFail() const { return more & 2; }
   int SpeedSwitch() const { return (more >> 2) & 3; }  // 0 none, else /1200, /2400, /9600
   int Hour() const { return (more >> 4) * 3 / 2; }     // 0 ... 22; 15 is a minute to midnight
+  // The title plays for one input in 16 (those at 19:30, not a zero byte,
+  // which short and mutated inputs are full of): it is the same for every
+  // input but the keys pressed during it, and would otherwise take most of
+  // each run.
+  bool PlaysTitle() const { return (more >> 4) == 13; }
 };
 
 DeskInput SplitDeskInput(const std::uint8_t* data, std::size_t size);
@@ -62,6 +67,9 @@ class FuzzConsole : public FakeConsole {
  public:
   explicit FuzzConsole(FakeClock& clock) : FakeConsole(&clock), clock_(clock) {}
   KeyCode ReadKey() override;
+  // The fake's copy, a row at a time: every refresh passes here, and a
+  // cell-by-cell copy is dear under the fuzzer's instrumentation.
+  void ShowScreen(const Cell* cells, int rows, int cols, bool snow) override;
 
  private:
   FakeClock& clock_;

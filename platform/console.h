@@ -36,6 +36,9 @@ class Console {
   // Scan lines per character cell.
   virtual int CellHeight() = 0;
   virtual void Bell() = 0;
+  // Sends what was drawn to the display now (before a pause); a console
+  // that shows each image at once has nothing to do.
+  virtual void Flush() {}
 
   // The next key, or the empty text when none has come; it does not wait.
   virtual KeyCode ReadKey() = 0;

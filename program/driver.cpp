@@ -35,10 +35,10 @@ void OpenSharedWindows(Desk& desk) {
 }
 }  // namespace
 
-Next StartUp(Desk& desk) {
+Next StartUp(Desk& desk, bool playTitle) {
   OpenSharedWindows(desk);
   try {
-    PlayTitleScreen(desk);
+    if (playTitle) PlayTitleScreen(desk);
     desk.wm.WRefresh();
     desk.clockEnabled = true;
     desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));

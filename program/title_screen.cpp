@@ -1,5 +1,6 @@
 #include "program/title_screen.h"
 
+#include <cstdint>
 #include <string>
 
 #include "codes/key_codes.h"
@@ -60,6 +61,17 @@ bool TitleCutShort(Desk& desk, bool& finished) {
   return true;
 }
 
+// The pause between two steps, ended by a key: the console wakes at the
+// key, and what is left of the pause is not slept.
+void TitlePause(Desk& desk, int n) {
+  if (Desk::quitRequested) throw ShutdownRequested{};
+  const std::int64_t end = desk.clock.MonotonicMs() + n + 1;
+  desk.console.WaitForKey(n + 1, -1);
+  if (TitleCutShort(desk)) return;
+  const std::int64_t left = end - desk.clock.MonotonicMs();
+  if (left > 0) desk.Pause(static_cast<int>(left) - 1);
+}
+
 // SlideIn, where a key makes the window jump to its place.
 void TitleSlideIn(Desk& desk, bool& finished, WindowHandle window, int row, int column) {
   for (int r = 27; r >= row; --r) {
@@ -67,7 +79,7 @@ void TitleSlideIn(Desk& desk, bool& finished, WindowHandle window, int row, int 
     if (cutShort) r = row;
     desk.wm.WMove(window, r, column);
     desk.wm.WRefresh();
-    if (!cutShort) desk.Pause(10);
+    if (!cutShort) TitlePause(desk, 10);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/window_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -65,13 +66,13 @@ int WindowManager::WInit(int screenRows, int screenCols) {
   if (BufferBytes(screenRows, screenCols) > kMaxBufferBytes) return 3;
   WindowRecord background;
   std::vector<Cell> image, composed, layer;
-  std::vector<bool> layerSet;
+  std::vector<std::uint64_t> layerSet;
   try {
     ResetRecord(background, screenRows, screenCols);
     image.assign(static_cast<std::size_t>(screenRows) * screenCols, Cell{' ', 7});
     composed = image;
     layer = image;
-    layerSet.assign(image.size(), false);
+    layerSet.assign((image.size() + 63) / 64, 0);
   } catch (const std::bad_alloc&) {
     return 2;
   }
@@ -137,7 +138,7 @@ void WindowManager::WShutdown() {
   screen_ = std::vector<Cell>{};
   composed_ = std::vector<Cell>{};
   layer_ = std::vector<Cell>{};
-  layerSet_ = std::vector<bool>{};
+  layerSet_ = std::vector<std::uint64_t>{};
   initialised_ = false;
   console_.SetCursorShape(cellHeight_ - 2, cellHeight_ - 1);
 }
@@ -196,8 +197,13 @@ void WindowManager::WRefresh() {
 }
 
 void WindowManager::ApplyLayer() {
-  for (std::size_t i = 0; i < screen_.size(); ++i)
-    screen_[i] = layerSet_[i] ? layer_[i] : composed_[i];
+  std::copy(composed_.begin(), composed_.end(), screen_.begin());
+  for (std::size_t word = 0; word < layerSet_.size(); ++word) {
+    for (std::uint64_t bits = layerSet_[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      screen_[at] = layer_[at];
+    }
+  }
 }
 
 void WindowManager::PutScreen(int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -524,7 +530,7 @@ Cell WindowManager::BufferCell(WindowHandle h, int row, int col) const {
 // ---- The top layer ----
 
 void WindowManager::WLayerClear() {
-  std::fill(layerSet_.begin(), layerSet_.end(), false);
+  std::fill(layerSet_.begin(), layerSet_.end(), 0);
 }
 
 void WindowManager::WLayerPrint(int row, int col, std::string_view text,
@@ -537,7 +543,7 @@ void WindowManager::WLayerPrint(int row, int col, std::string_view text,
     if (r < 0 || r >= screenRows_ || c < 0 || c >= screenCols_) continue;
     const std::size_t at = static_cast<std::size_t>(r) * screenCols_ + c;
     layer_[at] = Cell{static_cast<std::uint8_t>(text[i]), shown};
-    layerSet_[at] = true;
+    layerSet_[at / 64] |= std::uint64_t{1} << (at % 64);
   }
 }
 

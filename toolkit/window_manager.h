@@ -140,7 +140,9 @@ class WindowManager {
   std::vector<Cell> screen_;    // the windows with the layer over them
   std::vector<Cell> composed_;  // the windows alone, as the last refresh composed them
   std::vector<Cell> layer_;
-  std::vector<bool> layerSet_;  // the layer's cells that hold text
+  // The layer's cells that hold text, 64 to a word: a refresh walks the
+  // words and visits only the cells set, usually the clock's row.
+  std::vector<std::uint64_t> layerSet_;
   std::uint8_t layerAttr_ = 7;
   int screenRows_ = 0, screenCols_ = 0;
   bool monochrome_ = false, snow_ = false;

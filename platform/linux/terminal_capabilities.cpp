@@ -14,6 +14,16 @@ constexpr std::string_view kShapeTerminals[] = {"xterm", "tmux",  "screen",   "v
 constexpr const char* kShapeSequence = "\x1b[%p1%d q";
 constexpr const char* kShapeDefault = "\x1b[0 q";
 
+// Where VT100 line drawing is ignored in UTF-8, as ncurses knows it: the
+// terminals that say so (U8), the Linux console and GNU screen by name,
+// and wherever NCURSES_NO_UTF8_ACS asks for Unicode lines instead.
+bool LineDrawingInUtf8() {
+  if (std::getenv("NCURSES_NO_UTF8_ACS") != nullptr || terminfo::Number("U8") > 0) return false;
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  return name.substr(0, 5) != "linux" && name.substr(0, 6) != "screen";
+}
+
 bool KnownToTakeShapes() {
   const char* term = std::getenv("TERM");
   if (term == nullptr) return false;
@@ -35,6 +45,7 @@ TerminalCapabilities TerminalCapabilities::FromDescription() {
   c.cuu1 = String("cuu1");
   c.csr = String("csr"), c.ind = String("ind"), c.ri = String("ri");
   c.clear = String("clear"), c.el = String("el"), c.ech = String("ech");
+  c.rep = String("rep");
   c.bce = Flag("bce");
   c.am = Flag("am"), c.xenl = Flag("xenl");
   c.smam = String("smam"), c.rmam = String("rmam");
@@ -45,6 +56,7 @@ TerminalCapabilities TerminalCapabilities::FromDescription() {
   c.setf = String("setf"), c.setb = String("setb");
   c.colours = std::max(0, terminfo::Number("colors"));
   c.smacs = String("smacs"), c.rmacs = String("rmacs"), c.enacs = String("enacs");
+  c.lineDrawingInUtf8 = LineDrawingInUtf8();
   const std::string pairs = String("acsc");
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     const auto line = static_cast<unsigned char>(pairs[i]);

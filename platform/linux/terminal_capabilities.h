@@ -18,6 +18,7 @@ struct TerminalCapabilities {
   std::string ind, ri;  // scroll the region up (at its bottom) and down (at its top)
   // Erasing.
   std::string clear, el, ech;  // the screen, the rest of the row, n cells
+  std::string rep;             // a character n times
   bool bce = false;            // erasing fills with the current background
   // The right margin: `am` wraps after the last column; with `xenl` the
   // wrap waits for the next character, so the bottom-right cell is safe.
@@ -34,6 +35,9 @@ struct TerminalCapabilities {
   // until the terminal is told otherwise.
   std::string smacs, rmacs, enacs;
   std::array<char, 128> lineDrawing{};
+  // The set is honoured in UTF-8 too (not on the Linux console or in GNU
+  // screen, nor where the description's U8 says otherwise).
+  bool lineDrawingInUtf8 = false;
   // The cursor: hidden, normal, very visible, and its shape (CSI n SP q).
   std::string civis, cnorm, cvvis, shape, shapeReset;
   // Entering and leaving the desk's screen.

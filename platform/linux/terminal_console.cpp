@@ -81,7 +81,8 @@ bool TerminalConsole::CheckTerminal(std::string& error) {
   }
   winsize size{};
   int rows = 0, columns = 0;
-  const bool told = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
+  const bool told =
+      ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row != 0 && size.ws_col != 0;
   if (told) rows = size.ws_row, columns = size.ws_col;
   // The usual emulator starts at 24 rows: asked to grow, it may.
   if (told && !SizeError(rows, columns).empty())
@@ -218,15 +219,29 @@ void TerminalConsole::Bell() {
 
 KeyCode TerminalConsole::ReadKey() {
   if (!started_ || suspended_) return {};
-  screen_.Flush();
   // Painted for the new size first, so that reading never shows the old picture.
   if (!input_.Ended()) AnswerResize();
+  // While keys wait, what they draw is held back: a burst of keys ends in
+  // one frame of where it led, sent once the last of them is read.
+  if (!input_.KeyWaiting()) {
+    screen_.HoldFrames(false);
+    screen_.Flush();
+    return {};
+  }
   // Keys typed at a desk the user cannot see are not acted on.
-  return input_.ReadKey(screen_.Covered());
+  const KeyCode key = input_.ReadKey(screen_.Covered());
+  screen_.HoldFrames(input_.KeyWaiting());
+  return key;
+}
+
+void TerminalConsole::Flush() {
+  if (started_ && !suspended_) screen_.Flush();
 }
 
 void TerminalConsole::WaitForKey(int ms, int alsoDescriptor) {
   if (!started_ || suspended_) return;
+  if (input_.KeyWaiting()) return;
+  screen_.HoldFrames(false);
   screen_.Flush();
   input_.Wait(ms, alsoDescriptor, [this] { return AnswerResize(); });
 }

@@ -47,8 +47,9 @@ class TerminalConsole : public Console {
   }
 
   // The picture and the cursor go out together, as one write of what
-  // changed, when the desk next waits for a key or has drawn nothing for a
-  // few milliseconds (TerminalScreen::kHoldMs).
+  // changed, when the desk next finds no key waiting, before a pause, or
+  // once it has drawn nothing for a few milliseconds (TerminalScreen::kHoldMs)
+  // with no key waiting.
   void ShowScreen(const Cell* cells, int rows, int cols, bool snow) override;
   void SetCursorPosition(int row, int col) override;
   void SetCursorShape(int first, int last) override;
@@ -57,6 +58,7 @@ class TerminalConsole : public Console {
   int CellHeight() override { return kCellHeight; }
   void Bell() override;
   KeyCode ReadKey() override;
+  void Flush() override;
   void WaitForKey(int ms, int alsoDescriptor) override;
   bool InputEnded() const override { return input_.Ended(); }
   bool TakeResize() override;

@@ -1,12 +1,10 @@
 #include "platform/linux/terminal_input.h"
 
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -29,17 +27,19 @@ std::int64_t NowMs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
+
+// A pasted burst arrives in blocks of this size, one read each.
+constexpr std::size_t kReadBlock = 4096;
 }  // namespace
 
 void TerminalInput::Begin() {
-  // No keypad mode: ncurses hands over the bytes as they come and the key
-  // parser decodes them, so a lone Esc waits once, from its own arrival,
-  // and the terminal's keys are known from its description all the same.
-  pad_ = newpad(1, 1);
-  meta(pad_, TRUE);
+  // The terminal's bytes are read here and decoded by the key parser, so a
+  // lone Esc waits once, from its own arrival, and the terminal's keys are
+  // known from its description all the same.
   parser_ = KeyParser(KeyParser::EscDelayFromSetting(std::getenv("ESCDELAY"), OverSsh()),
                       LocaleInputCharset(fallback_), CurrentTerminalKeys());
   ended_ = false;
+  begun_ = true;
 }
 
 void TerminalInput::Feed(std::string_view bytes) {
@@ -56,20 +56,43 @@ KeyCode TerminalInput::ReadKey(bool discard) {
   return parser_.TakeKey();
 }
 
+bool TerminalInput::KeyWaiting() {
+  if (!ended_) Take();
+  parser_.Tick(NowMs());
+  return parser_.HasKey();
+}
+
 void TerminalInput::End() {
-  if (pad_ != nullptr) delwin(pad_);
-  pad_ = nullptr;
+  begun_ = false;
 }
 
 int TerminalInput::Take() {
-  if (pad_ == nullptr) return 0;
-  wtimeout(pad_, 0);
+  if (!begun_) return 0;
+  const int in = fileno(in_);
   int taken = 0;
-  for (int input; (input = wgetch(pad_)) != ERR; ++taken) {
-    // Without keypad mode only bytes come; the console answers a resize.
-    if (input < KEY_MIN) parser_.FeedByte(input, NowMs());
+  for (;;) {
+    pollfd p{in, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLIN) == 0) {
+      if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ended_ = true;
+      return taken;
+    }
+    // The terminal reads raw with VMIN 1: a readable terminal gives what it
+    // has at once, up to a block.
+    unsigned char block[kReadBlock];
+    const ssize_t n = read(in, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // Readable with nothing to read, or an error: the end of the input.
+      if (n == 0 || errno != EAGAIN) ended_ = true;
+      return taken;
+    }
+    const std::int64_t now = NowMs();
+    for (ssize_t i = 0; i < n; ++i) parser_.FeedByte(block[i], now);
+    taken += static_cast<int>(n);
+    if (static_cast<std::size_t>(n) < sizeof block) return taken;
   }
-  return taken;
 }
 
 void TerminalInput::Wait(int ms, int alsoDescriptor, const std::function<bool()>& beforeReading) {
@@ -78,9 +101,9 @@ void TerminalInput::Wait(int ms, int alsoDescriptor, const std::function<bool()>
   const std::int64_t deadline = NowMs() + std::max(0, ms);
   int also = alsoDescriptor;
   for (;;) {
-    // ncurses may hold bytes it read ahead, where no poll sees them.
     const bool stop = beforeReading();
     Take();
+    if (ended_) return;
     const std::int64_t now = NowMs();
     parser_.Tick(now);
     if (parser_.HasKey() || stop) return;
@@ -92,18 +115,9 @@ void TerminalInput::Wait(int ms, int alsoDescriptor, const std::function<bool()>
     // A signal (a resize, a quit) is for the caller to see to.
     if (ready < 0) return;
     if (ready == 0) continue;
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
       ended_ = true;
       return;
-    }
-    if ((fds[0].revents & POLLIN) != 0) {
-      beforeReading();
-      // Readable with nothing to read: the end of the input.
-      int waiting = 0;
-      if (Take() == 0 && (ioctl(in, FIONREAD, &waiting) != 0 || waiting == 0)) {
-        ended_ = true;
-        return;
-      }
     }
     if (also >= 0 && fds[1].revents != 0) {
       if (fds[1].revents == POLLIN) return;

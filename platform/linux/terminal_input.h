@@ -1,8 +1,8 @@
-// The input pump: what the terminal sends, read without waiting, becomes
-// KeyCodes through the KeyParser, which knows the keys the terminal's
-// description names and reads typed characters in the locale's charset;
-// the wait for a key sleeps in poll until a key, the other descriptor, a
-// signal or the time.
+// The input pump: what the terminal sends, read without waiting in blocks
+// (a pasted burst is a few reads, not one per byte), becomes KeyCodes
+// through the KeyParser, which knows the keys the terminal's description
+// names and reads typed characters in the locale's charset; the wait for a
+// key sleeps in poll until a key, the other descriptor, a signal or the time.
 #pragma once
 
 #include <cstdio>
@@ -13,14 +13,12 @@
 #include "platform/console.h"
 #include "platform/linux/key_parser.h"
 
-struct _win_st;  // ncurses' WINDOW
-
 class TerminalInput {
  public:
   explicit TerminalInput(std::FILE* in) : in_(in) {}
 
-  // Once ncurses runs on the terminal, in the locale the desk uses; End
-  // before it stops.
+  // Once the terminal is in the desk's raw modes, in the locale the desk
+  // uses; End before they are given back.
   void Begin();
   // Bytes the terminal sent before Begin, read by someone else, as if they
   // came now.
@@ -32,6 +30,8 @@ class TerminalInput {
   // Takes in what the terminal has sent; `discard` drops the finished keys
   // (typed at a desk the user cannot see). The next key, or the empty text.
   KeyCode ReadKey(bool discard);
+  // Takes in what the terminal has sent: whether a finished key waits.
+  bool KeyWaiting();
   // Sleeps until a key is there, input comes on `alsoDescriptor` (unless
   // -1), a signal arrives, the input ends or `ms` have passed.
   // `beforeReading` runs before each read of the terminal and returns true
@@ -41,13 +41,11 @@ class TerminalInput {
   bool Ended() const { return ended_; }
 
  private:
-  // Reads what ncurses has for us; how many inputs it gave.
+  // Reads what the terminal has sent, without waiting; how many bytes.
   int Take();
 
   std::FILE* in_;
-  // Keys are read through a pad: reading from it never refreshes anything,
-  // so ncurses writes nothing of its own.
-  _win_st* pad_ = nullptr;
+  bool begun_ = false;
   KeyParser parser_;
   CharacterFallback fallback_;
   bool ended_ = false;

@@ -1,10 +1,15 @@
 #include "platform/linux/terminal_screen.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -15,6 +20,23 @@ constexpr Cell kPlainBlank{' ', 7};
 constexpr std::uint8_t kFullBlock = 219, kBlinkBit = 0x80;
 bool IsDrawnCursor(const Cell& cell) {
   return cell.ch == kFullBlock && (cell.attr & kBlinkBit) != 0;
+}
+
+// A line at or above this speed is taken as fast: a pseudo-terminal
+// reports 38400 baud whatever it carries.
+constexpr speed_t kSpeeds[][2] = {{B50, 50},     {B75, 75},      {B110, 110},   {B134, 134},
+                                  {B150, 150},   {B200, 200},    {B300, 300},   {B600, 600},
+                                  {B1200, 1200}, {B1800, 1800},  {B2400, 2400}, {B4800, 4800},
+                                  {B9600, 9600}, {B19200, 19200}};
+
+// Bytes a second on the terminal's line when it declares a slow one, else 0.
+int SlowLineBytesPerSecond(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return 0;
+  const speed_t speed = cfgetospeed(&modes);
+  for (const auto& [code, baud] : kSpeeds)
+    if (speed == code) return static_cast<int>(baud / 10);  // start, 8 bits, stop
+  return 0;
 }
 }  // namespace
 
@@ -32,7 +54,14 @@ void TerminalScreen::Begin(TerminalCapabilities caps, bool utf8, bool colour, in
   live_ = true;
   covered_ = due_ = false;
   tooSmallLine_.clear();
-  if (pacer_.joinable()) return;
+  lineBytesPerSecond_ = SlowLineBytesPerSecond(fd_);
+  lineFreeAt_ = std::chrono::steady_clock::now();
+  if (!pacer_.joinable()) StartPacing();
+}
+
+void TerminalScreen::StartPacing() {
+  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  if (timer_ < 0) return;  // then frames go at the desk's own flushes alone
   // Signals are the desk's thread's to answer: the pacer is started with
   // them held off, but for the faults it could cause itself, whose handler
   // must still put the terminal back.
@@ -63,9 +92,11 @@ void TerminalScreen::StopPacing() {
   {
     Lock lock(mutex_);
     stopping_ = true;
+    if (pacer_.joinable()) Arm(0);
   }
-  wake_.notify_all();
   if (pacer_.joinable()) pacer_.join();
+  if (timer_ >= 0) close(timer_);
+  timer_ = -1;
 }
 
 std::string TerminalScreen::LeaveSequence() const {
@@ -83,6 +114,7 @@ void TerminalScreen::TakeBack(int rows, int cols, std::string_view tooSmallLine)
   writer_->Reset(rows, cols);
   Write(writer_->Enter());
   live_ = true;
+  lineBytesPerSecond_ = SlowLineBytesPerSecond(fd_);
   SendAgain(lock, rows, cols, tooSmallLine);
 }
 
@@ -121,6 +153,11 @@ void TerminalScreen::Flush() {
   if (due_) SendFrame(lock);
 }
 
+void TerminalScreen::HoldFrames(bool hold) {
+  Lock lock(mutex_);
+  hold_ = hold;
+}
+
 void TerminalScreen::Bell() {
   Lock lock(mutex_);
   if (due_) SendFrame(lock);
@@ -157,28 +194,74 @@ void TerminalScreen::SendAgain(Lock& lock, int rows, int cols, std::string_view 
 }
 
 void TerminalScreen::Due(Lock&) {
-  if (!live_) return;
+  if (!live_ || due_) return;
   due_ = true;
-  dueAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldMs);
-  wake_.notify_one();
+  Arm(kHoldMs);
+}
+
+void TerminalScreen::Arm(int ms) {
+  if (timer_ < 0) return;
+  itimerspec when{};
+  // Zero would disarm: the soonest is a nanosecond.
+  when.it_value.tv_sec = ms / 1000;
+  when.it_value.tv_nsec = ms > 0 ? (ms % 1000) * 1'000'000L : 1;
+  timerfd_settime(timer_, 0, &when, nullptr);
+  armed_ = true;
+}
+
+void TerminalScreen::Disarm() {
+  if (timer_ < 0 || !armed_) return;
+  const itimerspec never{};
+  timerfd_settime(timer_, 0, &never, nullptr);
+  armed_ = false;
 }
 
 void TerminalScreen::Pace() {
-  Lock lock(mutex_);
-  while (!stopping_) {
-    if (!due_) {
-      wake_.wait(lock);
-    } else if (std::chrono::steady_clock::now() < dueAt_) {
-      wake_.wait_until(lock, dueAt_);
-    } else {
-      SendFrame(lock);
-    }
+  for (;;) {
+    pollfd p{timer_, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+    std::uint64_t expiries = 0;
+    if (read(timer_, &expiries, sizeof expiries) < 0 && errno != EAGAIN && errno != EINTR) return;
+    Lock lock(mutex_);
+    armed_ = false;
+    if (stopping_) return;
+    // While keys wait, the desk's next read without one sends the frame.
+    if (due_ && !hold_) SendFrame(lock);
   }
 }
 
+int TerminalScreen::LineBusyMs() {
+  int queued = 0;
+  // A serial line's driver tells what it still holds; a pseudo-terminal says 0.
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+  int ms = 0;
+  if (queued > 0) {
+    const int rate = lineBytesPerSecond_ > 0 ? lineBytesPerSecond_ : 960;
+    ms = std::max(1, queued * 1000 / rate);
+  }
+  if (lineBytesPerSecond_ > 0) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        lineFreeAt_ - std::chrono::steady_clock::now());
+    ms = std::max(ms, static_cast<int>(left.count()));
+  }
+  return std::max(0, ms);
+}
+
 void TerminalScreen::SendFrame(Lock&) {
+  if (!live_) {
+    due_ = false;
+    Disarm();
+    return;
+  }
+  // The line has not taken the last frame: this one waits (and is drawn
+  // over by any later one) until it has.
+  if (const int busyMs = LineBusyMs(); busyMs > 0) {
+    due_ = true;
+    Arm(busyMs);
+    return;
+  }
   due_ = false;
-  if (!live_) return;
+  Disarm();
   const int rows = writer_->Rows(), cols = writer_->Cols();
   terminal_.assign(static_cast<std::size_t>(rows) * cols, kPlainBlank);
   CursorWish cursor;
@@ -209,7 +292,14 @@ CursorWish TerminalScreen::Parked() const {
   return CursorWish{true, false, at / kColumns, at % kColumns};
 }
 
-void TerminalScreen::Write(const std::string& bytes) const {
+void TerminalScreen::Write(const std::string& bytes) {
+  if (lineBytesPerSecond_ > 0 && !bytes.empty()) {
+    // What the line carries from when it is free again.
+    const auto now = std::chrono::steady_clock::now();
+    lineFreeAt_ = std::max(lineFreeAt_, now) +
+                  std::chrono::microseconds(static_cast<std::int64_t>(bytes.size()) * 1'000'000 /
+                                            lineBytesPerSecond_);
+  }
   std::string_view rest = bytes;
   while (!rest.empty()) {
     const ssize_t n = write(fd_, rest.data(), rest.size());

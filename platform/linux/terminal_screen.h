@@ -3,15 +3,25 @@
 //
 // A key often brings several refreshes (opening the editor draws the list,
 // opens the field and places the cursor), so a frame is not sent at each
-// one: it goes when the desk next waits for a key (or asks anything else of
-// the console), or once the desk has drawn nothing for kHoldMs, as before a
-// pause. So each key ends in one write of what changed. The picture last
-// given is kept, so the desk comes back whole after the terminal was too
-// small or lent to another program.
+// one: it goes when the desk next finds no key waiting, before a pause
+// (Flush), or once the desk has drawn nothing for kHoldMs while no key
+// waits. So each key ends in one write of what changed, and a burst of keys
+// in one write of where it led. The hold is kept by a pacer thread that
+// sleeps on a timer the desk's thread sets when a frame falls due and
+// clears when it sends it: the pacer wakes only when a frame has waited the
+// whole hold, never at a frame the desk sent itself.
+//
+// A slow line (a serial terminal) is not sent a frame while it has not
+// taken the last one: what its driver still holds (TIOCOUTQ), or what the
+// line's speed cannot yet have carried. The frame that waits is sent once
+// the line is free, always the latest picture, so a title played on a
+// slow line skips frames instead of trailing behind.
+//
+// The picture last given is kept, so the desk comes back whole after the
+// terminal was too small or lent to another program.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,8 +68,12 @@ class TerminalScreen {
   void SetCursorPosition(int row, int col);  // zero-based
   void SetCursorSize(int scanLines);
   void HideCursor();
-  // Sends the frame that waits, if any.
+  // Sends the frame that waits, if any (or, on a busy slow line, as soon as
+  // the line is free).
   void Flush();
+  // While true, keys wait to be read: frames are held back, by the pacer
+  // too, until the desk reads on and finds none (ncurses' typeahead rule).
+  void HoldFrames(bool hold);
   void Bell();
 
   // The terminal's new size: everything again, or the too-small line when
@@ -73,20 +87,30 @@ class TerminalScreen {
   using Lock = std::unique_lock<std::mutex>;
   void Due(Lock& lock);
   void SendFrame(Lock& lock);
+  // How long the line still takes to carry what was sent; 0 when free.
+  int LineBusyMs();
+  void Arm(int ms);
+  void Disarm();
+  void StartPacing();
   void SendAgain(Lock& lock, int rows, int cols, std::string_view tooSmallLine);
   CursorWish Parked() const;
-  void Write(const std::string& bytes) const;
+  void Write(const std::string& bytes);
   void Pace();
   void StopPacing();
 
   int fd_;
   // Everything below is the desk's thread's and the pacer's, under mutex_.
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
+  int timer_ = -1;  // the pacer's timerfd
   std::thread pacer_;
   bool stopping_ = false;
-  bool due_ = false;  // a frame waits to be sent
-  std::chrono::steady_clock::time_point dueAt_;
+  bool due_ = false;    // a frame waits to be sent
+  bool armed_ = false;  // the timer runs
+  bool hold_ = false;   // keys wait to be read
+  // The line's speed where the terminal declares a slow one (bytes a
+  // second, 0: fast or not known), and when what was sent is all carried.
+  int lineBytesPerSecond_ = 0;
+  std::chrono::steady_clock::time_point lineFreeAt_;
   std::unique_ptr<ScreenWriter> writer_;
   bool live_ = false;     // the terminal is the desk's: between Begin or TakeBack and Leave
   bool covered_ = false;  // the desk is hidden behind the too-small line

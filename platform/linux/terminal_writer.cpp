@@ -43,6 +43,14 @@ constexpr CodeLine kLineDrawing[] = {
     {216, 'n'}, {217, 'j'}, {218, 'l'}, {219, '0'}, {241, 'g'}, {248, 'f'},
 };
 
+// The glyph the line-drawing set shows exactly as UTF-8 does, the medium
+// shade (the title's background), so that a run of it in UTF-8 may take
+// the set's one byte and its repeat, as ncurses itself draws lines in
+// UTF-8. Not the lines: what reads the terminal's text back (tmux's
+// capture) shows a cell from the set as its ASCII letter, and a screen
+// drawn twice should read the same.
+constexpr CodeLine kSameInLineDrawing[] = {{177, 'a'}};
+
 std::string Repeated(const std::string& step, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += step;
@@ -99,6 +107,18 @@ ScreenWriter::ScreenWriter(TerminalCapabilities caps, bool utf8, bool colour)
     : caps_(std::move(caps)) {
   SetUpGlyphs(utf8);
   SetUpLooks(colour);
+  if (!caps_.rep.empty()) {
+    const std::string a = terminfo::WithParameters(caps_.rep, 'A', 3);
+    const std::string b = terminfo::WithParameters(caps_.rep, 'B', 3);
+    repeatUsable_ = a.size() > 1 && a[0] == 'A' && b[0] == 'B' && a.substr(1) == b.substr(1);
+  }
+  // Only a terminal whose set is VT100's own (each character shown as
+  // itself), and that honours it in UTF-8.
+  if (utf8 && caps_.lineDrawingInUtf8 && !caps_.smacs.empty() && !caps_.rmacs.empty()) {
+    for (const CodeLine& entry : kSameInLineDrawing)
+      if (caps_.lineDrawing[static_cast<unsigned char>(entry.line)] == entry.line)
+        lineTwin_[entry.code] = entry.line;
+  }
 }
 
 void ScreenWriter::SetUpGlyphs(bool utf8) {
@@ -218,6 +238,11 @@ std::string ScreenWriter::Frame(const std::vector<Cell>& picture, const CursorWi
   for (std::size_t i = 0; i < want.size() && i < picture.size(); ++i) want[i] = Wanted(picture[i]);
   ScrollMovedRows(want, out);
   for (int row = 0; row < rows_; ++row) WriteRow(row, want, out);
+  // A UTF-8 frame never leaves the line-drawing set on.
+  if (!lineDrawingUsed_ && st_.lineDrawing == 1) {
+    out += caps_.rmacs;
+    st_.lineDrawing = 0;
+  }
   out += CursorAtEnd(cursor, want);
   return out;
 }
@@ -246,6 +271,9 @@ bool ScreenWriter::RowMoved(int row, int shift, const std::vector<Shown>& want) 
   const auto wanted = want.begin() + static_cast<std::ptrdiff_t>(row) * cols_;
   const auto there = shown_.begin() + static_cast<std::ptrdiff_t>(from) * cols_;
   const auto here = shown_.begin() + static_cast<std::ptrdiff_t>(row) * cols_;
+  // A row an earlier scroll uncovered is written whole: scrolling it again
+  // would only uncover the next one (a cascade down a uniform background).
+  if (!here->known) return false;
   return std::equal(wanted, wanted + cols_, there) && !std::equal(wanted, wanted + cols_, here);
 }
 
@@ -266,11 +294,13 @@ void ScreenWriter::Scroll(int first, int last, int shift, std::string& out) {
   out += terminfo::WithParameters(caps_.csr, top, bottom);
   // Setting the region leaves the cursor anywhere.
   st_.cursorKnown = false;
+  st_.wrapRow = -1;
   const int at = shift > 0 ? bottom : top;
   out += Move(st_, at, 0, shown_);
   out += shift > 0 ? caps_.ind : caps_.ri;
   out += terminfo::WithParameters(caps_.csr, 0, rows_ - 1);
   st_.cursorKnown = false;
+  st_.wrapRow = -1;
   const auto row = [this](int r) {
     return shown_.begin() + static_cast<std::ptrdiff_t>(r) * cols_;
   };
@@ -344,12 +374,85 @@ int ScreenWriter::ErasedStretchEnd(int row, int col, int eraseFrom, const std::v
   State written{true, row, end, blank.look, st.lineDrawing};
   State erased{true, row, col, blank.look, st.lineDrawing};
   std::size_t writing = static_cast<std::size_t>(end - col);
+  if (repeatUsable_ && end - col > 1)
+    writing = std::min(writing, 1 + RepeatTail(end - col - 1).size());
   std::size_t erasing = terminfo::WithParameters(caps_.ech, end - col).size();
   if (next < eraseFrom) {
     writing += Move(written, row, next, want).size();
     erasing += Move(erased, row, next, want).size();
   }
   return erasing < writing ? end : col;
+}
+
+int ScreenWriter::RunEnd(int row, int col, int eraseFrom, const std::vector<Shown>& want,
+                         int& changed) const {
+  const std::size_t first = static_cast<std::size_t>(row) * cols_;
+  const Shown cell = want[first + col];
+  // The bottom-right cell is never written by a repeat: it could scroll.
+  const int last = row == rows_ - 1 ? cols_ - 1 : cols_;
+  int end = col + 1;
+  changed = 0;
+  for (; end < std::min(eraseFrom, last) && want[first + end] == cell; ++end)
+    if (!(shown_[first + end] == cell)) ++changed;
+  return end;
+}
+
+int ScreenWriter::RepeatRun(int row, int col, int eraseFrom, const std::vector<Shown>& want,
+                            State& st, std::string& out) const {
+  if (!repeatUsable_) return col;
+  const Shown cell = want[static_cast<std::size_t>(row) * cols_ + col];
+  // Only a one-byte ASCII glyph (a line-drawing one too) is repeated:
+  // tmux, taking a description that declares rep, repeats nothing after a
+  // multibyte character.
+  const std::string& glyph = glyph_[cell.glyph];
+  if (glyph.size() != 1 || static_cast<unsigned char>(glyph[0]) > 127) return col;
+  int changed = 0;
+  const int end = RunEnd(row, col, eraseFrom, want, changed);
+  const int times = end - col - 1;
+  if (times == 0) return col;
+  const std::string tail = RepeatTail(times);
+  if (tail.size() >= static_cast<std::size_t>(changed)) return col;
+  out += tail;
+  st.col = end;
+  // After the last column the cursor waits to wrap, or has wrapped.
+  if (st.col >= cols_) LeftAtRowEnd(st);
+  return end - 1;
+}
+
+int ScreenWriter::LineDrawingRun(int row, int col, int eraseFrom, const std::vector<Shown>& want,
+                                 State& st, std::string& out) const {
+  const Shown cell = want[static_cast<std::size_t>(row) * cols_ + col];
+  const char twin = lineTwin_[cell.glyph];
+  if (twin == 0 || (row == rows_ - 1 && col == cols_ - 1)) return col;
+  int changed = 0;
+  const int end = RunEnd(row, col, eraseFrom, want, changed);
+  const int times = end - col - 1;
+  if (times == 0) return col;
+  State after = st;
+  after.cursorKnown = true;
+  after.row = row;
+  after.col = col;
+  std::string run = LookChange(after, cell.look);
+  // The set stays on after the run, for the next run of the frame; the
+  // next other glyph, or the frame's end, turns it off.
+  if (after.lineDrawing != 1) run += caps_.smacs;
+  run += twin;
+  run += repeatUsable_ && times > 0 ? RepeatTail(times) : std::string(times, twin);
+  // The run as UTF-8: the first cell and those after it that change.
+  State plain = st;
+  const std::size_t look = LookChange(plain, cell.look).size();
+  if (run.size() >= look + (static_cast<std::size_t>(changed) + 1) * glyph_[cell.glyph].size())
+    return col;
+  out += run;
+  st = after;
+  st.lineDrawing = 1;
+  st.col = end;
+  if (st.col >= cols_) LeftAtRowEnd(st);
+  return end;
+}
+
+std::string ScreenWriter::RepeatTail(int times) const {
+  return terminfo::WithParameters(caps_.rep, 'A', times + 1).substr(1);
 }
 
 bool ScreenWriter::BottomRightWritable() const {
@@ -376,7 +479,12 @@ std::string ScreenWriter::DrawRow(int row, int eraseFrom, const std::vector<Show
       continue;
     }
     out += Move(st, row, col, want);
+    if (const int end = LineDrawingRun(row, col, eraseFrom, want, st, out); end > col) {
+      col = end - 1;
+      continue;
+    }
     out += DrawCell(row, col, want[first + col], st);
+    col = RepeatRun(row, col, eraseFrom, want, st, out);
   }
   if (eraseFrom < cols_) {
     out += Move(st, row, eraseFrom, want);
@@ -393,9 +501,14 @@ std::string ScreenWriter::DrawCell(int row, int col, Shown cell, State& st) cons
   st.col = col;
   std::string out = LookChange(st, cell.look);
   out += Glyph(cell, st);
-  // After the last column the cursor waits to wrap, or has wrapped.
-  if (++st.col >= cols_) st.cursorKnown = false;
+  if (++st.col >= cols_) LeftAtRowEnd(st);
   return out;
+}
+
+void ScreenWriter::LeftAtRowEnd(State& st) const {
+  // After the last column the cursor waits to wrap (xenl), or has wrapped.
+  st.cursorKnown = false;
+  st.wrapRow = caps_.xenl && st.row < rows_ - 1 ? st.row : -1;
 }
 
 std::string ScreenWriter::DrawBottomRight(int row, const std::vector<Shown>& want,
@@ -430,7 +543,10 @@ std::string ScreenWriter::DrawBottomRight(int row, const std::vector<Shown>& wan
 
 std::string ScreenWriter::Glyph(Shown cell, State& st) const {
   std::string out;
-  if (lineDrawingUsed_) {
+  // In UTF-8 the set is on only after a run of LineDrawingRun; a blank is
+  // the same in it (it changes only 0x5F-0x7E).
+  const bool sameInSet = !lineDrawingUsed_ && glyph_[cell.glyph] == " ";
+  if (lineDrawingUsed_ || (st.lineDrawing == 1 && !sameInSet)) {
     const int wanted = glyphInLineDrawing_[cell.glyph] ? 1 : 0;
     if (st.lineDrawing != wanted) out += wanted == 1 ? caps_.smacs : caps_.rmacs;
     st.lineDrawing = wanted;
@@ -451,8 +567,11 @@ std::string ScreenWriter::LookChange(State& st, int look) const {
     pieces.push_back(caps_.sgr0);
     from = Look{};
     // The reset may take the line-drawing set away with the attributes.
+    const bool offToo = caps_.sgr0.find(caps_.rmacs) != std::string::npos;
     if (lineDrawingUsed_)
-      st.lineDrawing = caps_.sgr0.find(caps_.rmacs) != std::string::npos ? 0 : -1;
+      st.lineDrawing = offToo ? 0 : -1;
+    else if (st.lineDrawing == 1 && offToo)
+      st.lineDrawing = 0;
   }
   if (to.bold && !from.bold) pieces.push_back(caps_.bold);
   if (to.blink && !from.blink) pieces.push_back(caps_.blink);
@@ -492,7 +611,14 @@ std::string ScreenWriter::Move(const State& st, int row, int col,
   if (st.cursorKnown && st.row == row && st.col == col) return {};
   std::string best = terminfo::WithParameters(caps_.cup, row, col);
   if (row == 0 && col == 0 && !caps_.home.empty()) KeepShorter(best, caps_.home);
-  if (!st.cursorKnown) return best;
+  if (!st.cursorKnown) {
+    if (st.wrapRow >= 0 && !caps_.cr.empty()) {
+      const std::vector<std::string> fromLeft = HorizontalMoves(0, col);
+      for (const std::string& v : VerticalMoves(st.wrapRow, row))
+        for (const std::string& h : fromLeft) KeepShorter(best, caps_.cr + v + h);
+    }
+    return best;
+  }
   // Down or up, then along the row, from where the cursor is or from the
   // row's start after a carriage return.
   const std::vector<std::string> fromHere = HorizontalMoves(st.col, col);
@@ -518,7 +644,8 @@ std::optional<std::string> ScreenWriter::Rewrite(const State& st, int row, int c
     const std::size_t at = static_cast<std::size_t>(row) * cols_ + c;
     const Shown cell = want[at];
     if (!(shown_[at] == cell) || cell.look != st.look) return std::nullopt;
-    if (lineDrawingUsed_ && st.lineDrawing != (glyphInLineDrawing_[cell.glyph] ? 1 : 0))
+    if ((lineDrawingUsed_ || st.lineDrawing == 1) &&
+        st.lineDrawing != (glyphInLineDrawing_[cell.glyph] ? 1 : 0))
       return std::nullopt;
     out += glyph_[cell.glyph];
   }

@@ -3,7 +3,8 @@
 // into the bytes that change only what differs: the cheapest cursor move to
 // each run of changed cells, one combined colour sequence where the colour
 // changes and none where it stays, an erase for trailing blanks where the
-// terminal's erase keeps the background, and nothing at the end of a frame.
+// terminal's erase keeps the background, a repeat for a run of the same
+// cell where the terminal has one, and nothing at the end of a frame.
 // It sends no sequence the terminal's description does not declare. Pure:
 // capabilities and pictures in, bytes out.
 #pragma once
@@ -74,6 +75,10 @@ class ScreenWriter {
     int row = 0, col = 0;
     int look = -1;         // a Shown look, -1 unknown
     int lineDrawing = -1;  // 1 on, 0 off, -1 unknown
+    // With the cursor not known: the row whose last column it was left
+    // waiting to wrap after (xenl), where a carriage return takes it to
+    // the row's start; -1 none.
+    int wrapRow = -1;
   };
 
   void SetUpGlyphs(bool utf8);
@@ -104,8 +109,22 @@ class ScreenWriter {
   // shorter than writing it; else `col`.
   int ErasedStretchEnd(int row, int col, int eraseFrom, const std::vector<Shown>& want,
                        const State& st) const;
+  // The repeat of the cell just drawn over the same cells after it, where
+  // the terminal's `rep` says it in fewer bytes; the last column repeated.
+  int RepeatRun(int row, int col, int eraseFrom, const std::vector<Shown>& want, State& st,
+                std::string& out) const;
+  std::string RepeatTail(int times) const;
+  // A run of shading or a single line in UTF-8, written in the line-drawing
+  // set where the terminal's shows the same glyph and that is shorter; the
+  // column after the run, or `col`.
+  int LineDrawingRun(int row, int col, int eraseFrom, const std::vector<Shown>& want, State& st,
+                     std::string& out) const;
+  // The end of the run of cells like the one at `col`, short of the
+  // bottom-right cell, and how many of them change.
+  int RunEnd(int row, int col, int eraseFrom, const std::vector<Shown>& want, int& changed) const;
   bool BottomRightWritable() const;
   std::string DrawCell(int row, int col, Shown cell, State& st) const;
+  void LeftAtRowEnd(State& st) const;
   std::string DrawBottomRight(int row, const std::vector<Shown>& want, State& st) const;
   std::string Glyph(Shown cell, State& st) const;
   std::string LookChange(State& st, int look) const;
@@ -126,6 +145,11 @@ class ScreenWriter {
   int visibility_ = -1;  // 0 hidden, 1 normal, 2 very visible, -1 unknown
   int shape_ = -1;       // the shape last sent, -1 the terminal's own
   bool lineDrawingUsed_ = false;
+  // `rep` is the character followed by a part of its own: that part alone
+  // repeats the character just written.
+  bool repeatUsable_ = false;
+  // In UTF-8, the line-drawing character that shows the same glyph (0: none).
+  std::array<char, 256> lineTwin_{};
 
   std::array<std::string, 256> glyph_;
   std::array<bool, 256> glyphInLineDrawing_{};

@@ -6,13 +6,16 @@ terminal emulator of its own, is fed that file. On the main screen, after a
 Down, in the editor, after a typed character and on the calendar, the two
 must agree cell for cell: the character, its background, reverse video and,
 for what is not a blank, its foreground and bold (pyte keeps no blink); and
-the cursor. The frame must show as lines, also outside UTF-8.
+the cursor. The frame must show as lines, also outside UTF-8. pyte is
+taught the repeat (REP) it lacks, and the desk must use it where the
+terminal's description declares it, and only there.
 
     screen_agreement_test.py path/to/rdk14
 
 Exits 77 (a skip for CTest) when tmux or pyte is not installed.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,6 +35,25 @@ except ImportError:
     sys.exit(SKIP)
 
 ROWS, COLS = 25, 80
+
+
+class RepeatingScreen(pyte.Screen):
+    """pyte with the repeat of the last character (REP, CSI n b), which xterm's
+    and tmux's descriptions may declare and pyte itself lacks."""
+    last = ""
+
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last = data[-1]
+
+    def repeat_last(self, count=1, *rest, **options):
+        if self.last:
+            self.draw(self.last * max(1, count))
+
+
+class RepeatingByteStream(pyte.ByteStream):
+    csi = dict(pyte.ByteStream.csi, b="repeat_last")
 
 
 class Tmux:
@@ -95,14 +117,16 @@ class Tmux:
 
     def written(self):
         """The cells as pyte shows what the program wrote."""
-        screen = pyte.Screen(COLS, ROWS)
+        screen = RepeatingScreen(COLS, ROWS)
         # pyte starts with G1 as line drawing; a real terminal starts it as
         # ASCII, and the program must say otherwise before it shifts to it.
         screen.g1_charset = pyte.charsets.LAT1_MAP
-        stream = pyte.ByteStream(screen)
-        stream.use_utf8 = self.utf8
         with open(self.output, "rb") as f:
-            stream.feed(f.read())
+            written = f.read()
+        self.repeats = re.search(rb"\x1b\[[0-9]+b", written) is not None
+        stream = RepeatingByteStream(screen)
+        stream.use_utf8 = self.utf8
+        stream.feed(written)
         return screen, (screen.cursor.x, screen.cursor.y, screen.cursor.hidden)
 
 
@@ -174,6 +198,14 @@ def check(program, term, locale="C.UTF-8"):
                 tmux.keys(*keys)
                 tmux.settle()
             ok = agree(tmux, "%s %s, %s" % (term, locale, what)) and ok
+        # Where the description declares a repeat, the desk uses it.
+        declared = "rep=" in subprocess.run(["infocmp", "-1", term], capture_output=True,
+                                            text=True).stdout
+        if declared != tmux.repeats:
+            print("%s %s: rep %s, yet the desk %s it" % (
+                term, locale, "declared" if declared else "not declared",
+                "used" if tmux.repeats else "never used"))
+            ok = False
     finally:
         tmux.close()
         shutil.rmtree(folder, ignore_errors=True)

@@ -51,6 +51,9 @@ class MiniTerminal {
       if (--utf8Left_ == 0) Print(glyph_);
       return;
     }
+    // As tmux does: only an ASCII character written just before, with no
+    // control or sequence between, is repeated.
+    if (c != 0x1b) repeatable_.clear();
     switch (c) {
       case 0x1b:
         state_ = kEscape;
@@ -82,13 +85,16 @@ class MiniTerminal {
     }
     if (c >= 0x20 && c < 0x7f) {
       std::string g(1, static_cast<char>(c));
-      if (lineDrawingIn_[shifted_ ? 1 : 0]) g = "acs:" + g;
+      // The line-drawing set leaves the blank a blank.
+      if (lineDrawingIn_[shifted_ ? 1 : 0] && c != ' ') g = "acs:" + g;
       Print(g);
+      repeatable_ = g;
     }
   }
 
   void Escape(unsigned char c) {
     state_ = kText;
+    if (c != '[') repeatable_.clear();
     if (c == '[') {
       state_ = kCsi;
       params_.clear();
@@ -122,6 +128,13 @@ class MiniTerminal {
       return i < p.size() && p[i] >= 0 ? p[i] : otherwise;
     };
     const int n = std::max(1, arg(0, 1));
+    if (c == 'b') {
+      const std::string glyph = repeatable_;
+      for (int i = 0; i < n && !glyph.empty(); ++i) Print(glyph);
+      repeatable_.clear();
+      return;
+    }
+    repeatable_.clear();
     pending_ = false;
     switch (c) {
       case 'H':
@@ -260,6 +273,7 @@ class MiniTerminal {
   bool cursorShown_ = true;
   State state_ = kText;
   std::string params_, glyph_;
+  std::string repeatable_;  // the glyph a repeat (CSI n b) writes again
   int utf8Left_ = 0;
   MiniCell pen_;
   std::vector<MiniCell> cells_;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "codes/cp437.h"
 #include "platform/linux/terminfo.h"
 #include "platform/mini_terminal.h"
 #include "platform/scoped_setting.h"
-#include "codes/cp437.h"
 
 namespace {
 
@@ -51,7 +51,16 @@ void ExpectShows(const MiniCell& shown, Cell cell, const TerminalKind& setup, in
     glyph = across ? "acs:q" : down ? "acs:x" : std::string(1, static_cast<char>(cell.ch));
   }
   SCOPED_TRACE(std::string(setup.name) + " at " + std::to_string(row) + "," + std::to_string(col));
-  ASSERT_EQ(shown.glyph, glyph);
+  // In UTF-8 the shade and the single line may come from the line-drawing
+  // set, whose glyphs are the same.
+  std::string seen = shown.glyph;
+  static const std::pair<const char*, const char*> kSameInSet[] = {
+      {"acs:a", "\u2592"}, {"acs:q", "\u2500"}, {"acs:x", "\u2502"}, {"acs:l", "\u250C"},
+      {"acs:k", "\u2510"}, {"acs:m", "\u2514"}, {"acs:j", "\u2518"}, {"acs:t", "\u251C"},
+      {"acs:u", "\u2524"}, {"acs:v", "\u2534"}, {"acs:w", "\u252C"}, {"acs:n", "\u253C"}};
+  for (const auto& [line, same] : kSameInSet)
+    if (setup.utf8 && seen == line) seen = same;
+  ASSERT_EQ(seen, glyph);
   if (setup.colour) {
     EXPECT_EQ(shown.bg, kAnsiOfPc[bg]);
     // A blank's foreground shows nothing, and erasing leaves the terminal's own.
@@ -213,5 +222,63 @@ TEST(ScreenWriter, ColoursTakeOneSequenceAndStaySetBetweenFrames) {
   // The next change in the same colours sets none; nothing resets them at the end.
   picture[5 * kCols + 7] = Cell{'Y', 0x1E};
   EXPECT_EQ(writer.Frame(picture, hidden), "\x1b[CY");
+}
+TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
+  struct RepeatCase {
+    const char* name;
+    bool utf8;
+    std::uint8_t ch;
+    const char* expected;  // the bytes after the first glyph
+    bool repeated;
+  };
+  const RepeatCase cases[] = {
+      {"a run of letters", true, 'x', "\x1b[59b", true},
+      {"double lines from the line-drawing set", false, 205, "\x1b[59b", true},
+      // tmux repeats nothing after a multibyte character: written out, or
+      // where the line-drawing set shows the same glyph, taken from it.
+      {"double lines in UTF-8", true, 205, "", false},
+      {"shading in UTF-8", true, 177, "\x1b(0a\x1b[59b\x1b(B", true},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (c.utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
+    TerminalCapabilities caps = CapabilitiesOf("xterm-256color");
+    for (const TerminalCapabilities& kind : {caps, [&] {
+                                               TerminalCapabilities none = caps;
+                                               none.rep.clear();
+                                               return none;
+                                             }()}) {
+      ScreenWriter writer(kind, c.utf8, true);
+      writer.Reset(kRows, kCols);
+      MiniTerminal terminal(kRows, kCols, true, true);
+      std::vector<Cell> picture(kRows * kCols, Cell{' ', 0x07});
+      const CursorWish hidden;
+      terminal.Feed(writer.Frame(picture, hidden));
+      for (int col = 10; col < 70; ++col) picture[3 * kCols + col] = Cell{c.ch, 0x0E};
+      const std::string bytes = writer.Frame(picture, hidden);
+      terminal.Feed(bytes);
+      const bool repeated = bytes.find(c.expected) != std::string::npos && *c.expected != 0;
+      EXPECT_EQ(repeated, c.repeated && !kind.rep.empty()) << bytes;
+      for (int col = 0; col < kCols; ++col)
+        ExpectShows(terminal.At(3, col), picture[3 * kCols + col],
+                    TerminalKind{c.name, "xterm-256color", true, true, true, c.utf8, nullptr}, 3,
+                    col);
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+  }
+  // Where the set is ignored in UTF-8 (the Linux console, GNU screen), the
+  // shade stays UTF-8.
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  TerminalCapabilities caps = CapabilitiesOf("xterm-256color");
+  caps.lineDrawingInUtf8 = false;
+  ScreenWriter writer(caps, true, true);
+  writer.Reset(kRows, kCols);
+  const std::string bytes =
+      writer.Frame(std::vector<Cell>(kRows * kCols, Cell{177, 0x0B}), CursorWish{});
+  EXPECT_EQ(bytes.find("\x1b(0"), std::string::npos);
+  EXPECT_NE(bytes.find("\u2592\u2592"), std::string::npos);
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 }  // namespace
