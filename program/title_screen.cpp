@@ -63,11 +63,11 @@ bool TitleCutShort(Desk& desk, bool& finished) {
 
 // The pause between two steps, ended by a key: the console wakes at the
 // key, and what is left of the pause is not slept.
-void TitlePause(Desk& desk, int n) {
+void TitlePause(Desk& desk, bool& finished, int n) {
   if (Desk::quitRequested) throw ShutdownRequested{};
   const std::int64_t end = desk.clock.MonotonicMs() + n + 1;
   desk.console.WaitForKey(n + 1, -1);
-  if (TitleCutShort(desk)) return;
+  if (TitleCutShort(desk, finished)) return;
   const std::int64_t left = end - desk.clock.MonotonicMs();
   if (left > 0) desk.Pause(static_cast<int>(left) - 1);
 }
@@ -79,7 +79,7 @@ void TitleSlideIn(Desk& desk, bool& finished, WindowHandle window, int row, int 
     if (cutShort) r = row;
     desk.wm.WMove(window, r, column);
     desk.wm.WRefresh();
-    if (!cutShort) TitlePause(desk, 10);
+    if (!cutShort) TitlePause(desk, finished, 10);
   }
 }
 
