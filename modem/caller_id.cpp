@@ -25,11 +25,9 @@ struct TaggedLine {
   Kind kind;
 };
 constexpr TaggedLine kTaggedLines[] = {
-    {"NMBR", Kind::kNumber},
-    {"NAME", Kind::kName},
-    {"DATE", Kind::kNone},  // the desk's own clock dates the call
-    {"TIME", Kind::kNone},
-    {"MESG", Kind::kNone},  // the network's data as hexadecimal, not read
+    {"NMBR", Kind::kNumber}, {"NAME", Kind::kName},
+    {"DATE", Kind::kNone},                           // the desk's own clock dates the call
+    {"TIME", Kind::kNone},   {"MESG", Kind::kNone},  // the network's data as hexadecimal, not read
 };
 
 // What NMBR says in place of a number.
@@ -61,7 +59,8 @@ std::optional<CallerIdReport> TaggedReport(std::string_view line) {
   for (const TaggedLine& tagged : kTaggedLines) {
     if (tag != tagged.tag) continue;
     if (tagged.kind == Kind::kNumber) return NumberReport(value);
-    if (tagged.kind == Kind::kName && !value.empty()) return CallerIdReport{Kind::kName, std::string(value)};
+    if (tagged.kind == Kind::kName && !value.empty())
+      return CallerIdReport{Kind::kName, std::string(value)};
     return CallerIdReport{};
   }
   return std::nullopt;

@@ -12,12 +12,12 @@ struct DirectoryTable;
 // What one line from the modem says about an incoming call.
 struct CallerIdReport {
   enum class Kind {
-    kNone,        // nothing about a call (OK, an echo, noise)
-    kRing,        // RING, or a GSM modem's +CRING
-    kNumber,      // the caller's number, in `text`
-    kPrivate,     // the caller withheld the number
-    kOutOfArea,   // the network has no number to give
-    kName,        // the network's name for the caller, in `text`
+    kNone,       // nothing about a call (OK, an echo, noise)
+    kRing,       // RING, or a GSM modem's +CRING
+    kNumber,     // the caller's number, in `text`
+    kPrivate,    // the caller withheld the number
+    kOutOfArea,  // the network has no number to give
+    kName,       // the network's name for the caller, in `text`
   };
   Kind kind = Kind::kNone;
   std::string text;

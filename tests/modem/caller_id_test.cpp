@@ -65,9 +65,9 @@ TEST(CallerIdNumbers, NumbersMatchAsAPhoneMatchesThem) {
       {"+49 30 1234567", "030 1234567", true},   // the trunk 0 in place of the country code
       {"0049 30 1234567", "030/1234567", true},  // 00 for the +
       {"011 44 20 7946 0018", "+44 20 7946 0018", true},
-      {"X555-0101", "5550101", true},            // X: dialled without the prefix
-      {"9,555-0101", "5550101", true},           // an outside line's prefix before a pause
-      {"555-0101,,22", "5550101", true},         // an extension after pauses
+      {"X555-0101", "5550101", true},     // X: dialled without the prefix
+      {"9,555-0101", "5550101", true},    // an outside line's prefix before a pause
+      {"555-0101,,22", "5550101", true},  // an extension after pauses
       {"555-0101 x22", "5550101", true},
       {"555-0101;ext=22", "5550101", true},
       {"*67 555 0101", "5550101", true},
