@@ -127,6 +127,9 @@ class Desk : public KeySource {
   bool logLinePending = false;
   std::FILE* callLog = nullptr;  // open while logLinePending
   std::string responseLine;
+  // The number the command line gave to dial (a tel: URI, --dial): the
+  // first pass of the command loop opens the DIALER window for it.
+  std::string dialOnStart;
 
   // The once-per-second clock event, and what runs in it besides the clock.
   bool clockEnabled = false;
