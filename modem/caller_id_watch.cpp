@@ -1,5 +1,6 @@
 #include "modem/caller_id_watch.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -67,11 +68,16 @@ void CallerIdWatch::Tick(Desk& desk) {
   if (holding_ && port.SerialLost()) {
     port.SerialClose();
     holding_ = false;
+    portFailed_ = true;
+    const std::int64_t now = desk.clock.MonotonicMs();
+    if (now - openedMs_ < kSteadyMs) {
+      WaitBeforeRetry(now);
+    } else {
+      retryMs_ = 1000;
+      nextTryMs_ = now;
+    }
   }
-  if (!holding_) {
-    holding_ = Open(desk);
-    portFailed_ = !holding_;
-  }
+  if (!holding_) Reopen(desk);
   // Only what has come in: the tick never waits for the modem.
   while (holding_) {
     std::optional<std::string> line = reader_->ReadLine(0);
@@ -86,6 +92,23 @@ void CallerIdWatch::Tick(Desk& desk) {
         25, kColumn, kPortGone,
         desk.options.monochrome ? std::nullopt : std::optional<std::uint8_t>(ColourAttr(12, 0)));
   }
+}
+
+bool CallerIdWatch::Reopen(Desk& desk) {
+  const std::int64_t now = desk.clock.MonotonicMs();
+  if (now < nextTryMs_) return false;
+  holding_ = Open(desk);
+  portFailed_ = !holding_;
+  if (holding_)
+    openedMs_ = now;
+  else
+    WaitBeforeRetry(now);
+  return holding_;
+}
+
+void CallerIdWatch::WaitBeforeRetry(std::int64_t nowMs) {
+  nextTryMs_ = nowMs + retryMs_;
+  retryMs_ = std::min(retryMs_ * 2, kLongestRetryMs);
 }
 
 void CallerIdWatch::Take(Desk& desk, const CallerIdReport& report) {

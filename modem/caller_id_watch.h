@@ -29,6 +29,12 @@ class CallerIdWatch : public TickWork {
   static constexpr std::int64_t kRingGoneMs = 8000;
   // Where the caller is shown on row 25, after the clock.
   static constexpr int kColumn = 52;
+  // A port that cannot be opened, or goes at once again (a modem command
+  // that ends), is tried after a second, then after twice as long each
+  // time up to the longest wait; one that stayed open this long is tried
+  // again at once.
+  static constexpr std::int64_t kLongestRetryMs = 32000;
+  static constexpr std::int64_t kSteadyMs = 60000;
 
   explicit CallerIdWatch(std::string command);
   void Tick(Desk& desk) override;
@@ -45,6 +51,9 @@ class CallerIdWatch : public TickWork {
   };
 
   bool Open(Desk& desk);
+  // Opens the port when its time has come; false while it is not open.
+  bool Reopen(Desk& desk);
+  void WaitBeforeRetry(std::int64_t nowMs);
   void Take(Desk& desk, const CallerIdReport& report);
   // Who calls, as row 25 shows it: the directory's name, else the number,
   // else "Private" (or "Out of Area").
@@ -57,5 +66,8 @@ class CallerIdWatch : public TickWork {
   std::optional<ModemLineReader> reader_;  // afresh at each open
   bool holding_ = false;                   // the port is open for the watch
   bool portFailed_ = false;
+  std::int64_t openedMs_ = 0;
+  std::int64_t nextTryMs_ = 0;
+  std::int64_t retryMs_ = 1000;
   Call call_;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "desk/clock_tick.h"
 #include "fakes/desk_fixture.h"
@@ -157,17 +159,31 @@ TEST_F(CallerIdWatchTest, TheDialerGetsThePortAndTheWatchTakesItBackAfterwards) 
 TEST_F(CallerIdWatchTest, APortThatGoesAwayIsOpenedAgainOrTheRowSaysSo) {
   TurnOn("1");
   Seconds(1);
+  const std::string open = "open " + std::to_string(desk->settings.comPort);
+  // Gone after a long while: opened again at once.
+  clock.Advance(CallerIdWatch::kSteadyMs);
   serial.lost = true;
-  serial.failOpen = true;
-  Seconds(1);
-  EXPECT_EQ(CallerShown(), "Caller ID: No Modem");
   serial.log.clear();
   Seconds(1);
-  // Tried once a second, no more often.
-  EXPECT_EQ(serial.log, std::vector<std::string>{"open " + std::to_string(desk->settings.comPort)});
+  EXPECT_EQ(serial.log, (std::vector<std::string>{"close", open, "watch 0", "flush"}));
+  EXPECT_TRUE(serial.open);
+  // Gone for good (lost at second 1): tried after one second, then two,
+  // four, eight.
+  serial.failOpen = true;
+  serial.log.clear();
+  std::vector<int> tries;
+  for (int second = 1; second <= 16; ++second) {
+    const std::size_t before = serial.log.size();
+    Seconds(1);
+    if (std::count(serial.log.begin() + static_cast<long>(before), serial.log.end(), open))
+      tries.push_back(second);
+    EXPECT_EQ(CallerShown(), "Caller ID: No Modem") << second;
+  }
+  EXPECT_EQ(tries, (std::vector<int>{2, 4, 8, 16}));
+  // Back again.
   serial.lost = false;
   serial.failOpen = false;
-  Seconds(1);
+  Seconds(32);
   EXPECT_TRUE(serial.open);
   EXPECT_EQ(CallerShown(), "");
   Arrive("RING\r\nNMBR = 5550101\r\n");
