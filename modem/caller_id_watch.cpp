@@ -60,6 +60,8 @@ bool CallerIdWatch::Open(Desk& desk) {
 
 void CallerIdWatch::Tick(Desk& desk) {
   SerialPort& port = desk.serial;
+  // A call that rang while a modem operation had the port is over by time.
+  if (call_.ringing && desk.clock.MonotonicMs() - call_.lastReportMs >= kRingGoneMs) EndCall(desk);
   // The port open for someone else: a modem operation has it.
   if (port.SerialIsOpen() && !holding_) {
     if (call_.ringing) Show(desk);

@@ -152,6 +152,18 @@ TEST_F(CallerIdWatchTest, TheDialerGetsThePortAndTheWatchTakesItBackAfterwards) 
   EXPECT_TRUE(serial.log.empty());
   serial.SerialClose();
   Seconds(1);
+  // A call that rang just before the dial is over by time all the same.
+  Arrive("RING\r\nNMBR = 5550101\r\n");
+  Seconds(1);
+  EXPECT_EQ(CallerShown(), "Call: 5550101");
+  desk->LeavePortToModem();
+  serial.SerialOpen(1, 0, 8, 0, 2400, 0);
+  Seconds(8);
+  EXPECT_EQ(CallerShown(), "");
+  EXPECT_TRUE(FileExists(kIncomingLogName));
+  serial.log.clear();
+  serial.SerialClose();
+  Seconds(1);
   EXPECT_TRUE(serial.open);
   EXPECT_EQ(serial.sent.substr(serial.sent.size() - 11), "AT+CLIP=1\r\n");
 }
