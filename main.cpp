@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codes/cp437.h"
+#include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
 #include "desk/desk.h"
 #include "platform/files.h"
@@ -111,6 +112,26 @@ std::optional<int> Answered(const CommandLine& line) {
   return std::nullopt;
 }
 
+// The longest number the DIALER dials, as the keypad takes it.
+constexpr std::size_t kLongestDialNumber = 29;
+
+// The number of a tel: URI or of --dial cleaned as rdk14-contacts cleans an
+// imported one: separators kept, an extension after pauses, nothing else
+// that would reach the modem (a URI's other parameters are left out). Empty, with the reason in
+// `why`, when it cannot be dialled.
+std::string DialableArgument(const std::string& given, std::string& why) {
+  const DialNumber number = DialableNumber(given, false);
+  if (number.number.empty()) {
+    why = "no phone number in \"" + given + "\"";
+  } else if (number.number.size() > kLongestDialNumber) {
+    why = "\"" + given + "\" is longer than the " + std::to_string(kLongestDialNumber) +
+          " characters the desk dials";
+  } else {
+    return number.number;
+  }
+  return {};
+}
+
 std::string FolderName(const std::filesystem::path& folder) {
   return folder == "." ? "this folder" : folder.string();
 }
@@ -140,6 +161,19 @@ bool TakeDirectoryLock(FolderLock& lock, const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
   const CommandLine line = ReadCommandLine({argv + 1, argv + argc});
   if (std::optional<int> exitCode = Answered(line)) return *exitCode;
+  std::string dialNumber;
+  if (!line.dial.empty()) {
+    std::string why;
+    dialNumber = DialableArgument(line.dial, why);
+    if (dialNumber.empty() || ScanSwitches(line.tail, false).noModem) {
+      if (dialNumber.empty())
+        std::fprintf(stderr, "rdk14: %s\n", why.c_str());
+      else
+        std::fprintf(stderr, "rdk14: %s cannot be dialled without the modem (/N)\n",
+                     line.dial.c_str());
+      return kExitBadCommandLine;
+    }
+  }
 
   // A printing setting the desk cannot follow is said now, not at the
   // first printout.
@@ -187,6 +221,7 @@ int main(int argc, char** argv) {
     Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
     desk.folder = line.folder;
     desk.folderLock = &folderLock;
+    desk.dialOnStart = dialNumber;
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));

@@ -77,3 +77,18 @@ FileResult FinishCallLog(Desk& desk) {
   if (error == 0) error = closed;
   return error == 0 ? FileResult{} : Failed(desk, error);
 }
+
+FileResult AppendToLogFile(const Desk& desk, const char* fileName, const std::string& line) {
+  const std::filesystem::path path = ResolveFileName(desk.folder, fileName);
+  const AppendingFile log = OpenForAppending(path);
+  if (!log.stream) return {false, path, log.error};
+  const std::string text = LogLead(log) + line + "\r\n";
+  errno = 0;
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), log.stream) != text.size() ||
+      std::fflush(log.stream) != 0)
+    error = errno != 0 ? errno : EIO;
+  if (std::fclose(log.stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) return {false, path, std::strerror(error)};
+  return {};
+}

@@ -15,3 +15,8 @@ FileResult BeginCallLogLine(Desk& desk, const std::string& lineStart);
 // Completes and closes a call-log line still waiting for its elapsed time.
 // On a file error the line keeps what it holds and is no longer pending.
 FileResult FinishCallLog(Desk& desk);
+
+// Appends one whole line (79 characters, the call log's layout) and its CR
+// LF to the log `fileName` beside DIALLOG.LOG, a new one getting the call
+// log's heading; the file is closed again.
+FileResult AppendToLogFile(const Desk& desk, const char* fileName, const std::string& line);

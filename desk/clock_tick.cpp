@@ -33,5 +33,6 @@ void ClockTick(Desk& desk) {
   }
   Write(desk, column, 27, " Current Time:  ", 14);
   Write(desk, column, 0, now + " ", 15);
+  if (desk.tickWork) desk.tickWork->Tick(desk);
   desk.wm.WLayerShow();
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,21 @@ enum class CallMode {
   kEntry,             // the current entry's number, under the dial prefix unless it starts with X
   kManual,            // the keypad's number as it stands (the keypad's Enter)
   kManualWithPrefix,  // the keypad's number under the dial prefix (the keypad's Tab)
+};
+
+class Desk;
+
+// Work the desk does at each clock tick beside the clock: the caller-ID
+// watch (modem/caller_id_watch.h) when it is turned on.
+class TickWork {
+ public:
+  virtual ~TickWork() = default;
+  // Runs inside the clock event, after the clock is written to row 25.
+  virtual void Tick(Desk& desk) = 0;
+  // Before a modem operation opens the port: the port is left to it.
+  virtual void ReleasePort(Desk& desk) = 0;
+  // At shutdown: what is still under way is ended.
+  virtual void Finish(Desk& desk) = 0;
 };
 
 struct MovableBounds {
@@ -120,9 +136,17 @@ class Desk : public KeySource {
   bool logLinePending = false;
   std::FILE* callLog = nullptr;  // open while logLinePending
   std::string responseLine;
+  // The number the command line gave to dial (a tel: URI, --dial): the
+  // first pass of the command loop opens the DIALER window for it.
+  std::string dialOnStart;
 
-  // The once-per-second clock event.
+  // The once-per-second clock event, and what runs in it besides the clock.
   bool clockEnabled = false;
+  std::unique_ptr<TickWork> tickWork;
+  // A modem operation is about to open the port.
+  void LeavePortToModem() {
+    if (tickWork) tickWork->ReleasePort(*this);
+  }
 
   // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
   // directory), and the folders where README.DOC is looked for next, in

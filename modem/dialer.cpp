@@ -113,6 +113,7 @@ void DrawCallScreen(Desk& desk) {
 bool Dial(Desk& desk, const std::string& command) {
   const Settings& s = desk.settings;
   SerialPort& port = desk.serial;
+  desk.LeavePortToModem();
   if (!port.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
   port.SerialCarrierWatch(0);
   port.SerialFlushInput();

@@ -6,6 +6,7 @@
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "desk/viewer.h"
+#include "modem/caller_id_watch.h"
 #include "modem/screens.h"
 
 namespace {
@@ -14,10 +15,15 @@ constexpr const char* kLogMissing = " The File DIALLOG.LOG Is Missing.";
 
 Next ViewCallLog(Desk& desk) {
   std::optional<std::filesystem::path> log = FindFile(desk.folder, "DIALLOG.LOG");
-  if (!log) return Next::Notice(kLogMissing);
+  // The calls that came in (caller ID) have a log of their own, shown next.
+  std::optional<std::filesystem::path> incoming = FindFile(desk.folder, kIncomingLogName);
+  if (!log && !incoming) return Next::Notice(kLogMissing);
   // The line of a call still being timed may wait in the buffer; show it too.
   if (desk.callLog) std::fflush(desk.callLog);
-  // The log keeps CP437 bytes; the viewer gets it in the terminal's charset.
-  if (std::optional<Next> notice = ViewFile(desk, *log, TextCharset::kCp437)) return *notice;
+  // The logs keep CP437 bytes; the viewer gets them in the terminal's charset.
+  for (const std::optional<std::filesystem::path>& file : {log, incoming}) {
+    if (!file) continue;
+    if (std::optional<Next> notice = ViewFile(desk, *file, TextCharset::kCp437)) return *notice;
+  }
   return ReturnToMain(desk);
 }

@@ -33,6 +33,7 @@ void PauseTimes(Desk& desk, int factor) {
 
 bool OpenModemPort(Desk& desk) {
   const Settings& s = desk.settings;
+  desk.LeavePortToModem();
   if (!desk.serial.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
   desk.serial.SerialCarrierWatch(0);
   desk.serial.SerialFlushInput();

@@ -39,6 +39,9 @@ class SerialPort {
   // Puts the line settings back as they were before the open.
   virtual void SerialClose() = 0;
   virtual bool SerialIsOpen() const = 0;
+  // Whether the open port's device has gone (unplugged, or its far end
+  // closed) with nothing left to read: only a new open can reach it again.
+  virtual bool SerialLost() { return false; }
   // The status lines of the open port.
   virtual ModemLines SerialModemLines() { return ModemLines::kUnknown; }
   virtual Device SerialDevice(int /*port*/) const { return {}; }

@@ -16,6 +16,7 @@
 #include "directory/main_list.h"
 #include "directory/screens.h"
 #include "modem/screens.h"
+#include "program/dial_on_start.h"
 #include "program/leaving.h"
 #include "settings/screens.h"
 
@@ -91,6 +92,7 @@ Next CommandLoop(Desk& desk) {
     if (!desk.pendingDiskError.empty()) {
       return Next::DiskError(std::exchange(desk.pendingDiskError, {}));
     }
+    if (std::optional<Next> dial = DialOnStart(desk)) return *dial;
     desk.dialMode = CallMode::kEntry;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;

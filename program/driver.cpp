@@ -8,6 +8,7 @@
 #include "desk/popups.h"
 #include "directory/main_list.h"
 #include "directory/screens.h"
+#include "modem/caller_id_watch.h"
 #include "modem/modem_control.h"
 #include "modem/screens.h"
 #include "program/command_loop.h"
@@ -43,6 +44,7 @@ Next StartUp(Desk& desk, bool playTitle) {
     desk.clockEnabled = true;
     desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
     LoadSettings(desk);
+    InstallCallerIdWatch(desk);
     if (FileResult loaded = LoadDirectory(desk); !loaded) {
       ShowNoticeOnly(desk, kDiskErrorNotice, loaded.Reason());
     }
@@ -112,6 +114,7 @@ void Shutdown(Desk& desk) {
           "the changes to the directory are lost: " + saved.file.string() + ": " + saved.error);
     }
   }
+  if (desk.tickWork) desk.tickWork->Finish(desk);
   if (desk.serial.SerialIsOpen()) HangUpBeforeExit(desk);
   desk.wm.WHide(kPopup, 1);
   desk.wm.WColor(kMainWindow, 15, 0);

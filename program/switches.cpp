@@ -1,6 +1,7 @@
 #include "program/switches.h"
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -84,12 +85,36 @@ bool IsFolder(const std::string& arg) {
   std::error_code ec;
   return !arg.empty() && std::filesystem::is_directory(arg, ec);
 }
+
+// The number that args[i] gives to dial (--dial taking the next argument
+// with it): a tel: URI as it is, or the number after --dial; "" for a
+// --dial without one; nothing when args[i] is no such argument. A folder
+// whose name begins with tel: stays a folder.
+std::optional<std::string> DialArgument(const std::vector<std::string>& args, std::size_t& i) {
+  const std::string& arg = args[i];
+  if (arg == "--dial") return i + 1 < args.size() ? args[++i] : std::string();
+  if (arg.rfind("--dial=", 0) == 0) return arg.substr(7);
+  if (AsciiLower(std::string_view(arg).substr(0, 4)) == "tel:" && !IsFolder(arg)) return arg;
+  return std::nullopt;
+}
 }  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool folderGiven = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (std::optional<std::string> number = DialArgument(args, i)) {
+      if (number->empty() || !line.dial.empty()) {
+        line.action = CommandLine::Action::kMistake;
+        line.mistake = number->empty()
+                           ? "--dial needs the number to dial"
+                           : "one number at a time: \"" + line.dial + "\" and \"" + *number + "\"";
+        return line;
+      }
+      line.dial = *number;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       line.action = CommandLine::Action::kHelp;
       return line;

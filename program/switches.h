@@ -22,12 +22,15 @@ extern const char* const kHelpLines[2];
 
 // What rdk14's command line asks for. An argument that names an existing
 // folder is the desk's folder and is not read for switches; --help, -h and
-// --version are words of their own; the other arguments, joined by blanks,
-// are the command tail the switches are read from.
+// --version are words of their own; a tel: URI, or --dial and the number
+// after it (or --dial=NUMBER), is the number to dial at start; the other
+// arguments, joined by blanks, are the command tail the switches are read
+// from.
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kMistake } action = Action::kRun;
   std::string tail;
   std::filesystem::path folder = ".";
+  std::string dial;     // the tel: URI or the number as given; empty for none
   std::string mistake;  // kMistake: what is wrong, in a sentence for the user
 };
 

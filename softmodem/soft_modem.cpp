@@ -7,19 +7,24 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <optional>
 
 #include "softmodem/command_words.h"
 #include "softmodem/hayes_commands.h"
 
 const char* const kSoftModemUsage =
-    "Usage: rdk14-softmodem --dial COMMAND [--hangup COMMAND]\n"
+    "Usage: rdk14-softmodem --dial COMMAND [--hangup COMMAND] [--incoming COMMAND]\n"
     "Stands as the modem on the desk's line, e.g. RINGDECK_COM2='|rdk14-softmodem ...'.\n"
     "It answers the desk's AT commands with OK; each dial runs COMMAND with {number}\n"
     "replaced by the number dialled (its digits, + * and #), and the hang-up (ATH,\n"
     "the line's hang-up, the line closing) ends a dial command still running and\n"
     "runs the --hangup command, which may hold {number} too. The commands are cut\n"
     "into words as a shell quotes them and run without a shell.\n"
+    "The --incoming command (a baresip that listens for calls) runs while the desk\n"
+    "has the line; the calls it tells of ring on the line as a modem with caller ID\n"
+    "rings: RING, DATE, TIME, NMBR and NAME.\n"
     "  rdk14-softmodem --dial 'xdg-open tel:{number}'\n"
     "A wrong command line is answered ERROR and its reason on every command.\n";
 
@@ -100,6 +105,12 @@ pid_t Start(const std::vector<std::string>& words, std::string& error) {
   return pid;
 }
 
+std::int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 std::string ProgramName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -114,7 +125,7 @@ std::string CheckWords(const std::string& option, const CommandWords& command) {
 
 SoftModemConfig ParseSoftModemArguments(const std::vector<std::string>& args) {
   SoftModemConfig config;
-  std::optional<std::string> dialText, hangUpText;
+  std::optional<std::string> dialText, hangUpText, incomingText;
   auto fail = [&config](const std::string& reason) {
     if (config.error.empty()) config.error = reason;
   };
@@ -130,6 +141,14 @@ SoftModemConfig ParseSoftModemArguments(const std::vector<std::string>& args) {
         break;
       }
       (arg == "--dial" ? dialText : hangUpText) = args[++i];
+    } else if (arg == "--incoming") {
+      if (i + 1 == args.size()) {
+        fail(arg + ": no command");
+        break;
+      }
+      incomingText = args[++i];
+    } else if (arg.rfind("--incoming=", 0) == 0) {
+      incomingText = arg.substr(11);
     } else if (arg.rfind("--dial=", 0) == 0) {
       dialText = arg.substr(7);
     } else if (arg.rfind("--hangup=", 0) == 0) {
@@ -151,22 +170,34 @@ SoftModemConfig ParseSoftModemArguments(const std::vector<std::string>& args) {
     fail(CheckWords("--hangup", hangUp));
     config.hangUp = hangUp.words;
   }
+  if (incomingText) {
+    const CommandWords incoming = SplitCommand(*incomingText);
+    fail(CheckWords("--incoming", incoming));
+    config.incoming = incoming.words;
+  }
   return config;
 }
 
 int SoftModem::Run(int in, int out) {
   out_ = out;
   if (!CatchSignals()) return 1;
+  // An agent that cannot run is told on every command line, as a wrong
+  // command line is.
+  if (!config_.incoming.empty() && config_.error.empty())
+    incoming_.Start(config_.incoming, config_.error);
   while (Serve(in)) {
   }
+  incoming_.Stop();
   EndCall();
   return config_.error.empty() ? 0 : 2;
 }
 
 bool SoftModem::Serve(int in) {
-  pollfd fds[2] = {{in, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
-  if (poll(fds, 2, -1) < 0) return errno == EINTR;
+  pollfd fds[3] = {{in, POLLIN, 0}, {wakeFds[0], POLLIN, 0}, {incoming_.Descriptor(), POLLIN, 0}};
+  if (poll(fds, 3, incoming_.MsToNextRing(MonotonicMs())) < 0) return errno == EINTR;
   if ((fds[1].revents & POLLIN) && !TakeSignals()) return false;
+  if (fds[2].revents) Send(incoming_.TakeOutput(MonotonicMs()));
+  Send(incoming_.TakeRing(MonotonicMs()));
   if (!fds[0].revents) return true;
   char bytes[256];
   const ssize_t n = read(in, bytes, sizeof bytes);
@@ -251,6 +282,12 @@ void SoftModem::ReapChildren() {
     else if (WIFSIGNALED(status))
       Reply("ERROR " + name + " signal " + std::to_string(WTERMSIG(status)));
   }
+}
+
+void SoftModem::Send(const std::string& bytes) {
+  if (bytes.empty()) return;
+  ssize_t ignored = write(out_, bytes.data(), bytes.size());
+  (void)ignored;
 }
 
 void SoftModem::Reply(const std::string& text) {

@@ -11,9 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "softmodem/incoming_calls.h"
+
 struct SoftModemConfig {
   std::vector<std::string> dial;    // words; some hold {number}
   std::vector<std::string> hangUp;  // words; none: nothing is run
+  // words; none: no calls come in. Runs while the line is served, and
+  // what it says of an incoming call goes to the desk as caller ID.
+  std::vector<std::string> incoming;
   // Not empty when the command line is wrong: the modem then answers
   // every command line with ERROR and this reason, so that the desk's
   // reply line shows it.
@@ -46,6 +51,8 @@ class SoftModem {
   bool EndCall();
   void ReapChildren();
   void Reply(const std::string& text);
+  // Bytes to the desk as they are (an incoming call's report).
+  void Send(const std::string& bytes);
 
   SoftModemConfig config_;
   int out_ = -1;
@@ -55,4 +62,5 @@ class SoftModem {
   std::string number_;  // of the call being made
   pid_t dialPid_ = -1;  // the dial command while it runs
   std::string startError_;
+  IncomingCalls incoming_;
 };

@@ -40,10 +40,15 @@ for f in usr/bin/rdk14 usr/bin/rdk14-contacts usr/bin/rdk14-softmodem usr/share/
   usr/share/doc/ringdeck/copyright usr/share/doc/ringdeck/changelog.gz \
   usr/share/bash-completion/completions/rdk14 usr/share/bash-completion/completions/rdk14-contacts \
   usr/share/man/man1/rdk14.1.gz usr/share/man/man1/rdk14-contacts.1.gz \
-  usr/share/man/man1/rdk14-softmodem.1.gz; do
+  usr/share/man/man1/rdk14-softmodem.1.gz usr/share/applications/rdk14.desktop; do
   [ -f "$root/$f" ] || fail "the package holds no /$f"
 done
 ! find "$root" -path '*/local/*' | grep -q . || fail "the package installs into /usr/local"
+# The desktop's tel: handler runs the packaged desk; the handlers' cache is
+# the system's to rebuild.
+grep -qx 'Exec=/usr/bin/rdk14 %u' "$root/usr/share/applications/rdk14.desktop" ||
+  fail "rdk14.desktop does not run /usr/bin/rdk14:" "$root/usr/share/applications/rdk14.desktop"
+[ ! -e "$root/usr/share/applications/mimeinfo.cache" ] || fail "the package holds a mimeinfo.cache"
 
 for program in rdk14 rdk14-contacts rdk14-softmodem; do
   "$root/usr/bin/$program" --version >"$work/out" 2>&1 || fail "$program --version failed:" "$work/out"

@@ -302,6 +302,13 @@ void LinuxSerialPort::FillBuffer() {
   for (ssize_t i = 0; i < n; ++i) received_.push_back(bytes[i]);
 }
 
+bool LinuxSerialPort::SerialLost() {
+  if (fd_ < 0 || SerialDataWaiting()) return false;
+  // A hung-up line reads as empty; poll tells it apart.
+  pollfd line{fd_, POLLIN, 0};
+  return poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool LinuxSerialPort::SerialDataWaiting() {
   FillBuffer();
   return !received_.empty();

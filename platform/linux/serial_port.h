@@ -47,6 +47,7 @@ class LinuxSerialPort : public SerialPort {
   bool SerialDropsDtr() const override;
   void SerialClose() override;
   bool SerialIsOpen() const override { return fd_ >= 0; }
+  bool SerialLost() override;
   ModemLines SerialModemLines() override;
   Device SerialDevice(int port) const override;
   std::string SerialFailure(int port) const override {

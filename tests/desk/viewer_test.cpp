@@ -210,6 +210,18 @@ TEST_F(ViewerTest, CallLogReachesTheViewerInTheTerminalsCharset) {
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), "Caf\x82 \xB3 M\x81ller\r\n");
 }
 
+TEST_F(ViewerTest, TheIncomingCallsAreShownAfterTheCallLog) {
+  InstallLess();
+  WriteFile("INCOMING.LOG", "in\r\n");
+  EXPECT_TRUE(ViewCallLog(*desk).Is(Next::Kind::kCommandLoop));
+  WriteFile("DIALLOG.LOG", "out\r\n");
+  std::vector<std::string> shown;
+  interpreter.whileRunning = [&](const Argv& argv) { shown.push_back(ReadFile(argv.back())); };
+  EXPECT_TRUE(ViewCallLog(*desk).Is(Next::Kind::kCommandLoop));
+  EXPECT_EQ(shown, (std::vector<std::string>{"out\r\n", "in\r\n"}));
+  EXPECT_EQ(interpreter.runs.size(), 3u);
+}
+
 TEST_F(ViewerTest, MissingCallLogIsReportedBeforeAMissingViewer) {
   Next next = ViewCallLog(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));

@@ -67,6 +67,11 @@ class AnsweringModem {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return Received().find(text, from) != std::string::npos;
   }
+  // Sends `bytes` to the desk unasked, as a modem reports an incoming call.
+  void Send(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("write");
+  }
   // The line settings of the port's end, as the program left them.
   termios Settings() const {
     termios t{};

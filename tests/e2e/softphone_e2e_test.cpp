@@ -72,13 +72,15 @@ std::string AgentFolder(int port, const std::string& account) {
 // The answering agent, its output kept in a file.
 class Agent {
  public:
-  explicit Agent(const std::string& dir) : log(dir + "/log") {
+  explicit Agent(const std::string& dir, const std::vector<std::string>& more = {})
+      : log(dir + "/log") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> argv = {"baresip", "-f", dir, "-t", "60"};
+    argv.insert(argv.end(), more.begin(), more.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -152,6 +154,40 @@ TEST(SoftphoneE2E, ARealSipCallDialledFromTheDeskLoggedWithF10AndHungUp) {
   t.Keys({"Space"});
   EXPECT_TRUE(callee.WaitFor(closed, 5)) << e2e::ReadFile(callee.log);
 
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+}
+
+TEST(SoftphoneE2E, ACallToTheDesksAgentShowsTheCallerFromTheDirectory) {
+  if (!OnPath("baresip"))
+    GTEST_SKIP() << "baresip is not installed (Debian: apt-get install baresip)";
+  const int deskPort = FreeSipPort(20000 + getpid() % 20000);
+  const int callerPort = FreeSipPort(deskPort + 2);
+  // The desk's agent runs inside the softmodem while the caller-ID watch
+  // keeps the line; it answers nothing by itself.
+  const std::string deskAgent =
+      AgentFolder(deskPort, "<sip:desk@127.0.0.1:" + std::to_string(deskPort) + ">;regint=0");
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS", e2e::DirectoryFile({e2e::Record("Doe John", "555-0101")}));
+  e2e::Options options = e2e::InFolder(dir, {});
+  options.env["RINGDECK_COM2"] = std::string("|") + SOFTMODEM_PATH + " --dial 'true {number}'" +
+                                 " --incoming " + recorder::ShellQuoted("baresip -f " + deskAgent);
+  options.env["RINGDECK_CALLER_ID"] = "1";
+  e2e::Terminal t(options);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  // The watch has the line once the set-up is over, and the agent with it.
+  bool ready = false;
+  for (int i = 0; i < 150 && !ready; ++i) {
+    ready = Bindable(SOCK_DGRAM, deskPort) == false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(ready) << "the desk's agent does not listen";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  Agent caller(AgentFolder(callerPort, "\"Doe John\" <sip:5550101@127.0.0.1:" +
+                                           std::to_string(callerPort) + ">;regint=0"),
+               {"-e", "/dial sip:desk@127.0.0.1:" + std::to_string(deskPort)});
+  EXPECT_TRUE(t.WaitFor("Call: Doe John", 15)) << t.Screen() << e2e::ReadFile(caller.log);
   t.Keys({"Escape"});
   EXPECT_TRUE(t.WaitExit(10));
 }

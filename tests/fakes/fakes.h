@@ -142,6 +142,7 @@ class FakeSerialPort : public SerialPort {
     log.push_back("close");
   }
   bool SerialIsOpen() const override { return open; }
+  bool SerialLost() override { return open && lost && incoming.empty(); }
   int WaitDescriptor() const override { return open ? waitDescriptor : -1; }
   ModemLines SerialModemLines() override { return lines; }
   Device SerialDevice(int port) const override {
@@ -149,6 +150,7 @@ class FakeSerialPort : public SerialPort {
   }
 
   bool failOpen = false, failSend = false;
+  bool lost = false;     // the device has gone: SerialLost once the bytes are read
   bool dropsDtr = true;  // false: a port where DTR means nothing to the modem
   // What the modem sends back for an "AT" line: OK, as a modem with its
   // factory settings does; empty for a port with nothing on it.

@@ -163,6 +163,22 @@ TEST(SerialPortTest, SendFailsWhenTheFarEndIsGone) {
   EXPECT_FALSE(port.SerialSend("ATDT5551234\r\n"));
 }
 
+TEST(SerialPortTest, AFarEndThatHasGoneIsTold) {
+  PtyPair pty(2);
+  LinuxSerialPort port;
+  EXPECT_FALSE(port.SerialLost());  // no port open
+  ASSERT_TRUE(port.SerialOpen(2, 0, 8, 0, 9600, 0));
+  EXPECT_FALSE(port.SerialLost());
+  pty.WriteFar("RING\r\n");
+  ASSERT_TRUE(WaitForData(port));
+  EXPECT_FALSE(port.SerialLost());
+  pty.CloseFar();
+  while (port.SerialDataWaiting()) port.SerialReadByte();
+  EXPECT_TRUE(port.SerialLost());
+  port.SerialClose();
+  EXPECT_FALSE(port.SerialLost());
+}
+
 TEST(SerialPortTest, SendThatCannotFinishFailsByItsDeadline) {
   PtyPair pty(2);
   LinuxSerialPort port(200);

@@ -13,6 +13,7 @@
 #include "fakes/desk_fixture.h"
 #include "platform/child_process.h"
 #include "platform/peak_memory.h"
+#include "program/dial_on_start.h"
 #include "program/driver.h"
 #include "program/title_screen.h"
 
@@ -216,3 +217,23 @@ TEST_F(StartUpTest, CommandShellGivesTheTerminalAwayAndComesBack) {
   EXPECT_FALSE(console.suspended);
   EXPECT_EQ(std::filesystem::current_path(), before);
 }
+
+namespace {
+TEST_F(StartUpTest, ANumberGivenToDialOpensTheDialerOnceForItsEntryOrItself) {
+  AddEntry("Ann Smith", "555-1234", "");
+  AddEntry("Doe John", "1 (555) 0101", "");
+  SetUpScreen();
+  desk->dialOnStart = "+1-555-0101";
+  std::optional<Next> next = DialOnStart(*desk);
+  ASSERT_TRUE(next && next->Is(Next::Kind::kReadyToDial));
+  EXPECT_EQ(desk->table.current, 2);
+  EXPECT_EQ(desk->dialMode, CallMode::kEntry);
+  EXPECT_FALSE(DialOnStart(*desk));  // only once
+
+  desk->dialOnStart = "555-0199,,22";
+  next = DialOnStart(*desk);
+  ASSERT_TRUE(next && next->Is(Next::Kind::kReadyToDial));
+  EXPECT_EQ(desk->dialMode, CallMode::kManualWithPrefix);
+  EXPECT_EQ(desk->manualNumber, "555-0199,,22");
+}
+}  // namespace

@@ -106,3 +106,45 @@ TEST(Switches, CommandLineWithAFolderHelpAndVersion) {
   EXPECT_TRUE(ScanSwitches(ReadCommandLine({numbers + "-gone"}).tail, false).noModem);
   fs::remove_all(base);
 }
+
+TEST(Switches, ANumberToDialFromATelUriOrDial) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("rdk14-dial-" + std::to_string(getpid()));
+  const std::string telFolder = (base / "tel:folder").string();
+  fs::create_directories(telFolder);
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string dial, tail, text;  // text: the mistake, or the folder
+  };
+  const Case cases[] = {
+      {{"tel:+15550101"}, Action::kRun, "tel:+15550101", "", "."},
+      {{"TEL:555-0101;ext=22", "/N"}, Action::kRun, "TEL:555-0101;ext=22", "/N", "."},
+      {{"--dial", "555 0101", "/M"}, Action::kRun, "555 0101", "/M", "."},
+      {{"/M", "--dial=5550101"}, Action::kRun, "5550101", "/M", "."},
+      // A folder of that name is the desk's folder, as any folder is.
+      {{telFolder}, Action::kRun, "", "", telFolder},
+      {{"--dial"}, Action::kMistake, "", "", "--dial needs the number to dial"},
+      {{"--dial="}, Action::kMistake, "", "", "--dial needs the number to dial"},
+      {{"tel:1", "--dial", "2"},
+       Action::kMistake,
+       "",
+       "",
+       "one number at a time: \"tel:1\" and \"2\""},
+      {{"--help", "tel:1"}, Action::kHelp, "", "", "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CommandLine line = ReadCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::kMistake) {
+      EXPECT_EQ(line.mistake, c.text);
+    } else if (c.action == Action::kRun) {
+      EXPECT_EQ(line.dial, c.dial);
+      EXPECT_EQ(line.tail, c.tail);
+      EXPECT_EQ(line.folder, c.text);
+    }
+  }
+  fs::remove_all(base);
+}

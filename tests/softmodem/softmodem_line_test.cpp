@@ -137,3 +137,32 @@ TEST_F(SoftModemLine, WhatGoesWrongIsSaidOnTheReplyLine) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(SoftModemLine, ACallTheAgentTellsOfRingsOnTheLineWithCallerId) {
+  // An agent that tells of one call, then of its end six seconds later.
+  const std::string agent =
+      "echo 'baresip is ready.'; sleep 0.2;"
+      "echo 'sip:desk@127.0.0.1: Incoming call from: Doe John sip:+15550101@127.0.0.1:5062 - "
+      "(press a to accept)'; sleep 6; echo 'sip:+15550101@127.0.0.1: session closed: Bye'; "
+      "sleep 30";
+  Open({"--dial", In("record") + " dialled {number}", "--incoming", "sh -c \"" + agent + "\""});
+  const std::string report = Replies("NAME = Doe John\r\n");
+  EXPECT_EQ(report.substr(0, 17), "\r\nRING\r\n\r\nDATE = ");
+  EXPECT_NE(report.find("\r\nTIME = "), std::string::npos);
+  EXPECT_NE(report.find("\r\nNMBR = +15550101\r\nNAME = Doe John\r\n"), std::string::npos)
+      << report;
+  // It rings again while the call rings, and no more once it has ended.
+  EXPECT_EQ(Replies("RING\r\n", 5500), "\r\nRING\r\n");
+  EXPECT_EQ(Replies("RING", 6000), "");
+  // The modem still answers the desk meanwhile.
+  Send("AT");
+  EXPECT_EQ(Replies("OK\r\n"), "\r\nOK\r\n");
+}
+
+TEST_F(SoftModemLine, AnAgentThatCannotRunIsToldOnEveryCommand) {
+  Open({"--dial", In("record") + " {number}", "--incoming", In("no-such-agent")});
+  Send("AT");
+  EXPECT_EQ(Replies("\r\n", 3000).substr(0, 8), "\r\nERROR ");
+}
+}  // namespace
