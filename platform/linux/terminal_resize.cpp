@@ -1,6 +1,8 @@
 #include "platform/linux/terminal_resize.h"
 
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +39,7 @@ void OnWindowChange(int) {
 }
 
 volatile std::sig_atomic_t continued = 0;
+bool foregroundWhenLent = false;
 struct sigaction stopHandling {};
 
 void OnStop(int) {
@@ -115,6 +118,22 @@ bool TakeContinue() {
   return true;
 }
 
+void NoteForeground(int fd) {
+  foregroundWhenLent = tcgetpgrp(fd) == getpgrp();
+}
+
+void TakeForegroundBack(int fd) {
+  if (!foregroundWhenLent || tcgetpgrp(fd) == getpgrp()) return;
+  // From outside the foreground, tcsetpgrp sends SIGTTOU, which would stop
+  // the desk; held off, it is not sent at all.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(fd, getpgrp());
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 bool AskToGrow(int fd, int& rows, int& columns, int waitMs) {
   if (!MayGrow()) return false;
   const int wantRows = std::max(rows, TerminalConsole::kRows);
@@ -165,6 +184,7 @@ bool TerminalConsole::TakeResize() {
 void TerminalConsole::Suspend(std::string_view banner) {
   if (!started_ || suspended_) return;
   screen_.Leave();
+  terminal_resize::NoteForeground(fileno(in_));
   tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
   terminal_restore::Release();
   suspended_ = true;
@@ -177,6 +197,7 @@ void TerminalConsole::Suspend(std::string_view banner) {
 
 void TerminalConsole::Resume() {
   if (!started_ || !suspended_) return;
+  terminal_resize::TakeForegroundBack(fileno(in_));
   terminal_resize::WatchStops(stopsBefore_);
   tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
   Hold();

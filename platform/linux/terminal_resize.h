@@ -31,6 +31,16 @@ void ForgetSignals(const struct sigaction& stops, const struct sigaction& window
 // True once after the program was stopped and continued.
 bool TakeContinue();
 
+// Before the terminal is lent to another program: whether the desk's
+// process group is the terminal's foreground group.
+void NoteForeground(int fd);
+// When the program it was lent to has ended: a shell with job control
+// makes its own group the foreground and gives the terminal back as it
+// exits, but not when it is killed. Then the terminal still belongs to a
+// group that has gone: reading it would stop the desk (or fail with EIO
+// for ever where no shell can continue it), so the desk takes it back.
+void TakeForegroundBack(int fd);
+
 // Asks a terminal that may understand it (an emulator of the xterm kind,
 // TERM naming one) to grow to at least `rows` x `columns` with the
 // window-size control sequence, and waits up to `waitMs` for the kernel to
