@@ -340,7 +340,9 @@ TEST(TerminalE2E, AKilledCommandShellLeavesTheDeskItsTerminal) {
     kill(shell, SIGKILL);
     ASSERT_TRUE(e2e::WaitForMainScreen(t, 10)) << t.Screen();
     EXPECT_EQ(t.Screen().find("Stopped"), std::string::npos) << t.Screen();
-    // Waiting for a key, not reading the terminal in a loop.
+    // A key read, then waiting for the next, not reading the terminal in a
+    // loop that fails at once.
+    t.Keys({"Down"});
     const long before = CpuTicks(desk);
     usleep(1'000'000);
     EXPECT_LT(CpuTicks(desk) - before, sysconf(_SC_CLK_TCK) / 4);
