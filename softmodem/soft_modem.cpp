@@ -256,8 +256,7 @@ int SoftModem::KillOverdue() {
       kill(-e->group, SIGKILL);
       e = ending_.erase(e);
     } else {
-      const auto ms =
-          std::chrono::ceil<std::chrono::milliseconds>(e->killAt - now).count();
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(e->killAt - now).count();
       next = next < 0 ? static_cast<int>(ms) : std::min(next, static_cast<int>(ms));
       ++e;
     }

@@ -320,8 +320,9 @@ TEST(TerminalE2E, AKilledCommandShellLeavesTheDeskItsTerminal) {
     SCOPED_TRACE(inJobShell ? "under a shell with job control" : "as the session leader");
     const std::string dir = e2e::MakeTempDir();
     // An interactive bash, which makes its own process group the terminal's.
-    e2e::WriteFile(dir + "/d-shell", "#!/bin/sh\nexport PS1='d-shell$ '\n"
-                                     "exec bash --norc --noprofile -i\n");
+    e2e::WriteFile(dir + "/d-shell",
+                   "#!/bin/sh\nexport PS1='d-shell$ '\n"
+                   "exec bash --norc --noprofile -i\n");
     chmod((dir + "/d-shell").c_str(), 0700);
     Options o = e2e::InFolder(dir);
     o.env = {{"SHELL", dir + "/d-shell"}};

@@ -316,8 +316,7 @@ TEST_F(Dialer, TheModemIsSentOnlyWhatADialStringHolds) {
   const Case cases[] = {
       {"CR, NUL and ESC", Bytes("555\rATS0=1&W\r\0\x1b[2J"), "", "555T01W2"},
       {"a GSM command after a ;", "555;+CCFC=0,3,\"+19005550199\"", "", "555+0,3,+19005550199"},
-      {"the ; of the suffix alone", "555;+CCFC=0,3,\"+19005550199\"", ";",
-       "555+0,3,+19005550199"},
+      {"the ; of the suffix alone", "555;+CCFC=0,3,\"+19005550199\"", ";", "555+0,3,+19005550199"},
       {"what people write is kept", "+1 (555) 010-1234,,#12*", "", "+1 (555) 010-1234,,#12*"},
       {"dial modifiers in either case", "T9W555p1", "", "T9W555p1"},
   };
