@@ -29,8 +29,17 @@ int CloseLog(Desk& desk) {
   return std::fclose(log) == 0 ? 0 : errno;
 }
 
-// Every byte of `text` as it is (a name may hold a NUL: old fixed-record
-// files pad with them), on the disk before the call goes on. 0 or errno.
+// The call's columns as a line of text: a control byte (a NUL that old
+// fixed-record files pad names with, a CR or ESC typed into a PHONELIS by
+// hand) would end the line early or reach whoever reads the log in a
+// terminal; each becomes a blank, so every column stays where it is.
+std::string Printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  return text;
+}
+
+// `text` on the disk before the call goes on. 0 or errno.
 int WriteLog(Desk& desk, const std::string& text) {
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), desk.callLog) != text.size() ||
@@ -57,7 +66,7 @@ FileResult BeginCallLogLine(Desk& desk, const std::string& lineStart) {
   desk.callLog = log.stream;
   const std::string lead = LogLead(log);
   int error = lead.empty() ? 0 : WriteLog(desk, lead);
-  if (error == 0) error = WriteLog(desk, lineStart);
+  if (error == 0) error = WriteLog(desk, Printable(lineStart));
   desk.logLinePending = error == 0;
   if (error != 0) {
     CloseLog(desk);

@@ -10,7 +10,8 @@
 class Desk;
 
 // Opens the log (a new one gets its heading) and writes columns 1-71 of the
-// call's line. On a file error the log is closed and no line is pending.
+// call's line, each control byte in it as a blank. On a file error the log
+// is closed and no line is pending.
 FileResult BeginCallLogLine(Desk& desk, const std::string& lineStart);
 // Completes and closes a call-log line still waiting for its elapsed time.
 // On a file error the line keeps what it holds and is no longer pending.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codes/scan_codes.h"
 #include "desk/call_log.h"
@@ -21,6 +22,12 @@ constexpr const char* kHelpTopic = "\xB3Using the";
 // Sent after the number of every dial: ";" makes a GSM modem's call a voice call.
 constexpr const char* kDialSuffixSetting = "RINGDECK_DIAL_SUFFIX";
 constexpr MovableBounds kDialerBounds{2, 40, 2, 8};
+// What a number may send to the modem: digits, the tone keys, the country
+// code's +, the pause, the dial modifiers (tone, pulse, wait for the dial
+// tone) and the blanks and separators people write numbers with. Anything
+// else (a CR, an ESC, a ";" that would start another command) stays in the
+// entry but is not sent: the modem would take it as part of the command.
+constexpr std::string_view kDialable = "0123456789*#+,WTPwtp ()-.";
 
 constexpr ColouredText kInstructions[] = {
     {11, 10, 4, "Pick up the telephone handset and"},
@@ -218,6 +225,23 @@ Next CallScreen(Desk& desk) {
 
 // The dial command's head (ATDT or ATDP, or the prefix that carries it) as
 // `command`, and the number.
+// `text` without the characters a dial string may not hold.
+std::string DialableOnly(const std::string& text) {
+  std::string kept;
+  for (char c : text)
+    if (kDialable.find(c) != std::string_view::npos) kept += c;
+  return kept;
+}
+
+// The prefix carries the command's head (letters such as ATDT) and is the
+// user's own setting; only control bytes would break the command line.
+std::string WithoutControlBytes(const std::string& text) {
+  std::string kept;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 32 && c != 127) kept += c;
+  return kept;
+}
+
 DialPlan DialLeadAndNumber(const Settings& settings, CallMode mode, bool ignorePrefix,
                            const std::string& numberField, const std::string& manualNumber) {
   const std::string head = settings.toneDial == 1 ? "ATDT" : "ATDP";
@@ -244,6 +268,8 @@ DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
                      const std::string& numberField, const std::string& manualNumber,
                      const std::string& suffix) {
   DialPlan plan = DialLeadAndNumber(settings, mode, ignorePrefix, numberField, manualNumber);
+  plan.command = WithoutControlBytes(plan.command);
+  plan.number = DialableOnly(plan.number);
   // Blanks before a suffix would stand between the number and it (a GSM
   // modem's ";" must end the number itself).
   plan.command += suffix.empty() ? plan.number : TrimRight(plan.number) + suffix;

@@ -23,7 +23,10 @@ bool HangUpModem(Desk& desk);
 void HangUpBeforeExit(Desk& desk);
 
 // What is dialled for a call mode: the command sent to the modem (without
-// CR LF) and its number part, as the call log records it.
+// CR LF) and its number part, as the call log records it. The number part
+// holds only what a dial string may (digits, * # + , W T P, blanks and
+// ( ) - .): the entry keeps whatever else it holds, but the modem and the
+// log are not given it. No control byte reaches the command.
 struct DialPlan {
   std::string command;
   std::string number;

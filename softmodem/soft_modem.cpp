@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -189,12 +190,17 @@ int SoftModem::Run(int in, int out) {
   }
   incoming_.Stop();
   EndCall();
+  FinishEnding();
   return config_.error.empty() ? 0 : 2;
 }
 
 bool SoftModem::Serve(int in) {
+  // Wake for the next ring of an incoming call or the next kill of a dial
+  // command that would not end, whichever comes first (-1: neither).
+  const int ring = incoming_.MsToNextRing(MonotonicMs()), kill = KillOverdue();
+  const int wait = ring < 0 ? kill : kill < 0 ? ring : std::min(ring, kill);
   pollfd fds[3] = {{in, POLLIN, 0}, {wakeFds[0], POLLIN, 0}, {incoming_.Descriptor(), POLLIN, 0}};
-  if (poll(fds, 3, incoming_.MsToNextRing(MonotonicMs())) < 0) return errno == EINTR;
+  if (poll(fds, 3, wait) < 0) return errno == EINTR;
   if ((fds[1].revents & POLLIN) && !TakeSignals()) return false;
   if (fds[2].revents) Send(incoming_.TakeOutput(MonotonicMs()));
   Send(incoming_.TakeRing(MonotonicMs()));
@@ -264,10 +270,41 @@ void SoftModem::Dial(const std::string& dialString) {
 bool SoftModem::EndCall() {
   if (!inCall_) return true;
   inCall_ = false;
-  if (dialPid_ > 0) kill(-dialPid_, SIGTERM);
+  // A dial command that ignores SIGTERM (or leaves children that do) would
+  // hold the call, and outlive the desk: its group is killed after a wait.
+  if (dialPid_ > 0 && kill(-dialPid_, SIGTERM) == 0)
+    ending_.push_back({dialPid_, std::chrono::steady_clock::now() + kDialEndWait});
   dialPid_ = -1;
   if (config_.hangUp.empty()) return true;
   return Start(WithNumber(config_.hangUp, number_), startError_) > 0;
+}
+
+int SoftModem::KillOverdue() {
+  const auto now = std::chrono::steady_clock::now();
+  int next = -1;
+  for (auto e = ending_.begin(); e != ending_.end();) {
+    // kill(-group, 0) finds the group while any process of it is left, and
+    // only then: its number is not given to another group meanwhile.
+    if (kill(-e->group, 0) != 0) {
+      e = ending_.erase(e);
+    } else if (now >= e->killAt) {
+      kill(-e->group, SIGKILL);
+      e = ending_.erase(e);
+    } else {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(e->killAt - now).count();
+      next = next < 0 ? static_cast<int>(ms) : std::min(next, static_cast<int>(ms));
+      ++e;
+    }
+  }
+  return next;
+}
+
+void SoftModem::FinishEnding() {
+  for (int wait; (wait = KillOverdue()) >= 0;) {
+    // The dial command is this program's child: collected, it leaves its group.
+    ReapChildren();
+    usleep(static_cast<useconds_t>(std::min(wait, 10)) * 1000);
+  }
 }
 
 void SoftModem::ReapChildren() {

@@ -7,11 +7,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "softmodem/incoming_calls.h"
+
+// How long a dial command has to end after its SIGTERM before its whole
+// process group is killed. Shorter than the desk's own wait for the modem
+// to end once the line is closed (1 s), so that the modem outlives it.
+inline constexpr std::chrono::milliseconds kDialEndWait{500};
 
 struct SoftModemConfig {
   std::vector<std::string> dial;    // words; some hold {number}
@@ -49,6 +55,11 @@ class SoftModem {
   // runs, is ended, and the hang-up command runs. False when that could not
   // be started.
   bool EndCall();
+  // Kills every group whose dial command was told to end and whose wait is
+  // over; the milliseconds until the next such wait is over, or -1.
+  int KillOverdue();
+  // On the way out: the groups still ending are given the rest of their wait.
+  void FinishEnding();
   void ReapChildren();
   void Reply(const std::string& text);
   // Bytes to the desk as they are (an incoming call's report).
@@ -61,6 +72,13 @@ class SoftModem {
   bool inCall_ = false;
   std::string number_;  // of the call being made
   pid_t dialPid_ = -1;  // the dial command while it runs
+  // Dial commands told to end: their process groups, and when they are
+  // killed if anything of them still runs.
+  struct Ending {
+    pid_t group;
+    std::chrono::steady_clock::time_point killAt;
+  };
+  std::vector<Ending> ending_;
   std::string startError_;
   IncomingCalls incoming_;
 };

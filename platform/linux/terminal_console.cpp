@@ -180,8 +180,7 @@ void TerminalConsole::LetGoOfSession() {
 }
 
 void TerminalConsole::Hold() {
-  terminal_restore::Hold(fileno(in_), fileno(out_), foundModes_, deskModes_,
-                         screen_.LeaveSequence());
+  terminal_restore::Hold(fileno(in_), fileno(out_), foundModes_, screen_.LeaveSequence());
 }
 
 void TerminalConsole::Stop() {

@@ -1,6 +1,8 @@
 #include "platform/linux/terminal_resize.h"
 
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,26 +38,21 @@ void OnWindowChange(int) {
   windowChanged = 1;
 }
 
-volatile std::sig_atomic_t continued = 0;
+// A stop signal is only noted: the desk's own thread stops at its next
+// wait for a key, once it has put the terminal back (StopUntilContinued).
+// Stopped inside the handler, a frame the screen's pacer was sending at
+// that moment went out after the terminal was given back, onto the
+// shell's screen.
+volatile std::sig_atomic_t stopAsked = 0;
+pthread_t deskThread;
+bool foregroundWhenLent = false;
 struct sigaction stopHandling {};
 
 void OnStop(int) {
   const int savedErrno = errno;
-  terminal_restore::RestoreNow();
-  // Stopped for real by the default action, once this handler lets it through.
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, nullptr);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-  raise(SIGTSTP);
-  // Continued: the desk's modes again; the console repaints at its next call.
-  sigaction(SIGTSTP, &stopHandling, nullptr);
-  terminal_restore::TakeBackNow();
-  continued = 1;
+  stopAsked = 1;
+  // Another thread may have taken it: the desk's own is woken from its wait.
+  if (!pthread_equal(pthread_self(), deskThread)) pthread_kill(deskThread, SIGTSTP);
   errno = savedErrno;
 }
 }  // namespace
@@ -93,8 +90,9 @@ void WatchStops(const struct sigaction& before) {
   // not stop it, so the terminal is not given back either.
   const bool orphaned = getpgrp() == getsid(0);
   stopHandling.sa_handler = before.sa_handler == SIG_IGN || orphaned ? SIG_IGN : OnStop;
+  deskThread = pthread_self();
+  stopAsked = 0;
   sigaction(SIGTSTP, &stopHandling, nullptr);
-  continued = 0;
 }
 
 void DefaultStops() {
@@ -109,10 +107,46 @@ void ForgetSignals(const struct sigaction& stops, const struct sigaction& window
   sigaction(SIGWINCH, &windowChanges, nullptr);
 }
 
-bool TakeContinue() {
-  if (!continued) return false;
-  continued = 0;
+bool TakeStop() {
+  if (!stopAsked) return false;
+  stopAsked = 0;
   return true;
+}
+
+void StopUntilContinued() {
+  // Held off until the default action is in place and this stop is on its
+  // way: one that comes meanwhile stops the desk together with it, not once
+  // more after the continue.
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &tstp, &before);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  raise(SIGTSTP);
+  // Let through, it stops every thread before the call returns.
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // Continued. A stop asked for before this one took effect was this one.
+  stopAsked = 0;
+  sigaction(SIGTSTP, &stopHandling, nullptr);
+}
+
+void NoteForeground(int fd) {
+  foregroundWhenLent = tcgetpgrp(fd) == getpgrp();
+}
+
+void TakeForegroundBack(int fd) {
+  if (!foregroundWhenLent || tcgetpgrp(fd) == getpgrp()) return;
+  // From outside the foreground, tcsetpgrp sends SIGTTOU, which would stop
+  // the desk; held off, it is not sent at all.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(fd, getpgrp());
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool AskToGrow(int fd, int& rows, int& columns, int waitMs) {
@@ -135,7 +169,15 @@ bool AskToGrow(int fd, int& rows, int& columns, int waitMs) {
 
 bool TerminalConsole::AnswerResize() {
   int rows = screen_.Rows(), cols = screen_.Cols();
-  const bool continued = terminal_resize::TakeContinue();
+  const bool continued = terminal_resize::TakeStop();
+  if (continued) {
+    // A frame on its way is finished first; from here to the continue
+    // nothing of the desk reaches the terminal.
+    screen_.Leave();
+    tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
+    terminal_resize::StopUntilContinued();
+    tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
+  }
   const bool windowChanged = terminal_resize::TakeWindowChange();
   if (!continued && !windowChanged) return resized_;
   const bool sized = terminal_resize::TerminalSize(fileno(out_), rows, cols);
@@ -167,6 +209,7 @@ bool TerminalConsole::TakeResize() {
 void TerminalConsole::Suspend(std::string_view banner) {
   if (!started_ || suspended_) return;
   screen_.Leave();
+  terminal_resize::NoteForeground(fileno(in_));
   tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
   terminal_restore::Release();
   suspended_ = true;
@@ -179,6 +222,7 @@ void TerminalConsole::Suspend(std::string_view banner) {
 
 void TerminalConsole::Resume() {
   if (!started_ || !suspended_) return;
+  terminal_resize::TakeForegroundBack(fileno(in_));
   terminal_resize::WatchStops(stopsBefore_);
   tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
   Hold();

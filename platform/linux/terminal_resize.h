@@ -18,9 +18,9 @@ void ForgetWindowChange();
 // The terminal's size; false when it tells none.
 bool TerminalSize(int fd, int& rows, int& cols);
 
-// A stop signal gives the terminal back (terminal_restore), stops, and on
-// the continue takes the desk's modes again. One that was ignored when the
-// program started (`before`) stays ignored.
+// Notes a stop signal from now on (TakeStop), and wakes the calling thread,
+// the desk's, from its wait with it. One that was ignored when the program
+// started (`before`) stays ignored.
 void WatchStops(const struct sigaction& before);
 // While another program runs: the default, so that its stop stops the desk
 // with it and nothing more.
@@ -28,8 +28,22 @@ void DefaultStops();
 // The signals' handling as it was before the desk (`stops` for SIGTSTP,
 // `windowChanges` for SIGWINCH).
 void ForgetSignals(const struct sigaction& stops, const struct sigaction& windowChanges);
-// True once after the program was stopped and continued.
-bool TakeContinue();
+// True once after a stop signal came.
+bool TakeStop();
+// Stops the program as the stop signal's default does, once the terminal
+// is given back, and returns at the continue; a stop signal that came
+// meanwhile is forgotten.
+void StopUntilContinued();
+
+// Before the terminal is lent to another program: whether the desk's
+// process group is the terminal's foreground group.
+void NoteForeground(int fd);
+// When the program it was lent to has ended: a shell with job control
+// makes its own group the foreground and gives the terminal back as it
+// exits, but not when it is killed. Then the terminal still belongs to a
+// group that has gone: reading it would stop the desk (or fail with EIO
+// for ever where no shell can continue it), so the desk takes it back.
+void TakeForegroundBack(int fd);
 
 // Asks a terminal that may understand it (an emulator of the xterm kind,
 // TERM naming one) to grow to at least `rows` x `columns` with the

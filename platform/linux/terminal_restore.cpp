@@ -15,7 +15,7 @@ bool haveRememberedModes = false;
 
 volatile bool holding = false;
 int heldIn = -1, heldOut = -1;
-termios foundModes, deskModes;
+termios foundModes;
 char leaveBytes[512];
 std::size_t leaveLength = 0;
 
@@ -32,12 +32,11 @@ void RememberModes() {
   haveRememberedModes = tcgetattr(STDIN_FILENO, &rememberedModes) == 0;
 }
 
-void Hold(int inFd, int outFd, const termios& found, const termios& desk,
-          const std::string& leave) {
+void Hold(int inFd, int outFd, const termios& found, const std::string& leave) {
   // Not held while it changes: a handler meanwhile finds nothing half-written.
   holding = false;
   heldIn = inFd, heldOut = outFd;
-  foundModes = found, deskModes = desk;
+  foundModes = found;
   leaveLength = std::min(leave.size(), sizeof leaveBytes);
   std::memcpy(leaveBytes, leave.data(), leaveLength);
   holding = true;
@@ -55,10 +54,6 @@ void RestoreNow() {
   ssize_t ignored = write(heldOut, leaveBytes, leaveLength);
   (void)ignored;
   tcsetattr(heldIn, TCSADRAIN, &foundModes);
-}
-
-void TakeBackNow() {
-  if (holding) tcsetattr(heldIn, TCSADRAIN, &deskModes);
 }
 
 void StopAtExit(void* owner, void (*stop)(void*)) {

@@ -13,17 +13,15 @@ namespace terminal_restore {
 // Notes the modes of the program's terminal (standard input) before the
 // desk changes them, for a crash before or after the desk has it.
 void RememberModes();
-// While the desk has a terminal: its descriptors, the modes it was found in
-// and the desk's own, and what takes it out of the desk's screen (from the
-// terminal's description).
-void Hold(int inFd, int outFd, const termios& found, const termios& desk, const std::string& leave);
+// While the desk has a terminal: its descriptors, the modes it was found
+// in, and what takes it out of the desk's screen (from the terminal's
+// description).
+void Hold(int inFd, int outFd, const termios& found, const std::string& leave);
 // The desk has given the terminal back itself: nothing left to undo.
 void Release();
 // The found modes back and the leave sequence sent. Only calls that are
 // safe inside a signal handler.
 void RestoreNow();
-// The desk's modes again, after a stop (signal-safe too).
-void TakeBackNow();
 
 // Runs `stop` once at exit, while `owner` is the active console.
 void StopAtExit(void* owner, void (*stop)(void* owner));

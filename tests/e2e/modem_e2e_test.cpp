@@ -113,6 +113,55 @@ TEST(ModemE2E, DialAnEntrySeeTheReplyEndWithF10AndReadTheLog) {
   EXPECT_TRUE(t.WaitExit(10));
 }
 
+// A PHONELIS edited by hand, or a card from someone else, puts a command
+// into a number: a CR and a second command, a NUL and an ESC; a ";" and a
+// GSM modem's call forwarding. The modem is sent the dial string alone
+// (the suffix's ";" where the setting puts it), and the log holds no
+// control byte.
+TEST(ModemE2E, NoCommandOfANumbersOwnReachesTheModem) {
+  AnsweringModem modem;
+  const std::string raw("555\rATS0=1&W\r\0\x1b[2J", 18);
+  const std::string dir = e2e::MakeTempDir();
+  e2e::WriteFile(dir + "/PHONELIS",
+                 e2e::DirectoryFile({e2e::Record("Raw", raw),
+                                     e2e::Record("Helpdesk", "555;+CCFC=0,3,\"+19005550199\"")}));
+  e2e::Options options = OnComPort(dir, modem.name);
+  options.env["RINGDECK_DIAL_SUFFIX"] = ";";
+  e2e::Terminal t(options);
+  ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+  WaitForModemSetUp(modem);
+  ASSERT_TRUE(t.WaitFor("Helpdesk", 10)) << t.Screen();
+  for (const char* move : {"", "Down"}) {
+    const std::size_t from = modem.Received().size();
+    if (*move) t.Keys({move});
+    t.Settle();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitFor("Ready to Dial", 5)) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(modem.WaitForReceived("ATDT", from)) << modem.Received();
+    t.Keys({"x"});
+    ASSERT_TRUE(t.WaitFor("F10-End Call", 10)) << t.Screen();
+    t.Keys({"F10"});
+    for (int i = 0; i < 50 && t.Screen().find("F10-End Call") != std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string sent = modem.Received();
+  EXPECT_NE(sent.find("ATDT555T01W2;\r\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("ATDT555+0,3,+19005550199;\r\n"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find(";+CCFC"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("ATS0"), std::string::npos) << sent;
+  for (char byte : sent) EXPECT_TRUE(byte >= 32 || byte == '\r' || byte == '\n') << int(byte);
+  const std::string log = t.File("DIALLOG.LOG");
+  ASSERT_EQ(log.size(), 161u + 2 * 81u) << log;
+  for (char byte : log) EXPECT_TRUE(byte >= 32 || byte == '\r' || byte == '\n') << int(byte);
+  EXPECT_EQ(log.substr(161 + 25, 17), "555T01W2         ");
+  EXPECT_EQ(log.substr(161 + 81 + 25, 17), "555+0,3,+19005550");
+  t.Keys({"Escape"});
+  EXPECT_TRUE(t.WaitExit(10));
+  // The entries keep what they held.
+  EXPECT_NE(t.File("PHONELIS").find(raw), std::string::npos);
+}
+
 TEST(ModemE2E, SignalDuringALoggedCallPutsThePortBack) {
   struct Case {
     const char* what;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 
 #include "e2e/e2e_harness.h"
@@ -279,5 +281,73 @@ TEST(TerminalE2E, AKeyDuringTheTitleIsKeptForTheMainScreen) {
   EXPECT_NE(t.Row(2).find("# 2 "), std::string::npos) << t.Screen();
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitExit(10));
+}
+}  // namespace
+
+namespace {
+// The processor time `pid` has used, in clock ticks.
+long CpuTicks(int pid) {
+  const std::string stat = e2e::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  // After the name: the state is field 3, user and system time 14 and 15.
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);
+  return ticks;
+}
+
+// The D key's shell is killed (SIGKILL): it cannot give the terminal back
+// as it would at its exit. The desk takes it back itself: no stop, no spin,
+// and its keys work.
+TEST(TerminalE2E, AKilledCommandShellLeavesTheDeskItsTerminal) {
+  for (const bool inJobShell : {false, true}) {
+    SCOPED_TRACE(inJobShell ? "under a shell with job control" : "as the session leader");
+    const std::string dir = e2e::MakeTempDir();
+    // An interactive bash, which makes its own process group the terminal's.
+    e2e::WriteFile(dir + "/d-shell",
+                   "#!/bin/sh\nexport PS1='d-shell$ '\n"
+                   "exec bash --norc --noprofile -i\n");
+    chmod((dir + "/d-shell").c_str(), 0700);
+    Options o = e2e::InFolder(dir);
+    o.env = {{"SHELL", dir + "/d-shell"}};
+    if (inJobShell) o = InJobShell(o);
+    Terminal t(o);
+    if (inJobShell)
+      ASSERT_TRUE(StartDeskInShell(t)) << t.Screen();
+    else
+      ASSERT_TRUE(e2e::WaitForMainScreen(t)) << t.Screen();
+    const int desk = inJobShell ? ChildOf(t.Pid()) : t.Pid();
+    ASSERT_GT(desk, 0);
+    t.Keys({"d"});
+    ASSERT_TRUE(t.WaitFor("d-shell\\$")) << t.Screen();
+    const int shell = ChildOf(desk);
+    ASSERT_GT(shell, 0);
+    kill(shell, SIGKILL);
+    ASSERT_TRUE(e2e::WaitForMainScreen(t, 10)) << t.Screen();
+    EXPECT_EQ(t.Screen().find("Stopped"), std::string::npos) << t.Screen();
+    // A key read, then waiting for the next, not reading the terminal in a
+    // loop that fails at once.
+    t.Keys({"Down"});
+    const long before = CpuTicks(desk);
+    usleep(1'000'000);
+    EXPECT_LT(CpuTicks(desk) - before, sysconf(_SC_CLK_TCK) / 4);
+    t.Keys({"Escape"});
+    if (inJobShell) {
+      std::string state = ProcessState(desk);
+      for (int i = 0; i < 100 && state != "" && state != "Z"; ++i) {
+        usleep(100'000);
+        state = ProcessState(desk);
+      }
+      EXPECT_TRUE(state == "" || state == "Z") << "still there, state " << state;
+      EXPECT_TRUE(t.WaitFor("job-shell\\$")) << t.Screen();
+      EXPECT_EQ(t.Screen().find("Stopped"), std::string::npos) << t.Screen();
+      if (state != "" && state != "Z") kill(desk, SIGKILL);
+    } else {
+      EXPECT_TRUE(t.WaitExit(10)) << t.Screen();
+    }
+  }
 }
 }  // namespace

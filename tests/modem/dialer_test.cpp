@@ -27,6 +27,12 @@ std::string Pad(const std::string& s, std::size_t n) {
   return s + std::string(n - s.size(), ' ');
 }
 
+// A text with the NUL bytes it holds.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 const std::string kHeader =
     "        NAME                 NUMBER             DATE         TIME      ELAPSED\r\n" +
     std::string(79, '-') + "\r\n";
@@ -281,16 +287,60 @@ TEST_F(Dialer, CallLogFirstCallSecondCallAndF10) {
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), log);
 }
 
-TEST_F(Dialer, TheLogLineTakesEveryByteOfTheName) {
-  // Old fixed-record files pad their names with NUL bytes.
-  const std::string name("Ann\0Smith\0\0", 12);
+TEST_F(Dialer, TheLogLineHoldsNoControlByteAndKeepsItsColumns) {
+  // Old fixed-record files pad their names with NUL bytes; a hand-edited
+  // PHONELIS may hold a CR or an ESC anywhere.
+  const std::string name = Bytes("Ann\0Smith\r\x1b[2J\0");
   desk->table.Entry(1).SetName(name);
   ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
   clock.Advance(3'000);
   screen.PressExtended(scan::kF10);
   PollKey(*desk);
   EXPECT_EQ(ReadFile("DIALLOG.LOG"),
-            kHeader + LineStart(Pad(name, 21) + "   #", "555-1234", "12:00:00") + "00:00:03\r\n");
+            kHeader + LineStart(Pad("Ann Smith  [2J ", 21) + "   #", "555-1234", "12:00:00") +
+                "00:00:03\r\n");
+  EXPECT_EQ(desk->table.Entry(1).Name(), Pad(name, 21));
+}
+
+// A number edited into PHONELIS by hand, or a card from someone else, may
+// hold anything: the modem is sent only what a dial string holds (a CR or a
+// ";" would start a command of the number's own), the log no control byte,
+// and the entry keeps what it holds.
+TEST_F(Dialer, TheModemIsSentOnlyWhatADialStringHolds) {
+  struct Case {
+    const char* what;
+    std::string number;
+    const char* suffix;
+    std::string dialled;  // the number part of the dial command and of the log
+  };
+  const Case cases[] = {
+      {"CR, NUL and ESC", Bytes("555\rATS0=1&W\r\0\x1b[2J"), "", "555T01W2"},
+      {"a GSM command after a ;", "555;+CCFC=0,3,\"+19005550199\"", "", "555+0,3,+19005550199"},
+      {"the ; of the suffix alone", "555;+CCFC=0,3,\"+19005550199\"", ";", "555+0,3,+19005550199"},
+      {"what people write is kept", "+1 (555) 010-1234,,#12*", "", "+1 (555) 010-1234,,#12*"},
+      {"dial modifiers in either case", "T9W555p1", "", "T9W555p1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UsePort(serial);
+    SetUp();
+    std::filesystem::remove(dir / "DIALLOG.LOG");
+    serial.sent.clear();
+    interpreter.settings["RINGDECK_DIAL_SUFFIX"] = c.suffix;
+    desk->table.Entry(1).SetNumber(c.number);
+    ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
+    // The field's own blanks stay; a suffix goes right after the number.
+    const std::string field =
+        *c.suffix ? c.dialled : c.dialled + std::string(30 - c.number.size(), ' ');
+    EXPECT_EQ(serial.sent, "ATDT" + field + c.suffix + "\r\nAT\r\n");
+    EXPECT_EQ(serial.sent.find(";+"), std::string::npos);
+    const std::string log = ReadFile("DIALLOG.LOG");
+    ASSERT_GE(log.size(), kHeader.size() + 71);
+    EXPECT_EQ(log.substr(kHeader.size() + 25, 17), Pad(c.dialled, 30).substr(0, 17));
+    for (char byte : log) EXPECT_TRUE(byte >= 32 || byte == '\r' || byte == '\n') << int(byte);
+    EXPECT_EQ(desk->table.Entry(1).Number(), Pad(c.number, 30));
+    FinishCallLog(*desk);
+  }
 }
 
 // The disk fills up after a call's line was begun: the end of the line

@@ -27,6 +27,18 @@ trap '"$dir/record" ended "$1"; exit 0' TERM
 while :; do sleep 0.05; done
 )";
 
+// `stubborn NUMBER` holds the call as a program that ignores SIGTERM does,
+// with a child of its own that ignores it too; "stubborn-group" records its
+// process id, which is its process group's (the softmodem starts each
+// command in a session of its own).
+inline constexpr const char* kStubbornScript = R"(#!/bin/sh
+dir=$(dirname "$0")
+trap '' TERM
+sh -c 'while :; do sleep 0.05; done' &
+"$dir/record" stubborn-group $$
+while :; do sleep 0.05; done
+)";
+
 // `word` as one word of a /bin/sh command line.
 inline std::string ShellQuoted(const std::string& word) {
   std::string quoted = "'";
@@ -36,7 +48,8 @@ inline std::string ShellQuoted(const std::string& word) {
 
 // Puts both scripts into `dir`.
 inline void Install(const std::filesystem::path& dir) {
-  for (auto [name, text] : {std::pair{"record", kRecordScript}, std::pair{"hold", kHoldScript}}) {
+  for (auto [name, text] : {std::pair{"record", kRecordScript}, std::pair{"hold", kHoldScript},
+                            std::pair{"stubborn", kStubbornScript}}) {
     std::ofstream(dir / name) << text;
     std::filesystem::permissions(dir / name, std::filesystem::perms::owner_all);
   }

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +109,51 @@ TEST_F(SoftModemLine, TheLinesHangUpAndItsCloseEndTheCall) {
     // After the line's hang-up the modem takes commands again.
     Send("AT");
     EXPECT_EQ(Replies("OK\r\n"), "\r\nOK\r\n");
+    port.SerialClose();
+  }
+}
+
+// Whether some process of `group` still runs (not merely waits to be
+// collected).
+bool GroupRuns(pid_t group) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) continue;
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0, processGroup = 0;
+    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z')
+      return true;
+  }
+  return false;
+}
+
+// A dial command that ignores SIGTERM, and has a child that does too, is
+// killed with its whole group soon after the hang-up, however it comes.
+TEST_F(SoftModemLine, ADialCommandThatIgnoresSigtermIsKilledWithItsGroup) {
+  for (const char* hangUp : {"ATH", "DTR", "close"}) {
+    SCOPED_TRACE(hangUp);
+    fs::remove(dir / "stubborn-group");
+    Open({"--dial", In("stubborn") + " {number}"});
+    Send("ATDT5551234");
+    EXPECT_EQ(Replies("OK\r\n"), "\r\nOK\r\n");
+    const std::optional<std::string> recorded = Recorded("stubborn-group");
+    ASSERT_TRUE(recorded);
+    const pid_t group = std::stoi(*recorded);
+    ASSERT_TRUE(GroupRuns(group));
+    const auto start = Clock::now();
+    if (std::string(hangUp) == "ATH")
+      Send("ATH");
+    else if (std::string(hangUp) == "DTR")
+      ASSERT_TRUE(port.SerialSetDtr(0));
+    else
+      port.SerialClose();
+    while (GroupRuns(group) && Clock::now() - start < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(GroupRuns(group));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    if (GroupRuns(group)) kill(-group, SIGKILL);
     port.SerialClose();
   }
 }
