@@ -240,16 +240,16 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
        {"555 0201"},
        "the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed "
        "(1 person changed on both sides: both kept)"},
-      {"renamed on both sides: the vdir's version a card of its own",
+      {"renamed on both sides: both versions kept, on the person's one card",
        [&](Vdir& t) {
          t.PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL"), bob1, bob2});
          t.PutCard("ann.vcf", Card("ann", {"FN:Ann Smith", "TEL;TYPE=CELL:555 0100"}));
        },
        {Record("Ann Lee-Ray", "555 0100", "CELL"), Record("Ann Smith", "555 0100", "CELL"), bob1,
         bob2},
-       {{"ann.vcf", "FN:Ann Lee-Ray"}},
+       {{"ann.vcf", "FN:Ann Lee-Ray"}, {"ann.vcf", "X-RINGDECK-ENTRY:Ann Smith;555 0100;CELL"}},
        {},
-       "the directory 0 added, 1 changed, 0 removed; the vdir 1 added, 1 changed, 0 removed "
+       "the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed "
        "(1 person changed on both sides: both kept)"},
       {"removed at the desk: its card goes",
        [&](Vdir& t) {
