@@ -74,8 +74,10 @@ class Segmenter {
   std::vector<DeskPerson> Persons() {
     MatchInOrder();
     MatchMoved();
-    KeepChanged();
+    KeepChanged(Kept::kNumber);
     KeepRenamed();
+    KeepChanged(Kept::kNotes);
+    KeepChanged(Kept::kPlace);
     JoinNeighbours();
     return Collect();
   }
@@ -151,23 +153,46 @@ class Segmenter {
     }
   }
 
-  // An entry changed in place (the same name, and the number or the notes
-  // kept) is the entry it was, whoever its neighbours are.
-  void KeepChanged() {
+  // An entry changed in place, known by the same name and the number kept,
+  // else (once renamed persons are known) the notes kept, else its place:
+  // the entry it was, whoever its neighbours are.
+  enum class Kept { kNumber, kNotes, kPlace };
+  void KeepChanged(Kept kept) {
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
-      auto [low, high] = Gap(i, i + 1);
+      // A number kept tells wherever the entry went (a sort), and so do
+      // notes that only one entry of that name had; the place tells only
+      // where it stayed.
+      auto [low, high] = kept == Kept::kPlace ? Gap(i, i + 1)
+                                               : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
+      if (kept == Kept::kNotes && !OneWithNotes(desk_[i])) continue;
       for (int j = low + 1; j < high; ++j) {
         const DirectoryEntry& was = flat_[j].entry;
-        if (used_[j] || was.Name() != desk_[i].Name()) continue;
-        bool number = !DialledText(was.Number()).empty() &&
-                      DialledText(was.Number()) == DialledText(desk_[i].Number());
-        if (number || (!IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes())) {
+        // A renamed person's old entries are no one's to take.
+        if (used_[j] || was.Name() != desk_[i].Name() ||
+            (kept != Kept::kNumber && renamed_.count(flat_[j].card) > 0)) {
+          continue;
+        }
+        bool same = kept == Kept::kPlace ||
+                    (kept == Kept::kNumber
+                         ? !DialledText(was.Number()).empty() &&
+                               DialledText(was.Number()) == DialledText(desk_[i].Number())
+                         : !IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes());
+        if (same) {
           Claim(i, static_cast<std::size_t>(j));
           break;
         }
       }
     }
+  }
+
+  bool OneWithNotes(const DirectoryEntry& entry) const {
+    int count = 0;
+    for (std::size_t j = 0; j < flat_.size(); ++j) {
+      const DirectoryEntry& was = flat_[j].entry;
+      count += !used_[j] && was.Name() == entry.Name() && was.Notes() == entry.Notes();
+    }
+    return count == 1;
   }
 
   // The entries of flat_ between the kept entries before desk entry `from`
@@ -195,35 +220,30 @@ class Segmenter {
   void KeepRenamed() {
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
-      int card = RenamedCard(i);
-      if (card < 0) continue;
-      owner_[i] = card;
-      renamed_[card] = desk_[i].Name();
+      int j = RenamedEntry(i);
+      if (j < 0) continue;
+      Claim(i, static_cast<std::size_t>(j));
+      renamed_[owner_[i]] = desk_[i].Name();
     }
   }
 
-  // The card of the last sync that desk entry `at` keeps a number of, and
-  // that no other entry of the desk is left of.
-  int RenamedCard(std::size_t at) const {
+  // The entry of the last sync whose number desk entry `at` keeps, of a
+  // card that no other entry of the desk is left of.
+  int RenamedEntry(std::size_t at) const {
     std::set<int> owned;
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       auto renamed = renamed_.find(owner_[i]);
       bool alike = renamed != renamed_.end() && renamed->second == desk_[at].Name();
       if (owner_[i] >= 0 && !alike) owned.insert(owner_[i]);
     }
-    for (const Synced& synced : flat_) {
-      if (owned.count(synced.card) == 0 && Keeps(desk_[at], synced.card)) return synced.card;
+    std::string number = DialledText(desk_[at].Number());
+    for (std::size_t j = 0; j < flat_.size() && !number.empty(); ++j) {
+      if (!used_[j] && owned.count(flat_[j].card) == 0 &&
+          DialledText(flat_[j].entry.Number()) == number) {
+        return static_cast<int>(j);
+      }
     }
     return -1;
-  }
-
-  bool Keeps(const DirectoryEntry& entry, int card) const {
-    std::string number = DialledText(entry.Number());
-    for (const Synced& synced : flat_) {
-      if (synced.card == card && !number.empty() && DialledText(synced.entry.Number()) == number)
-        return true;
-    }
-    return false;
   }
 
   // The persons in the order of their first entries; a run of entries
@@ -362,6 +382,18 @@ Merged Merge(const Entries& base, const Entries& desk, const Entries& vdir, bool
     held = held || (first && deskNumbers.count(number) > 0);
     if (!held && std::find(extra.begin(), extra.end(), vdir[v]) == extra.end())
       extra.push_back(vdir[v]);
+  }
+  // What one side added under the person's old name takes the name the
+  // other side gave it.
+  std::string was = PadCut(PersonName(base), kNameWidth);
+  std::string here = PadCut(PersonName(desk), kNameWidth), there = PadCut(PersonName(vdir), kNameWidth);
+  if (!first && !PersonName(base).empty() && here != there && (here == was || there == was)) {
+    const std::string& name = here == was ? there : here;
+    for (Entries* list : {&merged.entries, &extra}) {
+      for (DirectoryEntry& entry : *list) {
+        if (entry.Name() == was) entry.SetName(name);
+      }
+    }
   }
   merged.entries.insert(merged.entries.end(), extra.begin(), extra.end());
   return merged;
