@@ -115,6 +115,7 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
       return kFailed;
     }
   }
+  if (options.quiet && written == 0 && plan.removals.empty() && plan.remarks.empty()) return kDone;
   err << (options.dryRun ? "would export " : "exported ")
       << Counted(plan.entries, "entry", "entries") << " to " << vdir << " as "
       << Counted(static_cast<int>(plan.cards.size()), "card", "cards") << " (" << written
@@ -228,6 +229,11 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   }
   plan.record.vdir = vdir;
   if (!options.dryRun && !ApplySync(options, plan, err)) return kFailed;
-  err << SyncSummary(*options.vdir, plan, options.dryRun);
+  const SyncCounts& c = plan.counts;
+  bool news = c.deskAdded + c.deskChanged + c.deskRemoved + c.vdirAdded + c.vdirChanged +
+                      c.vdirRemoved + c.bothChanged >
+                  0 ||
+              !plan.remarks.empty() || !plan.leftOut.empty();
+  if (news || !options.quiet) err << SyncSummary(*options.vdir, plan, options.dryRun);
   return plan.leftOut.empty() ? kDone : kDirectoryFull;
 }

@@ -432,3 +432,34 @@ TEST_F(Vdir, TwoDesksMeetThroughOneVdir) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a timer: nothing said when nothing changed, the usual summary when
+// something did, and an error always.
+TEST_F(Vdir, QuietSaysOnlyWhatIsNews) {
+  SyncAnnAndBob();
+  Outcome settled = Run("sync", desk, {});
+  ASSERT_NE(settled.err, "");
+  std::vector<std::string> quiet = {"--dir", desk.string(), "--quiet", "sync", "--vdir",
+                                    vdir.string()};
+  auto run = [&] {
+    std::istringstream in;
+    std::ostringstream out, err;
+    int code = RunContacts(quiet, in, out, err);
+    return Outcome{code, err.str()};
+  };
+  EXPECT_EQ(run().err, "");
+  PutCard("eve.vcf", Card("eve", {"FN:Eve Fox", "TEL:555 0400"}));
+  Outcome news = run();
+  EXPECT_EQ(news.err, "synced " + vdir.string() +
+                          ": the directory 1 added, 0 changed, 0 removed; the vdir 0 added, 0 "
+                          "changed, 0 removed\n");
+  EXPECT_EQ(run().err, "");
+  PutCard("bad.vcf", "BEGIN:VCARD\nFN:x\n");
+  Outcome failed = run();
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_NE(failed.err.find("bad.vcf"), std::string::npos);
+}
+
+}  // namespace
