@@ -311,7 +311,9 @@ std::vector<int> Align(const Entries& base, const Entries& side) {
 
 struct Merged {
   Entries entries;
-  int conflicts = 0;  // entries changed on both sides, kept in both versions
+  // Entries changed on both sides, kept in both versions, or changed on one
+  // and removed on the other, kept.
+  int conflicts = 0;
 };
 
 // One field of an entry changed on neither, one or both sides.
@@ -351,7 +353,10 @@ Merged Merge(const Entries& base, const Entries& desk, const Entries& vdir, bool
       merged.entries.push_back(desk[d]);  // added here
     } else if (v < 0) {
       // Removed there: it goes, unless it changed here.
-      if (desk[d] != base[b]) merged.entries.push_back(desk[d]);
+      if (desk[d] != base[b]) {
+        merged.entries.push_back(desk[d]);
+        ++merged.conflicts;
+      }
     } else {
       DirectoryEntry entry;
       std::string name, number, notes;
@@ -370,8 +375,10 @@ Merged Merge(const Entries& base, const Entries& desk, const Entries& vdir, bool
   }
   for (std::size_t b = 0; b < base.size(); ++b) {
     // Removed here and changed there: kept.
-    if (deskOf[b] < 0 && vdirOf[b] >= 0 && vdir[vdirOf[b]] != base[b])
+    if (deskOf[b] < 0 && vdirOf[b] >= 0 && vdir[vdirOf[b]] != base[b]) {
       extra.push_back(vdir[vdirOf[b]]);
+      ++merged.conflicts;
+    }
   }
   for (std::size_t v = 0; v < vdir.size(); ++v) {
     if (vdirUsed[v]) continue;  // added there
@@ -735,8 +742,9 @@ class Planner {
     if (merged.conflicts > 0) {
       ++r.counts.bothChanged;
       r.remarks.push_back(Who(*desk, view.card->file) +
-                          ": changed here and in the vdir: both kept, the vdir's version of " +
-                          Counted(merged.conflicts, "entry", "entries") + " after the desk's");
+                          ": changed here and in the vdir: both kept (" +
+                          Counted(merged.conflicts, "entry", "entries") +
+                          " changed on one side and changed or removed on the other)");
     }
     ChangeCard(r, unit.uid, view, merged.entries, view.entries);
   }
