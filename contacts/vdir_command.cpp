@@ -7,6 +7,7 @@
 
 #include "contacts/command_support.h"
 #include "contacts/directory_import.h"
+#include "contacts/vcard_reader.h"
 #include "contacts/vdir.h"
 #include "contacts/vdir_sync.h"
 #include "platform/files.h"
@@ -38,25 +39,87 @@ bool VdirFolder(const std::string& vdir, bool create, std::ostream& err) {
   return false;
 }
 
+// The record of the last sync with `vdir`; an empty one when there is none
+// or it was of another vdir (every person then meets its card afresh, and
+// nothing is removed on either side).
+bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir, SyncRecord& record,
+                    std::ostream& err) {
+  const fs::path path = ResolveFileName(options.folder, kSyncRecordName);
+  std::string bytes;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return true;
+  std::string error;
+  if (!ReadWholeFile(path, bytes) || !ParseSyncRecord(bytes, record, error)) {
+    err << kProgram << "cannot read " << path.string() << (error.empty() ? "" : ": " + error)
+        << " (remove it to sync as for the first time)" << kNothingWritten << '\n';
+    return false;
+  }
+  if (record.vdir != vdir) record = {};
+  return true;
+}
+
+std::string AbsoluteVdir(const std::string& vdir) {
+  std::error_code ec;
+  return fs::absolute(vdir, ec).lexically_normal().string();
+}
+
 struct ExportPlan {
   std::vector<std::pair<std::string, std::string>> cards;  // file, bytes
+  std::vector<std::pair<std::string, std::string>> synced;  // the sync's cards, changed
+  int persons = 0;
   std::vector<WrittenCard> removals;
   std::vector<std::string> remarks;
   int entries = 0;
 };
 
+std::vector<ExportedEntry> Exported(const std::vector<DirectoryEntry>& entries) {
+  std::vector<ExportedEntry> out;
+  for (const DirectoryEntry& entry : entries) out.push_back(ExportedOf(entry));
+  return out;
+}
+
+// A person the sync with this vdir knows goes to its own card, which keeps
+// what the desk does not hold (and stays the sync's: no export removes it).
+void PlanSyncedCard(const fs::path& vdir, const SyncedCard& synced, const DeskPerson& person,
+                    ExportPlan& plan) {
+  std::string bytes;
+  if (!ReadWholeFile(vdir / synced.file, bytes)) {
+    plan.synced.emplace_back(synced.file, FormatVcard(Exported(person.entries), synced.uid));
+    return;
+  }
+  ImportCounts counts;
+  std::vector<DirectoryEntry> gives = EntriesOf(ReadVcards(bytes), counts);
+  if (gives == person.entries) return;
+  plan.synced.emplace_back(synced.file,
+                           CardWithEntries(bytes, Exported(gives), Exported(person.entries)));
+}
+
 // The cards of the directory, and which of an earlier export's files go.
-ExportPlan PlanExport(const std::vector<ExportedEntry>& entries, const fs::path& vdir,
-                      const std::vector<WrittenCard>& earlier) {
+// Where the folder syncs with this vdir, a person the sync knows is written
+// to its own card, not to another one of its name.
+ExportPlan PlanExport(const DirectoryTable& table, const fs::path& vdir,
+                      const std::vector<WrittenCard>& earlier, const SyncRecord& synced) {
   ExportPlan plan;
+  std::vector<ExportedEntry> entries = ExportEntries(table);
   plan.entries = static_cast<int>(entries.size());
   std::set<std::string> uids;
   std::set<std::string> files;
-  for (const std::vector<ExportedEntry>& person : PersonCards(entries)) {
-    std::string uid = PersonUid(PersonNameOf(person), uids);
+  for (const SyncedCard& card : synced.cards) {
+    uids.insert(card.uid);
+    files.insert(card.file);
+  }
+  std::vector<DeskPerson> persons = DeskPersons(table, synced);
+  plan.persons = static_cast<int>(persons.size());
+  for (const DeskPerson& person : persons) {
+    if (person.synced >= 0) {
+      PlanSyncedCard(vdir, synced.cards[person.synced], person, plan);
+      continue;
+    }
+    std::vector<ExportedEntry> exported = Exported(person.entries);
+    std::string uid = PersonUid(PersonNameOf(exported), uids);
     uids.insert(uid);
     files.insert(CardFileName(uid));
-    plan.cards.emplace_back(CardFileName(uid), FormatVcard(person, uid));
+    plan.cards.emplace_back(CardFileName(uid), FormatVcard(exported, uid));
   }
   for (const WrittenCard& card : earlier) {
     std::string bytes;
@@ -81,7 +144,9 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
   std::string recordBytes;
   std::vector<WrittenCard> earlier;
   if (ReadWholeFile(recordPath, recordBytes)) earlier = ParseExportRecord(recordBytes);
-  ExportPlan plan = PlanExport(ExportEntries(*table), vdir, earlier);
+  SyncRecord synced;
+  if (!ReadSyncRecord(options, AbsoluteVdir(vdir), synced, err)) return kFailed;
+  ExportPlan plan = PlanExport(*table, vdir, earlier, synced);
 
   int written = 0;
   std::vector<WrittenCard> record;
@@ -101,6 +166,17 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
     ++written;
     record.push_back({file, ContentHash(bytes)});
   }
+  for (const auto& [file, bytes] : plan.synced) {
+    const fs::path path = fs::path(vdir) / file;
+    if (!options.dryRun) {
+      if (FileResult saved = WriteFileAtomically(path, bytes); !saved) {
+        err << kProgram << "cannot write " << path.string() << ": " << saved.error
+            << "; the cards before it are written, run the export again" << '\n';
+        return kFailed;
+      }
+    }
+    ++written;
+  }
   for (const WrittenCard& card : plan.removals) {
     if (!options.dryRun && !RemoveCard(fs::path(vdir) / card.file)) {
       // Still this export's: the next one tries again.
@@ -118,7 +194,7 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
   if (options.quiet && written == 0 && plan.removals.empty() && plan.remarks.empty()) return kDone;
   err << (options.dryRun ? "would export " : "exported ")
       << Counted(plan.entries, "entry", "entries") << " to " << vdir << " as "
-      << Counted(static_cast<int>(plan.cards.size()), "card", "cards") << " (" << written
+      << Counted(plan.persons, "card", "cards") << " (" << written
       << (options.dryRun ? " to write, " : " written, ") << plan.removals.size()
       << (options.dryRun ? " to remove)" : " removed)") << '\n';
   for (const std::string& remark : plan.remarks) err << "  " << remark << '\n';
@@ -126,25 +202,6 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
 }
 
 namespace {
-
-// The record of the last sync with `vdir`; an empty one when there is none
-// or it was of another vdir (every person then meets its card afresh, and
-// nothing is removed on either side).
-bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir, SyncRecord& record,
-                    std::ostream& err) {
-  const fs::path path = ResolveFileName(options.folder, kSyncRecordName);
-  std::string bytes;
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) return true;
-  std::string error;
-  if (!ReadWholeFile(path, bytes) || !ParseSyncRecord(bytes, record, error)) {
-    err << kProgram << "cannot read " << path.string() << (error.empty() ? "" : ": " + error)
-        << " (remove it to sync as for the first time)" << kNothingWritten << '\n';
-    return false;
-  }
-  if (record.vdir != vdir) record = {};
-  return true;
-}
 
 std::string SyncSummary(const std::string& vdir, const SyncPlan& plan, bool dryRun) {
   const SyncCounts& c = plan.counts;
@@ -206,8 +263,7 @@ bool ApplySync(const ContactsOptions& options, const SyncPlan& plan, std::ostrea
 
 int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   if (!VdirFolder(*options.vdir, false, err)) return kFailed;
-  std::error_code ec;
-  const std::string vdir = fs::absolute(*options.vdir, ec).lexically_normal().string();
+  const std::string vdir = AbsoluteVdir(*options.vdir);
   std::vector<VdirCard> cards;
   std::string error;
   if (!ReadVdir(*options.vdir, std::nullopt, true, cards, error)) {

@@ -604,3 +604,40 @@ TEST_F(Vdir, APhonesEditOfTheDesksCardIsAChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// An export into the vdir the folder syncs with writes a person the sync
+// knows to its own card: the next sync doubles nobody.
+TEST_F(Vdir, ExportBetweenSyncsDoublesNobody) {
+  SyncAnnAndBob();
+  PutDesk({Record("Ann Lee", "555 0100", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+           Record("Bob Ray", "555 0201", "CELL"), Record("Cy Dee", "555 0300", "")});
+  Outcome exported = Run("export", desk);
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(exported.err, "exported 4 entries to " + vdir.string() +
+                              " as 3 cards (1 written, 0 removed)\n");
+  EXPECT_EQ(GetCard("ann.vcf"), kAnn);
+  EXPECT_EQ(Cards().size(), 3u);
+  Outcome synced = Sync();
+  EXPECT_EQ(synced.code, 0) << synced.err;
+  EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee", "555 0100", "CELL"),
+                                 Record("Bob Ray", "555 0200", "WORK"),
+                                 Record("Bob Ray", "555 0201", "CELL"),
+                                 Record("Cy Dee", "555 0300", "")}));
+  EXPECT_EQ(Cards().size(), 3u);
+  // A person the sync knows, changed at the desk: its own card takes it.
+  PutDesk({Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+           Record("Bob Ray", "555 0201", "CELL"), Record("Cy Dee", "555 0300", "")});
+  ASSERT_EQ(Run("export", desk).code, 0);
+  EXPECT_NE(GetCard("ann.vcf").find("555 0111"), std::string::npos);
+  EXPECT_NE(GetCard("ann.vcf").find("1 Main St"), std::string::npos);
+  EXPECT_EQ(Cards().size(), 3u);
+  ASSERT_EQ(Sync().code, 0);
+  EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 0 "
+                            "changed, 0 removed\n");
+  EXPECT_EQ(Cards().size(), 3u);
+}
+
+}  // namespace
