@@ -78,6 +78,7 @@ class Segmenter {
     KeepRenamed();
     KeepChanged(Kept::kNotes);
     KeepChanged(Kept::kPlace);
+    KeepChanged(Kept::kName);
     JoinNeighbours();
     return Collect();
   }
@@ -154,9 +155,10 @@ class Segmenter {
   }
 
   // An entry changed in place, known by the same name and the number kept,
-  // else (once renamed persons are known) the notes kept, else its place:
-  // the entry it was, whoever its neighbours are.
-  enum class Kept { kNumber, kNotes, kPlace };
+  // else (once renamed persons are known) the notes kept, else its place,
+  // else as the one entry of its name gone: the entry it was, whoever its
+  // neighbours are.
+  enum class Kept { kNumber, kNotes, kPlace, kName };
   void KeepChanged(Kept kept) {
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
@@ -165,7 +167,8 @@ class Segmenter {
       // where it stayed.
       auto [low, high] = kept == Kept::kPlace ? Gap(i, i + 1)
                                                : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
-      if (kept == Kept::kNotes && !OneWithNotes(desk_[i])) continue;
+      if (kept == Kept::kNotes && !OneLike(desk_[i], true)) continue;
+      if (kept == Kept::kName && !OneLike(desk_[i], false)) continue;
       for (int j = low + 1; j < high; ++j) {
         const DirectoryEntry& was = flat_[j].entry;
         // A renamed person's old entries are no one's to take.
@@ -173,7 +176,7 @@ class Segmenter {
             (kept != Kept::kNumber && renamed_.count(flat_[j].card) > 0)) {
           continue;
         }
-        bool same = kept == Kept::kPlace ||
+        bool same = kept == Kept::kPlace || kept == Kept::kName ||
                     (kept == Kept::kNumber
                          ? !DialledText(was.Number()).empty() &&
                                DialledText(was.Number()) == DialledText(desk_[i].Number())
@@ -186,13 +189,16 @@ class Segmenter {
     }
   }
 
-  bool OneWithNotes(const DirectoryEntry& entry) const {
-    int count = 0;
-    for (std::size_t j = 0; j < flat_.size(); ++j) {
-      const DirectoryEntry& was = flat_[j].entry;
-      count += !used_[j] && was.Name() == entry.Name() && was.Notes() == entry.Notes();
-    }
-    return count == 1;
+  // Whether `entry` and one entry of the last sync are the only ones left,
+  // on either side, with that name (and `notes`: those notes).
+  bool OneLike(const DirectoryEntry& entry, bool notes) const {
+    auto like = [&](const DirectoryEntry& other) {
+      return other.Name() == entry.Name() && (!notes || other.Notes() == entry.Notes());
+    };
+    int was = 0, is = 0;
+    for (std::size_t j = 0; j < flat_.size(); ++j) was += !used_[j] && like(flat_[j].entry);
+    for (std::size_t i = 0; i < desk_.size(); ++i) is += owner_[i] < 0 && like(desk_[i]);
+    return was == 1 && is == 1;
   }
 
   // The entries of flat_ between the kept entries before desk entry `from`

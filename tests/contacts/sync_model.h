@@ -151,6 +151,7 @@ class SyncModel {
     renamed_.clear();
     renumbered_.clear();
     removedNames_.clear();
+    addedNames_.clear();
     for (int i = choose_.Below(3); i > 0 && choose_.More(); --i) EditDesk();
     // Last, so that no later removal brings it next to a person of its name.
     if (addPerson_) AddDeskPerson();
@@ -169,9 +170,8 @@ class SyncModel {
   void AddDeskPerson(std::string name = {}) {
     int person = ++persons_;
     if (name.empty()) name = NewName();
-    // One removed and one added in its place under its name is the same
-    // person changed, to anyone who did not watch: not both in one round.
     if (removedNames_.count(Entry(name, "", "").Name()) > 0) return;
+    addedNames_.insert(Entry(name, "", "").Name());
     std::vector<DirectoryEntry> entries = {Entry(name, NewNumber(person), NewNotes())};
     if (choose_.Below(3) == 0) entries.push_back(Entry(name, NewNumber(person), NewNotes()));
     for (int tries = 0; tries < 4; ++tries) {
@@ -201,6 +201,8 @@ class SyncModel {
         addPerson_ = true;
         return;
       case 1: {  // Ins after one of a person's entries: another number of theirs
+        if (removedNames_.count(entry.Name()) > 0) return;
+        addedNames_.insert(entry.Name());
         Note("desk adds a number to " + entry.Name());
         DirectoryEntry more = Entry(TrimRight(entry.Name()), NewNumber(person), NewNotes());
         desk_.insert(desk_.begin() + static_cast<std::ptrdiff_t>(at) + 1, more);
@@ -219,11 +221,13 @@ class SyncModel {
         Note("desk changes notes of " + entry.Name());
         break;
       case 4:
+        if (addedNames_.count(entry.Name()) > 0) return;
         Note("desk removes an entry of " + entry.Name());
         removedNames_.insert(entry.Name());
         desk_.erase(desk_.begin() + static_cast<std::ptrdiff_t>(at));
         break;
       case 5: {
+        if (addedNames_.count(entry.Name()) > 0) return;
         Note("desk removes " + entry.Name());
         removedNames_.insert(entry.Name());
         desk_.erase(std::remove_if(desk_.begin(), desk_.end(),
@@ -544,7 +548,9 @@ class SyncModel {
   std::map<std::string, int> owner_;  // number: the model's person
   std::set<int> deskTouched_, vdirTouched_;
   std::set<int> renamed_, renumbered_;  // at the desk, this round
-  std::set<std::string> removedNames_;
+  // An entry removed and one added in its place under its name is that
+  // entry changed, to anyone who did not watch: not both in one round.
+  std::set<std::string> removedNames_, addedNames_;
   Numbers last_;
   int persons_ = 0, names_ = 0, numbers_ = 0, round_ = 0;
   std::string fault_, log_;
