@@ -52,6 +52,14 @@ bool ShareNumber(const Entries& a, const Entries& b) {
   return false;
 }
 
+// The same entries, in any order: a sort changes no person.
+bool SameEntries(Entries a, Entries b) {
+  auto byRecord = [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.record < y.record; };
+  std::sort(a.begin(), a.end(), byRecord);
+  std::sort(b.begin(), b.end(), byRecord);
+  return a == b;
+}
+
 Entries TableEntries(const DirectoryTable& table) {
   Entries entries;
   if (table.count == 1 && IsBlankEntry(table.Entry(1))) return entries;
@@ -760,7 +768,8 @@ class Planner {
   void ResolveGoneCard(const Unit& unit, const SyncedCard& last, const Entries* desk,
                        Resolution& r) {
     if (!desk) return;
-    bool changed = *desk != last.entries || (last.before && *desk != *last.before);
+    bool changed = !SameEntries(*desk, last.entries) ||
+                   (last.before && !SameEntries(*desk, *last.before));
     if (!changed) {
       ++r.counts.deskRemoved;
       return;
