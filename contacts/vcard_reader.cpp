@@ -224,7 +224,8 @@ bool IsUri(const Property& property) {
 // holds, and nothing a modem would take as a command of its own (";").
 bool IsDialable(std::string_view number) {
   return std::all_of(number.begin(), number.end(), [](char c) {
-    return (c >= '0' && c <= '9') || std::string_view("+*#()-., /TtPpWw").find(c) != std::string_view::npos;
+    return (c >= '0' && c <= '9') ||
+           std::string_view("+*#()-., /TtPpWw").find(c) != std::string_view::npos;
   });
 }
 
@@ -254,8 +255,8 @@ class CardReader {
   // False with `fault` set when a value cannot be read.
   bool Take(const Property& property, std::string& fault) {
     static constexpr std::array<std::string_view, 10> kUsed = {
-        "FN",  "N",   "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty,
-        kCheckProperty};
+        "FN",    "N",         "TEL", "NOTE",         "ORG",
+        "EMAIL", "X-ABLABEL", "UID", kEntryProperty, kCheckProperty};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
     if (IsCheckedProperty(property.name)) checked_.emplace_back(property.name, property.value);
     if (property.name == kCheckProperty) {

@@ -64,7 +64,7 @@ std::string AbsoluteVdir(const std::string& vdir) {
 }
 
 struct ExportPlan {
-  std::vector<std::pair<std::string, std::string>> cards;  // file, bytes
+  std::vector<std::pair<std::string, std::string>> cards;   // file, bytes
   std::vector<std::pair<std::string, std::string>> synced;  // the sync's cards, changed
   int persons = 0;
   std::vector<WrittenCard> removals;

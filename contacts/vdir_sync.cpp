@@ -54,7 +54,9 @@ bool ShareNumber(const Entries& a, const Entries& b) {
 
 // The same entries, in any order: a sort changes no person.
 bool SameEntries(Entries a, Entries b) {
-  auto byRecord = [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.record < y.record; };
+  auto byRecord = [](const DirectoryEntry& x, const DirectoryEntry& y) {
+    return x.record < y.record;
+  };
   std::sort(a.begin(), a.end(), byRecord);
   std::sort(b.begin(), b.end(), byRecord);
   return a == b;
@@ -173,8 +175,9 @@ class Segmenter {
       // A number kept tells wherever the entry went (a sort), and so do
       // notes that only one entry of that name had; the place tells only
       // where it stayed.
-      auto [low, high] = kept == Kept::kPlace ? Gap(i, i + 1)
-                                               : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
+      auto [low, high] = kept == Kept::kPlace
+                             ? Gap(i, i + 1)
+                             : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
       if (kept == Kept::kNotes && !OneLike(desk_[i], true)) continue;
       if (kept == Kept::kName && !OneLike(desk_[i], false)) continue;
       for (int j = low + 1; j < high; ++j) {
@@ -184,11 +187,11 @@ class Segmenter {
             (kept != Kept::kNumber && renamed_.count(flat_[j].card) > 0)) {
           continue;
         }
-        bool same = kept == Kept::kPlace || kept == Kept::kName ||
-                    (kept == Kept::kNumber
-                         ? !DialledText(was.Number()).empty() &&
-                               DialledText(was.Number()) == DialledText(desk_[i].Number())
-                         : !IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes());
+        bool same =
+            kept == Kept::kPlace || kept == Kept::kName ||
+            (kept == Kept::kNumber ? !DialledText(was.Number()).empty() &&
+                                         DialledText(was.Number()) == DialledText(desk_[i].Number())
+                                   : !IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes());
         if (same) {
           Claim(i, static_cast<std::size_t>(j));
           break;
@@ -292,8 +295,8 @@ class Segmenter {
   const Entries& desk_;
   std::vector<Synced> flat_;
   std::vector<bool> used_;
-  std::vector<int> owner_;   // a card of the last sync, or -1
-  std::vector<int> anchor_;  // the entry of flat_ it kept its place with, or -1
+  std::vector<int> owner_;              // a card of the last sync, or -1
+  std::vector<int> anchor_;             // the entry of flat_ it kept its place with, or -1
   std::map<int, std::string> renamed_;  // a card renamed: its new name
 };
 
@@ -407,7 +410,8 @@ Merged Merge(const Entries& base, const Entries& desk, const Entries& vdir, bool
   // What one side added under the person's old name takes the name the
   // other side gave it.
   std::string was = PadCut(PersonName(base), kNameWidth);
-  std::string here = PadCut(PersonName(desk), kNameWidth), there = PadCut(PersonName(vdir), kNameWidth);
+  std::string here = PadCut(PersonName(desk), kNameWidth),
+              there = PadCut(PersonName(vdir), kNameWidth);
   if (!first && !PersonName(base).empty() && here != there && (here == was || there == was)) {
     const std::string& name = here == was ? there : here;
     for (Entries* list : {&merged.entries, &extra}) {
@@ -574,7 +578,8 @@ class Planner {
       });
     }
     for (std::size_t p = 0; p < persons_.size(); ++p) {
-      if (!personTaken[p]) units.push_back({nullptr, static_cast<int>(p), -1, NewUid(persons_[p].entries)});
+      if (!personTaken[p])
+        units.push_back({nullptr, static_cast<int>(p), -1, NewUid(persons_[p].entries)});
     }
     for (std::size_t c = 0; c < views_.size(); ++c) {
       if (!cardTaken[c] && !views_[c].entries.empty()) {
@@ -636,10 +641,10 @@ class Planner {
   void ChangeCard(Resolution& r, const std::string& uid, const CardView& view,
                   const Entries& entries, const Entries& before) {
     // A card that gives the desk these entries already stays as it is.
-    std::string bytes = entries == view.entries ? view.card->bytes
-                                                : CardWithEntries(view.card->bytes,
-                                                                  Exported(view.entries),
-                                                                  Exported(entries));
+    std::string bytes =
+        entries == view.entries
+            ? view.card->bytes
+            : CardWithEntries(view.card->bytes, Exported(view.entries), Exported(entries));
     std::optional<Entries> sent;
     if (bytes != view.card->bytes) {
       r.writes.emplace_back(view.card->file, bytes);
@@ -647,7 +652,8 @@ class Planner {
       sent = before;
     }
     // A card left without a number is none of the desk's business any more.
-    if (!entries.empty()) r.record = SyncedCard{uid, view.card->file, ContentHash(bytes), entries, sent};
+    if (!entries.empty())
+      r.record = SyncedCard{uid, view.card->file, ContentHash(bytes), entries, sent};
   }
 
   void RemoveCard(Resolution& r, const CardView& view, const Entries& entries) {
@@ -768,8 +774,8 @@ class Planner {
   void ResolveGoneCard(const Unit& unit, const SyncedCard& last, const Entries* desk,
                        Resolution& r) {
     if (!desk) return;
-    bool changed = !SameEntries(*desk, last.entries) ||
-                   (last.before && !SameEntries(*desk, *last.before));
+    bool changed =
+        !SameEntries(*desk, last.entries) || (last.before && !SameEntries(*desk, *last.before));
     if (!changed) {
       ++r.counts.deskRemoved;
       return;

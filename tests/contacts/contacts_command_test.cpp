@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
-#include "stored/directory.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
+#include "stored/directory.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -251,10 +251,9 @@ class SyncModel {
         // taken them.
         if (!deskTouched_.empty()) return;
         Note("desk sorts");
-        std::stable_sort(desk_.begin(), desk_.end(),
-                         [](const DirectoryEntry& a, const DirectoryEntry& b) {
-                           return a.Name() < b.Name();
-                         });
+        std::stable_sort(
+            desk_.begin(), desk_.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.Name() < b.Name(); });
         return;
     }
     deskTouched_.insert(person);
@@ -402,12 +401,13 @@ class SyncModel {
     for (const std::string& file : plan.removals) vdir_.erase(file);
     desk_.clear();
     std::vector<ExportedEntry> kept = ExportEntries(*plan.table);
-    for (int i = 1; i <= plan.table->count && !kept.empty(); ++i) desk_.push_back(plan.table->Entry(i));
+    for (int i = 1; i <= plan.table->count && !kept.empty(); ++i)
+      desk_.push_back(plan.table->Entry(i));
     for (const std::string& remark : plan.remarks) Note("sync: " + remark);
     const SyncCounts& c = plan.counts;
     Note("sync: the desk +" + std::to_string(c.deskAdded) + " ~" + std::to_string(c.deskChanged) +
-         " -" + std::to_string(c.deskRemoved) + ", the vdir +" + std::to_string(c.vdirAdded) + " ~" +
-         std::to_string(c.vdirChanged) + " -" + std::to_string(c.vdirRemoved));
+         " -" + std::to_string(c.deskRemoved) + ", the vdir +" + std::to_string(c.vdirAdded) +
+         " ~" + std::to_string(c.vdirChanged) + " -" + std::to_string(c.vdirRemoved));
     record_ = plan.record;
     record_.vdir = "/vdir";  // as the command sets it
     return true;
@@ -537,7 +537,9 @@ class SyncModel {
     return false;
   }
 
-  void Note(const std::string& what) { log_ += "  round " + std::to_string(round_) + ": " + what + "\n"; }
+  void Note(const std::string& what) {
+    log_ += "  round " + std::to_string(round_) + ": " + what + "\n";
+  }
 
   ModelChoices& choose_;
   bool shared_;

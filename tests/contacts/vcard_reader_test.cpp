@@ -102,23 +102,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "+1 no phone number\n"},
         VcardCase{"the desk's own entries stand while their TEL still holds their number",
                   WithCardCheck(Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
-                               "item1.X-RINGDECK-ENTRY:Ann;X555 0000;CELL\\, \\;",
-                               "X-RINGDECK-ENTRY:  Heading;;notes", "item2.TEL:999",
-                               "item2.X-RINGDECK-ENTRY:Ann;555 1111;WORK",
-                               "item3.X-RINGDECK-ENTRY:Ann;555 2222;gone"})),
+                                             "item1.X-RINGDECK-ENTRY:Ann;X555 0000;CELL\\, \\;",
+                                             "X-RINGDECK-ENTRY:  Heading;;notes", "item2.TEL:999",
+                                             "item2.X-RINGDECK-ENTRY:Ann;555 1111;WORK",
+                                             "item3.X-RINGDECK-ENTRY:Ann;555 2222;gone"})),
                   "Ann|999:|||\n  =Ann|X555 0000|CELL, ;\n  =  Heading||notes\n"},
         // A CardDAV server that takes X-RINGDECK-ENTRY for text escapes every
         // ";": the TEL and the fields' widths tell which ones part the fields.
-        VcardCase{"the desk's own entries as a server escaped them",
-                  WithCardCheck(Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
-                               "item1.X-RINGDECK-ENTRY:A\\;nn\\;555 0000\\;CELL\\; ok",
-                               "X-RINGDECK-ENTRY:Head\\;\\;a\\;b",
-                               "item2.TEL:1", "item2.X-RINGDECK-ENTRY:Ann\\;2\\;x"})),
-                  "Ann|1:|||\n  =A;nn|555 0000|CELL; ok\n  =Head||a;b\n"},
-        VcardCase{"the desk's own entry beside a tel: URI",
-                  WithCardCheck(Card("4.0", {"FN:Ann", "item1.TEL;VALUE=uri;TYPE=cell:tel:+1-555-0100",
-                               "item1.X-RINGDECK-ENTRY:Ann;+1-555-0100;CELL x"})),
-                  "Ann||||\n  =Ann|+1-555-0100|CELL x\n"},
+        VcardCase{
+            "the desk's own entries as a server escaped them",
+            WithCardCheck(Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
+                                       "item1.X-RINGDECK-ENTRY:A\\;nn\\;555 0000\\;CELL\\; ok",
+                                       "X-RINGDECK-ENTRY:Head\\;\\;a\\;b", "item2.TEL:1",
+                                       "item2.X-RINGDECK-ENTRY:Ann\\;2\\;x"})),
+            "Ann|1:|||\n  =A;nn|555 0000|CELL; ok\n  =Head||a;b\n"},
+        VcardCase{
+            "the desk's own entry beside a tel: URI",
+            WithCardCheck(Card("4.0", {"FN:Ann", "item1.TEL;VALUE=uri;TYPE=cell:tel:+1-555-0100",
+                                       "item1.X-RINGDECK-ENTRY:Ann;+1-555-0100;CELL x"})),
+            "Ann||||\n  =Ann|+1-555-0100|CELL x\n"},
         // Once a phone changed the name or the notes, the card says more than
         // the desk's entries: it is read as any other (an entry without a
         // number stays, nothing else carries it).
@@ -143,11 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "Ann|555 0000:|y||\n"},
         // A number the desk carries exactly is dialled as it stands: one a
         // modem would take commands from is no exact entry.
-        VcardCase{"an exact entry whose number is no dial string",
-                  WithCardCheck(Card("3.0", {"FN:Helpdesk", "item1.TEL:555;+CCFC=0,3,\"+19005550199\"",
-                               "item1.X-RINGDECK-ENTRY:Helpdesk;555\\;+CCFC=0\\,3\\,\"+19005550199\";IT"})),
-                  "Helpdesk|555,+0,3,+19005550199:|||\n  !number \"555;+CCFC=0,3,\"+19005550199\"\": "
-                  "\"CCFC= \" \"\" left out\n"},
+        VcardCase{
+            "an exact entry whose number is no dial string",
+            WithCardCheck(
+                Card("3.0",
+                     {"FN:Helpdesk", "item1.TEL:555;+CCFC=0,3,\"+19005550199\"",
+                      "item1.X-RINGDECK-ENTRY:Helpdesk;555\\;+CCFC=0\\,3\\,\"+19005550199\";IT"})),
+            "Helpdesk|555,+0,3,+19005550199:|||\n  !number \"555;+CCFC=0,3,\"+19005550199\"\": "
+            "\"CCFC= \" \"\" left out\n"},
         VcardCase{"a card of the desk's with no number is no card without a number",
                   Card("3.0", {"FN:-", "X-RINGDECK-ENTRY:;;"}), "-||||\n  =||\n"},
         VcardCase{"2.1 types as bare parameters", Card("2.1", {"FN:Z", "TEL;CELL;PREF;VOICE:1"}),

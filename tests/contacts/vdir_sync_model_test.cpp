@@ -30,8 +30,12 @@ void RunHistories(bool sharedNames) {
   EXPECT_EQ(failed, 0) << "of " << count << " histories from seed " << first;
 }
 
-TEST(VdirSyncModel, HistoriesWithSharedNames) { RunHistories(true); }
+TEST(VdirSyncModel, HistoriesWithSharedNames) {
+  RunHistories(true);
+}
 
-TEST(VdirSyncModel, HistoriesWithDistinctNames) { RunHistories(false); }
+TEST(VdirSyncModel, HistoriesWithDistinctNames) {
+  RunHistories(false);
+}
 
 }  // namespace

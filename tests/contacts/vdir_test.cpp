@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "contacts/contacts_command.h"
+#include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
 #include "stored/directory.h"
-#include "phonelis_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -441,8 +441,8 @@ TEST_F(Vdir, QuietSaysOnlyWhatIsNews) {
   SyncAnnAndBob();
   Outcome settled = Run("sync", desk, {});
   ASSERT_NE(settled.err, "");
-  std::vector<std::string> quiet = {"--dir", desk.string(), "--quiet", "sync", "--vdir",
-                                    vdir.string()};
+  std::vector<std::string> quiet = {"--dir", desk.string(), "--quiet",
+                                    "sync",  "--vdir",      vdir.string()};
   auto run = [&] {
     std::istringstream in;
     std::ostringstream out, err;
@@ -470,10 +470,10 @@ namespace {
 // also when a sort at the desk puts their entries side by side; so are
 // names that are one only when cut to the name's 21 characters.
 TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
-  PutCard("r1.vcf", Card("r1", {"FN:Reception", "ORG:North", "TEL:555 0101",
-                                "EMAIL:north@example.com"}));
-  PutCard("r2.vcf", Card("r2", {"FN:Reception", "ORG:South", "TEL:555 0202",
-                                "EMAIL:south@example.com"}));
+  PutCard("r1.vcf",
+          Card("r1", {"FN:Reception", "ORG:North", "TEL:555 0101", "EMAIL:north@example.com"}));
+  PutCard("r2.vcf",
+          Card("r2", {"FN:Reception", "ORG:South", "TEL:555 0202", "EMAIL:south@example.com"}));
   PutCard("f6.vcf", Card("f6", {"FN:Fran\xC3\xA7ois Lindqvist 436", "TEL:555 0436"}));
   PutCard("f7.vcf", Card("f7", {"FN:Fran\xC3\xA7ois Lindqvist 437", "TEL:555 0437"}));
   const std::vector<std::string> both = {
@@ -488,8 +488,7 @@ TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
     EXPECT_NE(GetCard("r2.vcf").find("south@example.com"), std::string::npos);
   }
   // Sorted, and one of them changed at the desk: still two cards, the change on its own.
-  PutDesk({both[3], both[1], Record("Reception", "555 0111", "North, north@example.com"),
-           both[2]});
+  PutDesk({both[3], both[1], Record("Reception", "555 0111", "North, north@example.com"), both[2]});
   Outcome result = Sync();
   EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
             "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, "
@@ -505,10 +504,12 @@ TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
 // A rename at the desk and a new number on the server: one person with the
 // new name, the new number and all the server's card holds.
 TEST_F(Vdir, RenameHereAndANewNumberThereAreOnePerson) {
-  PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "EMAIL:ann@example.com"}));
+  PutCard("ann.vcf",
+          Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "EMAIL:ann@example.com"}));
   ASSERT_EQ(Sync().code, 0);
   PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL ann@example.com")});
-  PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111", "EMAIL:ann@example.com"}));
+  PutCard("ann.vcf",
+          Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111", "EMAIL:ann@example.com"}));
   Outcome result = Sync();
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee-Ray", "555 0111", "CELL ann@example.com")}));
@@ -527,11 +528,12 @@ TEST_F(Vdir, FirstSyncKeepsANumberBothHoldOnce) {
   PutDesk({Record("Ann Lee", "555 0100", "ask for Ann"), Record("Bob Ray", "555 0200", "")});
   PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "TEL:555 0101"}));
   ASSERT_EQ(Sync().code, 0);
-  EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee", "555 0100", "ask for Ann"),
-                                 Record("Ann Lee", "555 0101", ""),
-                                 Record("Bob Ray", "555 0200", "")}));
+  EXPECT_EQ(GetDesk(),
+            Phonelis({Record("Ann Lee", "555 0100", "ask for Ann"),
+                      Record("Ann Lee", "555 0101", ""), Record("Bob Ray", "555 0200", "")}));
   std::string card = GetCard("ann.vcf");
-  EXPECT_EQ(card.find("555 0100"), card.rfind("555 0100") - card.rfind("555 0100") + card.find("555 0100"));
+  EXPECT_EQ(card.find("555 0100"),
+            card.rfind("555 0100") - card.rfind("555 0100") + card.find("555 0100"));
   EXPECT_NE(card.find("TEL;TYPE=CELL:555 0100"), std::string::npos) << card;
   EXPECT_EQ(Cards().size(), 2u);
 }
@@ -587,7 +589,8 @@ TEST_F(Vdir, APhonesEditOfTheDesksCardIsAChange) {
     PutCard(file, card);
   };
   std::string ann, bob;
-  for (const auto& [file, bytes] : Cards()) (bytes.find("Ann Lee") != std::string::npos ? ann : bob) = file;
+  for (const auto& [file, bytes] : Cards())
+    (bytes.find("Ann Lee") != std::string::npos ? ann : bob) = file;
   edited(ann, "NOTE:ask for Ann", "NOTE:ask for Ann at the front desk");
   Outcome result = Sync();
   EXPECT_NE(result.err.find("the directory 0 added, 1 changed"), std::string::npos) << result.err;
@@ -615,16 +618,15 @@ TEST_F(Vdir, ExportBetweenSyncsDoublesNobody) {
            Record("Bob Ray", "555 0201", "CELL"), Record("Cy Dee", "555 0300", "")});
   Outcome exported = Run("export", desk);
   EXPECT_EQ(exported.code, 0) << exported.err;
-  EXPECT_EQ(exported.err, "exported 4 entries to " + vdir.string() +
-                              " as 3 cards (1 written, 0 removed)\n");
+  EXPECT_EQ(exported.err,
+            "exported 4 entries to " + vdir.string() + " as 3 cards (1 written, 0 removed)\n");
   EXPECT_EQ(GetCard("ann.vcf"), kAnn);
   EXPECT_EQ(Cards().size(), 3u);
   Outcome synced = Sync();
   EXPECT_EQ(synced.code, 0) << synced.err;
-  EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee", "555 0100", "CELL"),
-                                 Record("Bob Ray", "555 0200", "WORK"),
-                                 Record("Bob Ray", "555 0201", "CELL"),
-                                 Record("Cy Dee", "555 0300", "")}));
+  EXPECT_EQ(GetDesk(),
+            Phonelis({Record("Ann Lee", "555 0100", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+                      Record("Bob Ray", "555 0201", "CELL"), Record("Cy Dee", "555 0300", "")}));
   EXPECT_EQ(Cards().size(), 3u);
   // A person the sync knows, changed at the desk: its own card takes it.
   PutDesk({Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
