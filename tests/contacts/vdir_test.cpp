@@ -643,3 +643,19 @@ TEST_F(Vdir, ExportBetweenSyncsDoublesNobody) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every card the sync removes is named, with the file it was.
+TEST_F(Vdir, TheSummaryNamesEveryCardItRemoves) {
+  SyncAnnAndBob();
+  PutDesk({Record("Bob Ray", "555 0201", "CELL")});
+  Outcome result = Sync();
+  EXPECT_EQ(result.err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 "
+                            "changed, 1 removed\n  Ann Lee (ann.vcf): removed here: its card "
+                            "removed\n");
+  EXPECT_FALSE(fs::exists(vdir / "ann.vcf"));
+}
+
+}  // namespace
