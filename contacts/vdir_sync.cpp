@@ -180,6 +180,7 @@ class Segmenter {
                              : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
       if (kept == Kept::kNotes && !OneLike(desk_[i], true)) continue;
       if (kept == Kept::kName && !OneLike(desk_[i], false)) continue;
+      int found = -1;
       for (int j = low + 1; j < high; ++j) {
         const DirectoryEntry& was = flat_[j].entry;
         // A renamed person's old entries are no one's to take.
@@ -192,12 +193,17 @@ class Segmenter {
             (kept == Kept::kNumber ? !DialledText(was.Number()).empty() &&
                                          DialledText(was.Number()) == DialledText(desk_[i].Number())
                                    : !IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes());
-        if (same) {
-          Claim(i, static_cast<std::size_t>(j));
-          break;
-        }
+        if (!same) continue;
+        // In its place between two persons of its name: the one beside it.
+        if (found < 0 || (kept == Kept::kPlace && OwnsNeighbour(i, flat_[j].card))) found = j;
+        if (kept != Kept::kPlace || OwnsNeighbour(i, flat_[found].card)) break;
       }
+      if (found >= 0) Claim(i, static_cast<std::size_t>(found));
     }
+  }
+
+  bool OwnsNeighbour(std::size_t i, int card) const {
+    return (i > 0 && owner_[i - 1] == card) || (i + 1 < desk_.size() && owner_[i + 1] == card);
   }
 
   // Whether `entry` and one entry of the last sync are the only ones left,

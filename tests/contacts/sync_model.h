@@ -237,8 +237,10 @@ class SyncModel {
       }
       case 6: {
         if (renumbered_.count(person) > 0) return;
-        renamed_.insert(person);
         std::string name = NewName();
+        if (removedNames_.count(Entry(name, "", "").Name()) > 0) return;
+        addedNames_.insert(Entry(name, "", "").Name());
+        renamed_.insert(person);
         Note("desk renames " + entry.Name() + " to " + name);
         for (DirectoryEntry& e : desk_) {
           if (PersonOf(e) == person) e.SetName(name);
