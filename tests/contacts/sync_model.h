@@ -152,6 +152,7 @@ class SyncModel {
     renumbered_.clear();
     removedNames_.clear();
     addedNames_.clear();
+    renumberedNames_.clear();
     for (int i = choose_.Below(3); i > 0 && choose_.More(); --i) EditDesk();
     // Last, so that no later removal brings it next to a person of its name.
     if (addPerson_) AddDeskPerson();
@@ -159,6 +160,15 @@ class SyncModel {
   }
 
   // --- the desk's edits --------------------------------------------------
+
+  // Whether `names` holds the entry's name and persons other than its own
+  // have entries of that name.
+  bool Shared(const std::set<std::string>& names, const DirectoryEntry& entry) const {
+    if (names.count(entry.Name()) == 0) return false;
+    return std::any_of(desk_.begin(), desk_.end(), [&](const DirectoryEntry& e) {
+      return e.Name() == entry.Name() && PersonOf(e) != PersonOf(entry);
+    });
+  }
 
   int PersonOf(const DirectoryEntry& entry) const {
     auto it = owner_.find(DialledText(entry.Number()));
@@ -211,8 +221,9 @@ class SyncModel {
       case 2:
         // A person renamed and given another number at once is another
         // person to anyone who did not watch: not both in one round.
-        if (renamed_.count(person) > 0) return;
+        if (renamed_.count(person) > 0 || Shared(removedNames_, entry)) return;
         renumbered_.insert(person);
+        renumberedNames_.insert(entry.Name());
         entry.SetNumber(NewNumber(person));
         Note("desk changes a number of " + entry.Name());
         break;
@@ -221,13 +232,13 @@ class SyncModel {
         Note("desk changes notes of " + entry.Name());
         break;
       case 4:
-        if (addedNames_.count(entry.Name()) > 0) return;
+        if (addedNames_.count(entry.Name()) > 0 || Shared(renumberedNames_, entry)) return;
         Note("desk removes an entry of " + entry.Name());
         removedNames_.insert(entry.Name());
         desk_.erase(desk_.begin() + static_cast<std::ptrdiff_t>(at));
         break;
       case 5: {
-        if (addedNames_.count(entry.Name()) > 0) return;
+        if (addedNames_.count(entry.Name()) > 0 || Shared(renumberedNames_, entry)) return;
         Note("desk removes " + entry.Name());
         removedNames_.insert(entry.Name());
         desk_.erase(std::remove_if(desk_.begin(), desk_.end(),
@@ -554,7 +565,9 @@ class SyncModel {
   std::set<int> renamed_, renumbered_;  // at the desk, this round
   // An entry removed and one added in its place under its name is that
   // entry changed, to anyone who did not watch: not both in one round.
-  std::set<std::string> removedNames_, addedNames_;
+  // So is, between two persons of one name, one's number changed and the
+  // other's entry removed.
+  std::set<std::string> removedNames_, addedNames_, renumberedNames_;
   Numbers last_;
   int persons_ = 0, names_ = 0, numbers_ = 0, round_ = 0;
   std::string fault_, log_;
