@@ -8,9 +8,10 @@
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--charset NAME] [--dry-run]\n"
-    "                      import FILE... | import --vdir VDIR\n"
-    "       rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] export FILE\n"
-    "       rdk14-contacts [--dir FOLDER] [--dry-run] export --vdir VDIR | sync --vdir VDIR\n"
+    "                      [--quiet] import FILE... | import --vdir VDIR\n"
+    "       rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--dry-run] [--quiet] export FILE\n"
+    "       rdk14-contacts [--dir FOLDER] [--dry-run] [--quiet]\n"
+    "                      export --vdir VDIR | sync --vdir VDIR\n"
     "       rdk14-contacts --help | --version\n"
     "\n"
     "import  adds the contacts of each vCard (.vcf, .vcard) or CSV (.csv; tab-\n"
@@ -27,6 +28,8 @@ const char* const kContactsUsage =
     "  --charset NAME   the charset of every FILE imported, as iconv names it\n"
     "                   (e.g. WINDOWS-1252); without it, UTF-8 or UTF-16 by its mark\n"
     "  --dry-run        say what would be done, write nothing\n"
+    "  --quiet          say nothing when nothing changed and nothing was left out\n"
+    "                   (errors are always told): for a timer, whose mail is news\n"
     "  -                as FILE: standard input for import, standard output for export\n"
     "\n"
     "exit status: 0 done, 1 nothing written because of an error, 2 a bad command line,\n"
@@ -74,6 +77,8 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t& i, ContactsOp
   std::string value;
   if (arg == "--dry-run") {
     options.dryRun = true;
+  } else if (arg == "--quiet") {
+    options.quiet = true;
   } else if (IsOption(arg, "--dir")) {
     if (!OptionValue(args, i, "--dir", value, error)) return false;
     if (value.empty()) {

@@ -15,6 +15,7 @@ struct ContactsOptions {
   std::optional<ContactsFormat> format;  // from --format; else from each file's extension
   std::optional<std::string> charset;    // from --charset: every input file's, by iconv's name
   bool dryRun = false;
+  bool quiet = false;  // from --quiet: a summary only when there is news
 };
 
 extern const char* const kContactsUsage;

@@ -167,7 +167,9 @@ int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) 
     ImportCounts counts = AddContacts(*table, source.read);
     imported += counts.imported;
     full = full || !counts.leftOut.empty();
-    summaries.push_back(ImportSummary(source, counts, options.dryRun));
+    bool news = counts.imported > 0 || counts.withoutNumber > 0 || counts.notNumbers > 0 ||
+                !counts.remarks.empty() || !counts.leftOut.empty();
+    if (news || !options.quiet) summaries.push_back(ImportSummary(source, counts, options.dryRun));
   }
   if (imported > 0 && !options.dryRun) {
     if (FileResult saved = SaveDirectoryFile(options.folder, *table); !saved) {
@@ -214,6 +216,7 @@ int Export(const ContactsOptions& options, std::ostream& out, std::ostream& err)
       return kFailed;
     }
   }
+  if (options.quiet) return kDone;  // a file written whole says nothing new
   err << (options.dryRun ? "would export " : "exported ")
       << Counted(static_cast<int>(entries.size()), "entry", "entries") << " to "
       << Shown(file, false) << '\n';

@@ -9,6 +9,7 @@
 #include "codes/ascii_case.h"
 #include "contacts/phone_number.h"
 #include "contacts/text_conversion.h"
+#include "contacts/vdir.h"
 #include "contacts/writers.h"
 #include "stored/directory.h"
 
@@ -243,6 +244,25 @@ bool IsUri(const Property& property) {
   return AsciiUpper(property.Get("VALUE").value_or("")) == "URI";
 }
 
+// What a number the desk carries exactly may hold: what a dial string
+// holds, and nothing a modem would take as a command of its own (";").
+bool IsDialable(std::string_view number) {
+  return std::all_of(number.begin(), number.end(), [](char c) {
+    return (c >= '0' && c <= '9') ||
+           std::string_view("+*#()-., /TtPpWw").find(c) != std::string_view::npos;
+  });
+}
+
+bool IsCheckedProperty(std::string_view name) {
+  return name == "FN" || name == "N" || name == "NOTE";
+}
+
+std::string CheckOf(const std::vector<std::pair<std::string, std::string>>& checked) {
+  std::string text;
+  for (const auto& [name, value] : checked) text += name + ":" + value + "\n";
+  return ContentHash(text);
+}
+
 // A TEL as read, waiting for the end of its card: its group's label and
 // the desk's exact entry of that group may come after it.
 struct Tel {
@@ -258,11 +278,17 @@ class CardReader {
 
   // False with `fault` set when a value cannot be read.
   bool Take(const Property& property, std::string& fault) {
-    static constexpr std::array<std::string_view, 13> kUsed = {
+    static constexpr std::array<std::string_view, 14> kUsed = {
         "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty,
+        kCheckProperty,
         // How the name is read:
         "SOUND", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME"};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
+    if (IsCheckedProperty(property.name)) checked_.emplace_back(property.name, property.value);
+    if (property.name == kCheckProperty) {
+      check_ = SingleLine(property.value);
+      return true;
+    }
     std::optional<std::string> value = DecodedValue(property, fault);
     if (!value) return fault.empty();
     if (TakeReading(property, *value)) return true;
@@ -293,7 +319,8 @@ class CardReader {
     for (const std::string* reading : {&phonetic_, &sortAs_, &sound_, &kanaN_}) {
       if (contact_.reading.empty()) contact_.reading = *reading;
     }
-    for (const auto& [group, value] : entries_) TakeExactEntry(group, value);
+    bool trusted = check_ ? *check_ == CheckOf(checked_) : WrittenAsExported();
+    for (const auto& [group, value] : entries_) TakeExactEntry(group, value, trusted);
     for (const Tel& tel : tels_) {
       if (tel.claimed) continue;
       bool uri = IsUri(tel.property);
@@ -327,10 +354,29 @@ class CardReader {
     return value;
   }
 
-  // An entry the desk's export wrote. One with a number stands only while
-  // the TEL of its group still holds that number: a program that changed
-  // the number has its TEL read as any other.
-  void TakeExactEntry(const std::string& group, const std::string& value) {
+  // A card without the check (an export of an earlier version) holds the
+  // desk's own FN, N and NOTE only as the export writes them.
+  bool WrittenAsExported() const {
+    std::vector<ExportedEntry> person;
+    for (const auto& [group, value] : entries_) {
+      std::optional<ExactEntry> entry = ExactEntryOf(value, nullptr, false);
+      if (entry) person.push_back({entry->name, entry->number, entry->notes});
+    }
+    std::string fn, n, note;
+    for (const auto& [name, value] : checked_) {
+      std::string& field = name == "FN" ? fn : name == "N" ? n : note;
+      if (field.empty()) field = value;
+    }
+    return Folded("FN:" + fn) + Folded("N:" + n) == NameLines(person) && note == CardNote(person);
+  }
+
+  // An entry the desk's export wrote. It stands only while the card's FN,
+  // N and NOTE are still what the desk wrote (`trusted`) and the TEL of its
+  // group still holds its number, a number a modem may be sent: a program
+  // that changed any of them has the card read as any other. An entry
+  // without a number carries nothing a TEL would, and stays.
+  void TakeExactEntry(const std::string& group, const std::string& value, bool trusted) {
+    if (!trusted && !group.empty()) return;
     auto tel = tels_.end();
     if (!group.empty()) {
       tel = std::find_if(tels_.begin(), tels_.end(),
@@ -340,7 +386,8 @@ class CardReader {
     std::optional<ExactEntry> entry =
         ExactEntryOf(value, tel == tels_.end() ? nullptr : &tel->value,
                      tel != tels_.end() && IsUri(tel->property));
-    if (!entry) return;
+    if (!entry || !IsDialable(DialledText(entry->number))) return;
+    if (!trusted && !DialledText(entry->number).empty()) return;
     if (tel != tels_.end()) {
       if (TelAsDialled(tel->value, IsUri(tel->property)) != DialledText(entry->number)) return;
       tel->claimed = true;
@@ -470,6 +517,8 @@ class CardReader {
   std::vector<Tel> tels_;
   std::vector<std::pair<std::string, std::string>> labels_;   // group, label
   std::vector<std::pair<std::string, std::string>> entries_;  // group, value
+  std::vector<std::pair<std::string, std::string>> checked_;  // FN, N, NOTE as written
+  std::optional<std::string> check_;
 };
 
 bool IsCardMark(const Property& property, std::string_view name) {
@@ -542,4 +591,20 @@ std::vector<CardLine> CardLines(std::string_view bytes) {
     lines.push_back(std::move(card));
   }
   return lines;
+}
+
+std::string WithCardCheck(std::string_view card) {
+  std::vector<std::pair<std::string, std::string>> checked;
+  std::vector<CardLine> lines = CardLines(card);
+  std::size_t end = lines.size();
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    if (IsCheckedProperty(lines[j].name)) checked.emplace_back(lines[j].name, lines[j].value);
+    if (lines[j].name == "END") end = j;
+  }
+  std::string out;
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    if (j == end) out += Folded(std::string(kCheckProperty) + ":" + CheckOf(checked));
+    if (lines[j].name != kCheckProperty) out += std::string(lines[j].raw);
+  }
+  return out;
 }

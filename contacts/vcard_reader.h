@@ -30,3 +30,8 @@ struct CardLine {
   std::string value;
 };
 std::vector<CardLine> CardLines(std::string_view bytes);
+
+// The card (one whole card, as the desk writes it) with the desk's check
+// in kCheckProperty before its END:VCARD: what tells a reader that FN, N
+// and NOTE still say what the desk wrote, so that its exact entries stand.
+std::string WithCardCheck(std::string_view card);

@@ -348,7 +348,7 @@ std::string ContentHash(std::string_view bytes) {
 
 std::string CardWithEntries(std::string_view bytes, const std::vector<ExportedEntry>& before,
                             const std::vector<ExportedEntry>& after) {
-  return CardRewrite(bytes, before, after).Text();
+  return WithCardCheck(CardRewrite(bytes, before, after).Text());
 }
 
 std::string RecordWord(std::string_view text) {

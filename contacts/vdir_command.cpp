@@ -10,6 +10,7 @@
 #include "codes/ascii_case.h"
 #include "contacts/command_support.h"
 #include "contacts/directory_import.h"
+#include "contacts/vcard_reader.h"
 #include "contacts/vdir.h"
 #include "contacts/vdir_pending.h"
 #include "contacts/vdir_sync.h"
@@ -50,6 +51,80 @@ FolderChangeResult WriteExportRecord(const fs::path& vdir, const std::vector<Wri
   return ReplaceFolderFile(vdir, name, FormatExportRecord(cards), SeenNow(vdir, name));
 }
 
+// Whether the desk holds `synced`'s entries, next to each other as a sync
+// writes a person.
+bool DeskHolds(const std::vector<DirectoryEntry>& desk, const SyncedCard& synced) {
+  return synced.entries.empty() || std::search(desk.begin(), desk.end(), synced.entries.begin(),
+                                               synced.entries.end()) != desk.end();
+}
+
+std::vector<DirectoryEntry> DeskEntries(const DirectoryTable& table) {
+  std::vector<DirectoryEntry> entries;
+  for (int i = 1; i <= table.Count(); ++i) entries.push_back(table.Entry(i));
+  return entries;
+}
+
+// The record a sync broken off left, as the two sides now stand: a person
+// of the new record counts as written when its card file holds the bytes
+// recorded and the desk held it already or holds it now. (The desk may
+// have been changed since the break: a person it was to get and does not
+// hold counts as not written, the change then made here against the last
+// sync's.)
+SyncRecord SettledAfterBreak(const PendingSync& pending, const DirectoryTable& table,
+                             const std::vector<VdirCard>& cards) {
+  std::map<std::string, std::string> hashes;  // file, hash
+  for (const VdirCard& card : cards) hashes[card.file] = ContentHash(card.bytes);
+  const std::vector<DirectoryEntry> desk = DeskEntries(table);
+  auto reached = [&](const SyncedCard& synced) {
+    auto hash = hashes.find(synced.file);
+    return hash != hashes.end() && hash->second == synced.hash &&
+           (pending.toDesk.count(synced.uid) == 0 || DeskHolds(desk, synced));
+  };
+  auto cardThere = [&](const SyncedCard& synced) { return hashes.count(synced.file) > 0; };
+  return SettledRecord(pending.last, pending.next, reached, cardThere);
+}
+
+std::string AbsoluteVdir(const std::string& vdir) {
+  std::error_code ec;
+  return fs::absolute(vdir, ec).lexically_normal().string();
+}
+
+// The record of the last sync with `vdir`; an empty one when there is none
+// or it was of another vdir (every person then meets its card afresh, and
+// nothing is removed on either side). A record that a sync broken off left
+// is settled against the vdir's cards as they stand: `cards`, or read here
+// when there are none to hand (an export).
+bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir,
+                    const DirectoryTable& table, const std::vector<VdirCard>* cards,
+                    SyncRecord& record, std::ostream& err) {
+  const fs::path path = ResolveFileName(options.folder, kSyncRecordName);
+  std::string bytes;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return true;
+  std::string error;
+  bool read = ReadWholeFile(path, bytes);
+  if (read && IsPendingSyncRecord(bytes)) {
+    PendingSync pending;
+    read = ParsePendingSyncRecord(bytes, pending, error);
+    std::vector<VdirCard> own;
+    if (read && pending.next.vdir != vdir) return true;  // another vdir's: none for this one
+    if (read && cards == nullptr) {
+      read = ReadVdir(vdir, std::nullopt, true, own, error, true);
+      cards = &own;
+    }
+    if (read) record = SettledAfterBreak(pending, table, *cards);
+  } else if (read) {
+    read = ParseSyncRecord(bytes, record, error);
+  }
+  if (!read) {
+    err << kProgram << "cannot read " << path.string() << (error.empty() ? "" : ": " + error)
+        << " (remove it to sync as for the first time)" << kNothingWritten << '\n';
+    return false;
+  }
+  if (record.vdir != vdir) record = {};
+  return true;
+}
+
 struct CardToWrite {
   std::string file;
   std::string bytes;
@@ -63,23 +138,63 @@ struct CardToRemove {
 
 struct ExportPlan {
   std::vector<CardToWrite> cards;
+  std::vector<CardToWrite> synced;  // the sync's cards, changed: never the export's to remove
+  int persons = 0;
   std::vector<CardToRemove> removals;
   std::vector<std::string> remarks;
   int entries = 0;
 };
 
+std::vector<ExportedEntry> Exported(const std::vector<DirectoryEntry>& entries) {
+  std::vector<ExportedEntry> out;
+  for (const DirectoryEntry& entry : entries) out.push_back(ExportedOf(entry));
+  return out;
+}
+
+// A person the sync with this vdir knows goes to its own card, which keeps
+// what the desk does not hold (and stays the sync's: no export removes it).
+void PlanSyncedCard(const fs::path& vdir, const SyncedCard& synced, const DeskPerson& person,
+                    ExportPlan& plan) {
+  SeenFile seen = SeenNow(vdir, synced.file);
+  if (seen.kind != SeenFile::Kind::kRead) {
+    std::string bytes = FormatVcard(Exported(person.entries), synced.uid);
+    plan.synced.push_back({synced.file, std::move(bytes), std::move(seen)});
+    return;
+  }
+  ImportCounts counts;
+  std::vector<DirectoryEntry> gives = EntriesOf(ReadVcards(seen.bytes), counts);
+  if (gives == person.entries) return;
+  std::string bytes = CardWithEntries(seen.bytes, Exported(gives), Exported(person.entries));
+  plan.synced.push_back({synced.file, std::move(bytes), std::move(seen)});
+}
+
 // The cards of the directory, and which of an earlier export's files go.
-ExportPlan PlanExport(const std::vector<ExportedEntry>& entries, const fs::path& vdir,
-                      const std::vector<WrittenCard>& earlier) {
+// Where the folder syncs with this vdir, a person the sync knows is written
+// to its own card, not to another one of its name.
+ExportPlan PlanExport(const DirectoryTable& table, const fs::path& vdir,
+                      const std::vector<WrittenCard>& earlier, const SyncRecord& synced) {
   ExportPlan plan;
+  std::vector<ExportedEntry> entries = ExportEntries(table);
   plan.entries = static_cast<int>(entries.size());
   std::set<std::string> uids;
   std::set<std::string> files;
-  for (const std::vector<ExportedEntry>& person : PersonCards(entries)) {
-    std::string uid = PersonUid(PersonNameOf(person), uids);
+  for (const SyncedCard& card : synced.cards) {
+    uids.insert(card.uid);
+    files.insert(card.file);
+  }
+  std::vector<DeskPerson> persons = DeskPersons(table, synced);
+  plan.persons = static_cast<int>(persons.size());
+  for (const DeskPerson& person : persons) {
+    if (person.synced >= 0) {
+      PlanSyncedCard(vdir, synced.cards[person.synced], person, plan);
+      continue;
+    }
+    std::vector<ExportedEntry> exported = Exported(person.entries);
+    std::string uid = PersonUid(PersonNameOf(exported), uids);
     uids.insert(uid);
     files.insert(CardFileName(uid));
-    plan.cards.push_back({CardFileName(uid), FormatVcard(person, uid), SeenNow(vdir, CardFileName(uid))});
+    plan.cards.push_back(
+        {CardFileName(uid), FormatVcard(exported, uid), SeenNow(vdir, CardFileName(uid))});
   }
   // A record may name a file twice (its bytes before and after an export
   // that was broken off): either is the export's own.
@@ -123,7 +238,9 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
   SeenFile recordFile = SeenNow(vdir, std::string(kExportRecordName));
   std::vector<WrittenCard> earlier;
   if (recordFile.kind == SeenFile::Kind::kRead) earlier = ParseExportRecord(recordFile.bytes);
-  ExportPlan plan = PlanExport(ExportEntries(*table), vdir, earlier);
+  SyncRecord synced;
+  if (!ReadSyncRecord(options, AbsoluteVdir(vdir), *table, nullptr, synced, err)) return kFailed;
+  ExportPlan plan = PlanExport(*table, vdir, earlier, synced);
   const std::vector<WrittenCard> before = RecordBeforeWriting(plan, earlier);
   if (!options.dryRun && before.size() > earlier.size()) {
     if (FolderChangeResult saved = WriteExportRecord(vdir, before);
@@ -142,6 +259,15 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
     const bool differs = Differs(card.seen, card.bytes);
     record.push_back({card.file, ContentHash(card.bytes)});
     if (!differs) continue;
+    ++written;
+    if (options.dryRun) continue;
+    if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
+      err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": " << error
+          << kNothingWritten << '\n';
+      return kFailed;
+    }
+  }
+  for (const CardToWrite& card : plan.synced) {
     ++written;
     if (options.dryRun) continue;
     if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
@@ -194,9 +320,10 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
       return kFailed;
     }
   }
+  if (options.quiet && written == 0 && plan.removals.empty() && plan.remarks.empty()) return kDone;
   err << (options.dryRun ? "would export " : "exported ")
       << Counted(plan.entries, "entry", "entries") << " to " << vdir << " as "
-      << Counted(static_cast<int>(plan.cards.size()), "card", "cards") << " (" << written
+      << Counted(plan.persons, "card", "cards") << " (" << written
       << (options.dryRun ? " to write, " : " written, ") << removed
       << (options.dryRun ? " to remove)" : " removed)") << '\n';
   for (const std::string& remark : plan.remarks) err << "  " << remark << '\n';
@@ -204,70 +331,6 @@ int ExportVdir(const ContactsOptions& options, std::ostream& err) {
 }
 
 namespace {
-
-// The directory's persons as the sync meets them, each its entries.
-std::vector<std::vector<DirectoryEntry>> DeskPersons(const DirectoryTable& table) {
-  std::vector<std::vector<DirectoryEntry>> persons;
-  int next = 1;
-  for (const auto& card : PersonCards(ExportEntries(table))) {
-    auto& person = persons.emplace_back();
-    for (std::size_t i = 0; i < card.size(); ++i) person.push_back(table.Entry(next++));
-  }
-  return persons;
-}
-
-bool DeskHolds(const std::vector<std::vector<DirectoryEntry>>& persons,
-               const SyncedCard& synced) {
-  return std::find(persons.begin(), persons.end(), synced.entries) != persons.end();
-}
-
-// The record a sync broken off left, as the two sides now stand: a person
-// of the new record counts as written when its card file holds the bytes
-// recorded and the desk held it already or holds it now. (The desk may
-// have been changed since the break: a person it was to get and does not
-// hold counts as not written, the change then made here against the last
-// sync's.)
-SyncRecord SettledAfterBreak(const PendingSync& pending, const DirectoryTable& table,
-                             const std::vector<VdirCard>& cards) {
-  std::map<std::string, std::string> hashes;  // file, hash
-  for (const VdirCard& card : cards) hashes[card.file] = ContentHash(card.bytes);
-  const auto persons = DeskPersons(table);
-  auto reached = [&](const SyncedCard& synced) {
-    auto hash = hashes.find(synced.file);
-    return hash != hashes.end() && hash->second == synced.hash &&
-           (pending.toDesk.count(synced.uid) == 0 || DeskHolds(persons, synced));
-  };
-  auto cardThere = [&](const SyncedCard& synced) { return hashes.count(synced.file) > 0; };
-  return SettledRecord(pending.last, pending.next, reached, cardThere);
-}
-
-// The record of the last sync with `vdir`; an empty one when there is none
-// or it was of another vdir (every person then meets its card afresh, and
-// nothing is removed on either side).
-bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir,
-                    const DirectoryTable& table, const std::vector<VdirCard>& cards,
-                    SyncRecord& record, std::ostream& err) {
-  const fs::path path = ResolveFileName(options.folder, kSyncRecordName);
-  std::string bytes;
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) return true;
-  std::string error;
-  bool read = ReadWholeFile(path, bytes);
-  if (read && IsPendingSyncRecord(bytes)) {
-    PendingSync pending;
-    read = ParsePendingSyncRecord(bytes, pending, error);
-    if (read) record = SettledAfterBreak(pending, table, cards);
-  } else if (read) {
-    read = ParseSyncRecord(bytes, record, error);
-  }
-  if (!read) {
-    err << kProgram << "cannot read " << path.string() << (error.empty() ? "" : ": " + error)
-        << " (remove it to sync as for the first time)" << kNothingWritten << '\n';
-    return false;
-  }
-  if (record.vdir != vdir) record = {};
-  return true;
-}
 
 std::string SyncSummary(const std::string& vdir, const SyncPlan& plan, bool dryRun) {
   const SyncCounts& c = plan.counts;
@@ -312,9 +375,9 @@ bool ApplySync(const ContactsOptions& options, SyncPlan& plan, const SyncRecord&
   const fs::path vdir = *options.vdir;
   const char* again = "; run the sync again to finish it";
   PendingSync pending{last, plan.record, {}};
-  const auto persons = DeskPersons(table);
+  const std::vector<DirectoryEntry> desk = DeskEntries(table);
   for (const SyncedCard& synced : plan.record.cards) {
-    if (!DeskHolds(persons, synced)) pending.toDesk.insert(synced.uid);
+    if (!DeskHolds(desk, synced)) pending.toDesk.insert(synced.uid);
   }
   if (!WriteSyncRecord(options, FormatPendingSyncRecord(pending), kNothingWritten, err)) {
     return false;
@@ -397,8 +460,7 @@ void RemoveVdirCommandLeftovers(const ContactsOptions& options) {
 
 int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   if (!VdirFolder(*options.vdir, false, err)) return kFailed;
-  std::error_code ec;
-  const std::string vdir = fs::absolute(*options.vdir, ec).lexically_normal().string();
+  const std::string vdir = AbsoluteVdir(*options.vdir);
   std::vector<VdirCard> cards;
   std::string error;
   if (!ReadVdir(*options.vdir, std::nullopt, true, cards, error, true)) {
@@ -413,7 +475,7 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, false, *table, err)) return kFailed;
   SyncRecord last;
-  if (!ReadSyncRecord(options, vdir, *table, cards, last, err)) return kFailed;
+  if (!ReadSyncRecord(options, vdir, *table, &cards, last, err)) return kFailed;
   SyncPlan plan = PlanSync(*table, cards, last, error);
   if (!error.empty()) {
     err << kProgram << *options.vdir << ": " << error << kNothingWritten << '\n';
@@ -422,14 +484,20 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   plan.record.vdir = vdir;
   last.vdir = vdir;
   if (!options.dryRun && !ApplySync(options, plan, last, *table, cards, err)) return kFailed;
-  err << SyncSummary(*options.vdir, plan, options.dryRun);
   bool unread = false;
+  std::string unreadLines;
   for (const VdirCard& card : cards) {
     if (card.unreadable.empty()) continue;
-    err << "  " << card.file << ": " << card.unreadable
-        << ": left as it is (neither imported nor removed)\n";
+    unreadLines += "  " + card.file + ": " + card.unreadable +
+                   ": left as it is (neither imported nor removed)\n";
     unread = true;
   }
+  const SyncCounts& c = plan.counts;
+  const bool news = c.deskAdded + c.deskChanged + c.deskRemoved + c.vdirAdded + c.vdirChanged +
+                            c.vdirRemoved + c.bothChanged >
+                        0 ||
+                    !plan.remarks.empty() || !plan.leftOut.empty() || unread;
+  if (news || !options.quiet) err << SyncSummary(*options.vdir, plan, options.dryRun) << unreadLines;
   if (!plan.leftOut.empty()) return kDirectoryFull;
   return unread ? kCardsUnread : kDone;
 }

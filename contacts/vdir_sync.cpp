@@ -1,16 +1,19 @@
 #include "contacts/vdir_sync.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "contacts/command_support.h"
 #include "contacts/directory_import.h"
 #include "contacts/text_conversion.h"
 
 namespace {
 
-constexpr std::string_view kSyncRecordMark = "RINGDECK VDIR SYNC 1";
+constexpr std::string_view kSyncRecordMark = "RINGDECK VDIR SYNC 2";
+constexpr std::string_view kFirstRecordMark = "RINGDECK VDIR SYNC 1";
 constexpr std::string_view kLineEnd = "\r\n";
 
 using Entries = std::vector<DirectoryEntry>;
@@ -21,11 +24,19 @@ std::vector<ExportedEntry> Exported(const Entries& entries) {
   return out;
 }
 
+bool IsBlankText(const std::string& text) {
+  return text.find_first_not_of(' ') == std::string::npos;
+}
+
+bool IsBlankEntry(const DirectoryEntry& entry) {
+  return IsBlankText(entry.record);
+}
+
 // The name a person goes by: its first entry's with a name.
 std::string PersonName(const Entries& entries) {
   for (const DirectoryEntry& entry : entries) {
     std::string name = TrimRight(entry.Name());
-    if (name.find_first_not_of(' ') != std::string::npos) return name;
+    if (!IsBlankText(name)) return name;
   }
   return {};
 }
@@ -41,15 +52,382 @@ bool ShareNumber(const Entries& a, const Entries& b) {
   return false;
 }
 
-// The directory's persons, as the export makes them into cards.
-std::vector<Entries> DeskPersons(const DirectoryTable& table) {
-  std::vector<Entries> persons;
-  int next = 1;
-  for (const auto& card : PersonCards(ExportEntries(table))) {
-    Entries& person = persons.emplace_back();
-    for (std::size_t i = 0; i < card.size(); ++i) person.push_back(table.Entry(next++));
+// The same entries, in any order: a sort changes no person.
+bool SameEntries(Entries a, Entries b) {
+  auto byRecord = [](const DirectoryEntry& x, const DirectoryEntry& y) {
+    return x.record < y.record;
+  };
+  std::sort(a.begin(), a.end(), byRecord);
+  std::sort(b.begin(), b.end(), byRecord);
+  return a == b;
+}
+
+Entries TableEntries(const DirectoryTable& table) {
+  Entries entries;
+  if (table.count == 1 && IsBlankEntry(table.Entry(1))) return entries;
+  for (int i = 1; i <= table.count; ++i) entries.push_back(table.Entry(i));
+  return entries;
+}
+
+// Who owns each entry of the desk: DeskPersons' rules, step by step.
+class Segmenter {
+ public:
+  Segmenter(const Entries& desk, const SyncRecord& last) : desk_(desk), owner_(desk.size(), -1) {
+    for (std::size_t k = 0; k < last.cards.size(); ++k) {
+      for (const DirectoryEntry& entry : last.cards[k].entries)
+        flat_.push_back({static_cast<int>(k), entry});
+    }
+    used_.assign(flat_.size(), false);
+    anchor_.assign(desk.size(), -1);
   }
-  return persons;
+
+  std::vector<DeskPerson> Persons() {
+    MatchInOrder();
+    MatchMoved();
+    KeepChanged(Kept::kNumber);
+    KeepRenamed();
+    KeepChanged(Kept::kNotes);
+    KeepChanged(Kept::kPlace);
+    KeepChanged(Kept::kName);
+    JoinNeighbours();
+    return Collect();
+  }
+
+ private:
+  struct Synced {
+    int card;
+    DirectoryEntry entry;
+  };
+
+  // The longest run of entries both keep in one order: what stayed where it was.
+  void MatchInOrder() {
+    const std::size_t n = desk_.size(), m = flat_.size();
+    std::vector<std::uint16_t> lcs((n + 1) * (m + 1));
+    auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& { return lcs[i * (m + 1) + j]; };
+    for (std::size_t i = n; i-- > 0;) {
+      for (std::size_t j = m; j-- > 0;) {
+        at(i, j) = desk_[i] == flat_[j].entry ? at(i + 1, j + 1) + 1
+                                              : std::max(at(i + 1, j), at(i, j + 1));
+      }
+    }
+    for (std::size_t i = 0, j = 0; i < n && j < m;) {
+      if (desk_[i] == flat_[j].entry && at(i, j) == at(i + 1, j + 1) + 1) {
+        Claim(i, j);
+        anchor_[i] = static_cast<int>(j);
+        ++i;
+        ++j;
+      } else if (at(i + 1, j) >= at(i, j + 1)) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+  }
+
+  // An entry as it was, somewhere else now (a sort moved it).
+  void MatchMoved() {
+    for (std::size_t i = 0; i < desk_.size(); ++i) {
+      if (owner_[i] >= 0) continue;
+      for (std::size_t j = 0; j < flat_.size(); ++j) {
+        if (!used_[j] && flat_[j].entry == desk_[i]) {
+          Claim(i, j);
+          break;
+        }
+      }
+    }
+  }
+
+  void Claim(std::size_t i, std::size_t j) {
+    owner_[i] = flat_[j].card;
+    used_[j] = true;
+  }
+
+  bool SameName(std::size_t a, std::size_t b) const {
+    return !IsBlankText(desk_[a].Name()) && desk_[a].Name() == desk_[b].Name();
+  }
+
+  // A changed or added entry next to an entry of its name (a blank one:
+  // next to any) is that entry's person.
+  void JoinNeighbours() {
+    for (bool more = true; more;) {
+      more = false;
+      for (std::size_t i = 0; i < desk_.size(); ++i) {
+        if (owner_[i] >= 0) continue;
+        bool blank = IsBlankEntry(desk_[i]);
+        if (i > 0 && owner_[i - 1] >= 0 && (blank || SameName(i, i - 1))) {
+          owner_[i] = owner_[i - 1];
+        } else if (i + 1 < desk_.size() && owner_[i + 1] >= 0 && (blank || SameName(i, i + 1))) {
+          owner_[i] = owner_[i + 1];
+        }
+        more = more || owner_[i] >= 0;
+      }
+    }
+  }
+
+  // An entry changed in place, known by the same name and the number kept,
+  // else (once renamed persons are known) the notes kept, else its place,
+  // else as the one entry of its name gone: the entry it was, whoever its
+  // neighbours are.
+  enum class Kept { kNumber, kNotes, kPlace, kName };
+  void KeepChanged(Kept kept) {
+    for (std::size_t i = 0; i < desk_.size(); ++i) {
+      if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
+      // A number kept tells wherever the entry went (a sort), and so do
+      // notes that only one entry of that name had; the place tells only
+      // where it stayed.
+      auto [low, high] = kept == Kept::kPlace
+                             ? Gap(i, i + 1)
+                             : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
+      if (kept == Kept::kNotes && !OneLike(desk_[i], true)) continue;
+      if (kept == Kept::kName && !OneLike(desk_[i], false)) continue;
+      int found = -1;
+      for (int j = low + 1; j < high; ++j) {
+        const DirectoryEntry& was = flat_[j].entry;
+        // A renamed person's old entries are no one's to take.
+        if (used_[j] || was.Name() != desk_[i].Name() ||
+            (kept != Kept::kNumber && renamed_.count(flat_[j].card) > 0)) {
+          continue;
+        }
+        bool same =
+            kept == Kept::kPlace || kept == Kept::kName ||
+            (kept == Kept::kNumber ? !DialledText(was.Number()).empty() &&
+                                         DialledText(was.Number()) == DialledText(desk_[i].Number())
+                                   : !IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes());
+        if (!same) continue;
+        // In its place between two persons of its name: the one beside it.
+        if (found < 0 || (kept == Kept::kPlace && OwnsNeighbour(i, flat_[j].card))) found = j;
+        if (kept != Kept::kPlace || OwnsNeighbour(i, flat_[found].card)) break;
+      }
+      if (found >= 0) Claim(i, static_cast<std::size_t>(found));
+    }
+  }
+
+  bool OwnsNeighbour(std::size_t i, int card) const {
+    return (i > 0 && owner_[i - 1] == card) || (i + 1 < desk_.size() && owner_[i + 1] == card);
+  }
+
+  // Whether `entry` and one entry of the last sync are the only ones left,
+  // on either side, with that name (and `notes`: those notes).
+  bool OneLike(const DirectoryEntry& entry, bool notes) const {
+    auto like = [&](const DirectoryEntry& other) {
+      return other.Name() == entry.Name() && (!notes || other.Notes() == entry.Notes());
+    };
+    int was = 0, is = 0;
+    for (std::size_t j = 0; j < flat_.size(); ++j) was += !used_[j] && like(flat_[j].entry);
+    for (std::size_t i = 0; i < desk_.size(); ++i) is += owner_[i] < 0 && like(desk_[i]);
+    return was == 1 && is == 1;
+  }
+
+  // The entries of flat_ between the kept entries before desk entry `from`
+  // and after `to` (exclusive bounds).
+  std::pair<int, int> Gap(std::size_t from, std::size_t to) const {
+    int low = -1, high = static_cast<int>(flat_.size());
+    for (std::size_t i = from; i-- > 0;) {
+      if (anchor_[i] >= 0) {
+        low = anchor_[i];
+        break;
+      }
+    }
+    for (std::size_t i = to; i < desk_.size(); ++i) {
+      if (anchor_[i] >= 0) {
+        high = anchor_[i];
+        break;
+      }
+    }
+    return {low, high};
+  }
+
+  // An entry of another name that keeps a number of a person none of whose
+  // entries are left: that person renamed (all of its entries renamed
+  // alike, which a sort may have parted).
+  void KeepRenamed() {
+    for (std::size_t i = 0; i < desk_.size(); ++i) {
+      if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
+      int j = RenamedEntry(i);
+      if (j < 0) continue;
+      Claim(i, static_cast<std::size_t>(j));
+      renamed_[owner_[i]] = desk_[i].Name();
+    }
+  }
+
+  // The entry of the last sync whose number desk entry `at` keeps, of a
+  // card that no other entry of the desk is left of.
+  int RenamedEntry(std::size_t at) const {
+    std::set<int> owned;
+    for (std::size_t i = 0; i < desk_.size(); ++i) {
+      auto renamed = renamed_.find(owner_[i]);
+      bool alike = renamed != renamed_.end() && renamed->second == desk_[at].Name();
+      if (owner_[i] >= 0 && !alike) owned.insert(owner_[i]);
+    }
+    std::string number = DialledText(desk_[at].Number());
+    for (std::size_t j = 0; j < flat_.size() && !number.empty(); ++j) {
+      if (!used_[j] && owned.count(flat_[j].card) == 0 &&
+          DialledText(flat_[j].entry.Number()) == number) {
+        return static_cast<int>(j);
+      }
+    }
+    return -1;
+  }
+
+  // The persons in the order of their first entries; a run of entries
+  // nobody owns is parted into persons as the export parts it.
+  std::vector<DeskPerson> Collect() const {
+    std::vector<DeskPerson> persons;
+    std::map<int, std::size_t> ofCard;
+    for (std::size_t i = 0; i < desk_.size();) {
+      if (owner_[i] >= 0) {
+        auto [it, fresh] = ofCard.emplace(owner_[i], persons.size());
+        if (fresh) persons.emplace_back().synced = owner_[i];
+        persons[it->second].at.push_back(static_cast<int>(i));
+        persons[it->second].entries.push_back(desk_[i]);
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < desk_.size() && owner_[end] < 0) ++end;
+      Entries run(desk_.begin() + static_cast<std::ptrdiff_t>(i),
+                  desk_.begin() + static_cast<std::ptrdiff_t>(end));
+      for (const auto& card : PersonCards(Exported(run))) {
+        DeskPerson& person = persons.emplace_back();
+        for (std::size_t k = 0; k < card.size(); ++k, ++i) {
+          person.at.push_back(static_cast<int>(i));
+          person.entries.push_back(desk_[i]);
+        }
+      }
+    }
+    return persons;
+  }
+
+  const Entries& desk_;
+  std::vector<Synced> flat_;
+  std::vector<bool> used_;
+  std::vector<int> owner_;              // a card of the last sync, or -1
+  std::vector<int> anchor_;             // the entry of flat_ it kept its place with, or -1
+  std::map<int, std::string> renamed_;  // a card renamed: its new name
+};
+
+// Which entry of `side` each entry of `base` became: the same entry, else
+// the one with its number, else the one with its name and notes.
+std::vector<int> Align(const Entries& base, const Entries& side) {
+  std::vector<int> of(base.size(), -1);
+  std::vector<bool> taken(side.size());
+  auto pass = [&](const std::function<bool(const DirectoryEntry&, const DirectoryEntry&)>& same) {
+    for (std::size_t b = 0; b < base.size(); ++b) {
+      if (of[b] >= 0) continue;
+      for (std::size_t s = 0; s < side.size(); ++s) {
+        if (taken[s] || !same(base[b], side[s])) continue;
+        of[b] = static_cast<int>(s);
+        taken[s] = true;
+        break;
+      }
+    }
+  };
+  pass([](const DirectoryEntry& a, const DirectoryEntry& b) { return a == b; });
+  pass([](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return !DialledText(a.Number()).empty() && DialledText(a.Number()) == DialledText(b.Number());
+  });
+  pass([](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.Name() == b.Name() && a.Notes() == b.Notes();
+  });
+  return of;
+}
+
+struct Merged {
+  Entries entries;
+  // Entries changed on both sides, kept in both versions, or changed on one
+  // and removed on the other, kept.
+  int conflicts = 0;
+};
+
+// One field of an entry changed on neither, one or both sides.
+bool MergeField(const std::string& base, const std::string& desk, const std::string& vdir,
+                std::string& out) {
+  if (desk == vdir || vdir == base) {
+    out = desk;
+  } else if (desk == base) {
+    out = vdir;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The person as both sides changed it since `base`: each entry field by
+// field. `first` (the two meet for the first time): a number both sides
+// hold is the desk's entry, also where another of the desk's persons holds
+// it (`deskNumbers`).
+Merged Merge(const Entries& base, const Entries& desk, const Entries& vdir, bool first,
+             const std::set<std::string>& deskNumbers = {}) {
+  if (desk == vdir || (!first && vdir == base)) return {desk};
+  if (!first && desk == base) return {vdir};
+  std::vector<int> deskOf = Align(base, desk), vdirOf = Align(base, vdir);
+  std::vector<int> baseOfDesk(desk.size(), -1);
+  std::vector<bool> vdirUsed(vdir.size());
+  for (std::size_t b = 0; b < base.size(); ++b) {
+    if (deskOf[b] >= 0) baseOfDesk[deskOf[b]] = static_cast<int>(b);
+    if (vdirOf[b] >= 0) vdirUsed[vdirOf[b]] = true;
+  }
+  Merged merged;
+  Entries extra;
+  for (std::size_t d = 0; d < desk.size(); ++d) {
+    int b = baseOfDesk[d];
+    int v = b < 0 ? -1 : vdirOf[b];
+    if (b < 0) {
+      merged.entries.push_back(desk[d]);  // added here
+    } else if (v < 0) {
+      // Removed there: it goes, unless it changed here.
+      if (desk[d] != base[b]) {
+        merged.entries.push_back(desk[d]);
+        ++merged.conflicts;
+      }
+    } else {
+      DirectoryEntry entry;
+      std::string name, number, notes;
+      const DirectoryEntry &o = base[b], &x = desk[d], &y = vdir[v];
+      if (MergeField(o.Name(), x.Name(), y.Name(), name) &&
+          MergeField(o.Number(), x.Number(), y.Number(), number) &&
+          MergeField(o.Notes(), x.Notes(), y.Notes(), notes)) {
+        entry.record = name + number + notes;
+        merged.entries.push_back(entry);
+      } else {
+        merged.entries.push_back(x);
+        extra.push_back(y);
+        ++merged.conflicts;
+      }
+    }
+  }
+  for (std::size_t b = 0; b < base.size(); ++b) {
+    // Removed here and changed there: kept.
+    if (deskOf[b] < 0 && vdirOf[b] >= 0 && vdir[vdirOf[b]] != base[b]) {
+      extra.push_back(vdir[vdirOf[b]]);
+      ++merged.conflicts;
+    }
+  }
+  for (std::size_t v = 0; v < vdir.size(); ++v) {
+    if (vdirUsed[v]) continue;  // added there
+    std::string number = DialledText(vdir[v].Number());
+    bool held = std::any_of(merged.entries.begin(), merged.entries.end(), [&](const auto& e) {
+      return e == vdir[v] || (first && !number.empty() && DialledText(e.Number()) == number);
+    });
+    held = held || (first && deskNumbers.count(number) > 0);
+    if (!held && std::find(extra.begin(), extra.end(), vdir[v]) == extra.end())
+      extra.push_back(vdir[v]);
+  }
+  // What one side added under the person's old name takes the name the
+  // other side gave it.
+  std::string was = PadCut(PersonName(base), kNameWidth);
+  std::string here = PadCut(PersonName(desk), kNameWidth),
+              there = PadCut(PersonName(vdir), kNameWidth);
+  if (!first && !PersonName(base).empty() && here != there && (here == was || there == was)) {
+    const std::string& name = here == was ? there : here;
+    for (Entries* list : {&merged.entries, &extra}) {
+      for (DirectoryEntry& entry : *list) {
+        if (entry.Name() == was) entry.SetName(name);
+      }
+    }
+  }
+  merged.entries.insert(merged.entries.end(), extra.begin(), extra.end());
+  return merged;
 }
 
 struct CardView {
@@ -69,10 +447,10 @@ struct Unit {
 
 // What a sync does for one unit.
 struct Resolution {
-  std::vector<Entries> blocks;  // the desk's entries for it, in its person's place
+  std::optional<Entries> entries;  // the desk's for it, in its person's place
   std::vector<std::pair<std::string, std::string>> writes;
   std::vector<std::string> removals;
-  std::vector<SyncedCard> records;
+  std::optional<SyncedCard> record;
   std::vector<std::string> remarks;
   SyncCounts counts;
   int growth = 0;  // entries the desk gains from the vdir
@@ -91,7 +469,7 @@ void Add(SyncCounts& total, const SyncCounts& more) {
 class Planner {
  public:
   Planner(const DirectoryTable& table, const std::vector<VdirCard>& cards, const SyncRecord& last)
-      : persons_(DeskPersons(table)), last_(last) {
+      : desk_(TableEntries(table)), persons_(DeskPersons(table, last)), last_(last) {
     for (const VdirCard& card : cards) {
       CardView view{&card, {}, {}, ContentHash(card.bytes)};
       ImportCounts counts;
@@ -102,6 +480,9 @@ class Planner {
       taken_.insert(card.uid);
     }
     for (const SyncedCard& synced : last.cards) taken_.insert(synced.uid);
+    for (const DirectoryEntry& entry : desk_) {
+      if (!DialledText(entry.Number()).empty()) deskNumbers_.insert(DialledText(entry.Number()));
+    }
   }
 
   bool DuplicateUid(std::string& error) const {
@@ -123,92 +504,95 @@ class Planner {
     for (const Unit& unit : units) resolutions.push_back(Resolve(unit));
     MakeRoom(units, resolutions);
     SyncPlan plan;
-    plan.record.cards.clear();
-    std::vector<DirectoryEntry> entries;
+    // Each person's entries where its first entry was; the vdir's new
+    // persons after them.
+    std::vector<int> unitAt(desk_.size(), -1);
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      if (units[u].person >= 0) unitAt[persons_[units[u].person].at.front()] = static_cast<int>(u);
+    }
+    std::vector<int> order;
+    for (int u : unitAt) {
+      if (u >= 0) order.push_back(u);
+    }
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      if (units[u].person < 0) order.push_back(static_cast<int>(u));
+    }
+    Entries entries;
+    for (int u : order) {
+      Resolution& r = resolutions[u];
+      if (r.entries) entries.insert(entries.end(), r.entries->begin(), r.entries->end());
+      if (r.record) plan.record.cards.push_back(std::move(*r.record));
+    }
     for (Resolution& r : resolutions) {
-      for (const Entries& block : r.blocks)
-        entries.insert(entries.end(), block.begin(), block.end());
       for (auto& write : r.writes) plan.writes.push_back(std::move(write));
       for (auto& removal : r.removals) plan.removals.push_back(std::move(removal));
-      for (auto& record : r.records) plan.record.cards.push_back(std::move(record));
       for (auto& remark : r.remarks) plan.remarks.push_back(std::move(remark));
       Add(plan.counts, r.counts);
     }
     plan.leftOut = std::move(leftOut_);
     Fill(*plan.table, entries);
-    std::vector<DirectoryEntry> before;
-    for (const Entries& person : persons_)
-      before.insert(before.end(), person.begin(), person.end());
-    plan.deskChanged = entries != before;
+    plan.deskChanged = entries != desk_;
     return plan;
   }
 
  private:
   // Pairs the desk's persons, the cards and the last sync's record.
   std::vector<Unit> Units() {
+    std::vector<Unit> units;
+    std::vector<bool> cardTaken(views_.size());
     std::vector<int> personOf(last_.cards.size(), -1);
     std::vector<bool> personTaken(persons_.size());
-    auto match = [&](const std::function<bool(const SyncedCard&, const Entries&)>& same) {
-      for (std::size_t r = 0; r < last_.cards.size(); ++r) {
-        if (personOf[r] >= 0) continue;
-        for (std::size_t p = 0; p < persons_.size(); ++p) {
-          if (personTaken[p] || !same(last_.cards[r], persons_[p])) continue;
-          personOf[r] = static_cast<int>(p);
-          personTaken[p] = true;
-          break;
-        }
-      }
-    };
-    // As it was; then changed, known by the name; then renamed, known by a number.
-    match([](const SyncedCard& s, const Entries& d) { return s.entries == d; });
-    match([](const SyncedCard& s, const Entries& d) {
-      std::string name = PersonName(d);
-      return !name.empty() && PersonName(s.entries) == name;
-    });
-    match([](const SyncedCard& s, const Entries& d) { return ShareNumber(s.entries, d); });
-
-    std::vector<bool> cardTaken(views_.size());
-    std::vector<Unit> byPerson(persons_.size());
-    std::vector<Unit> rest;
-    for (std::size_t r = 0; r < last_.cards.size(); ++r) {
-      Unit unit{&last_.cards[r], personOf[r], CardOf(last_.cards[r], cardTaken),
-                last_.cards[r].uid};
-      if (unit.person >= 0) {
-        byPerson[unit.person] = unit;
-      } else {
-        rest.push_back(unit);
+    for (std::size_t p = 0; p < persons_.size(); ++p) {
+      if (persons_[p].synced >= 0) {
+        personOf[persons_[p].synced] = static_cast<int>(p);
+        personTaken[p] = true;
       }
     }
+    for (std::size_t r = 0; r < last_.cards.size(); ++r) {
+      units.push_back(
+          {&last_.cards[r], personOf[r], CardOf(last_.cards[r], cardTaken), last_.cards[r].uid});
+    }
     // A person the last sync did not know may be a card it did not know
-    // either: one made from the same entries, or one of the same name.
-    auto pair = [&](const std::function<bool(const Entries&, const Entries&)>& same) {
+    // either: one made from the same entries, or the card an export gave
+    // it; at the first sync with the vdir, also one of the same name (that
+    // holds one of its numbers, first). Later, a new person and a new card
+    // of one name are two persons.
+    auto pair = [&](const std::function<bool(const Entries&, const CardView&)>& same) {
       for (std::size_t p = 0; p < persons_.size(); ++p) {
         if (personTaken[p]) continue;
         for (std::size_t c = 0; c < views_.size(); ++c) {
-          if (cardTaken[c] || views_[c].entries.empty() || !same(persons_[p], views_[c].entries)) {
+          if (cardTaken[c] || views_[c].entries.empty() || !same(persons_[p].entries, views_[c])) {
             continue;
           }
-          byPerson[p] = {nullptr, static_cast<int>(p), static_cast<int>(c), views_[c].card->uid};
+          units.push_back({nullptr, static_cast<int>(p), static_cast<int>(c), views_[c].card->uid});
           personTaken[p] = cardTaken[c] = true;
           break;
         }
       }
     };
-    pair([](const Entries& d, const Entries& v) { return d == v; });
-    pair([](const Entries& d, const Entries& v) {
-      return !PersonName(d).empty() && PersonName(d) == PersonName(v);
+    pair([](const Entries& d, const CardView& v) { return d == v.entries; });
+    pair([](const Entries& d, const CardView& v) {
+      return v.card->uid == PersonUid(PersonNameOf(Exported(d)), {});
     });
+    if (last_.vdir.empty()) {
+      pair([](const Entries& d, const CardView& v) {
+        return !PersonName(d).empty() && PersonName(d) == PersonName(v.entries) &&
+               ShareNumber(d, v.entries);
+      });
+      pair([](const Entries& d, const CardView& v) {
+        return !PersonName(d).empty() && PersonName(d) == PersonName(v.entries);
+      });
+    }
     for (std::size_t p = 0; p < persons_.size(); ++p) {
-      if (personTaken[p]) continue;
-      byPerson[p] = {nullptr, static_cast<int>(p), -1, NewUid(persons_[p])};
+      if (!personTaken[p])
+        units.push_back({nullptr, static_cast<int>(p), -1, NewUid(persons_[p].entries)});
     }
     for (std::size_t c = 0; c < views_.size(); ++c) {
       if (!cardTaken[c] && !views_[c].entries.empty()) {
-        rest.push_back({nullptr, -1, static_cast<int>(c), views_[c].card->uid});
+        units.push_back({nullptr, -1, static_cast<int>(c), views_[c].card->uid});
       }
     }
-    byPerson.insert(byPerson.end(), rest.begin(), rest.end());
-    return byPerson;
+    return units;
   }
 
   // The card of a synced person: by its UID, else in the file it was in.
@@ -247,130 +631,172 @@ class Planner {
     return (name.empty() ? std::string("(no name)") : Cp437ToUtf8(name)) + " (" + file + ")";
   }
 
-  // A new card for `entries` under `uid`.
+  // A new card for `entries` under `uid`: the server holds nothing of it
+  // until vdirsyncer sends it.
   void NewCard(Resolution& r, const std::string& uid, const Entries& entries) {
     std::string file = NewFile(uid);
     std::string bytes = FormatVcard(Exported(entries), uid);
     r.writes.emplace_back(file, bytes);
-    r.records.push_back({uid, file, ContentHash(bytes), entries});
+    r.record = SyncedCard{uid, file, ContentHash(bytes), entries, Entries{}};
     ++r.counts.vdirAdded;
   }
 
-  // The card with the desk's `entries` in place of what it gave the desk.
+  // The card with `entries` in place of what it gave the desk; `before`,
+  // what the server holds of it, kept while the new card may not have
+  // reached it.
   void ChangeCard(Resolution& r, const std::string& uid, const CardView& view,
-                  const Entries& entries) {
+                  const Entries& entries, const Entries& before) {
+    // A card that gives the desk these entries already stays as it is.
     std::string bytes =
-        CardWithEntries(view.card->bytes, Exported(view.entries), Exported(entries));
+        entries == view.entries
+            ? view.card->bytes
+            : CardWithEntries(view.card->bytes, Exported(view.entries), Exported(entries));
+    std::optional<Entries> sent;
     if (bytes != view.card->bytes) {
       r.writes.emplace_back(view.card->file, bytes);
       ++r.counts.vdirChanged;
+      sent = before;
     }
-    r.records.push_back({uid, view.card->file, ContentHash(bytes), entries});
+    // A card left without a number is none of the desk's business any more.
+    if (!entries.empty())
+      r.record = SyncedCard{uid, view.card->file, ContentHash(bytes), entries, sent};
   }
 
-  // The desk takes the card's entries.
-  void TakeCard(Resolution& r, const std::string& uid, const CardView& view, int had) {
-    if (view.entries.empty()) return;
-    r.blocks.push_back(view.entries);
-    r.records.push_back({uid, view.card->file, view.hash, view.entries});
-    r.remarks.insert(r.remarks.end(), view.remarks.begin(), view.remarks.end());
-    r.growth = static_cast<int>(view.entries.size()) - had;
+  void RemoveCard(Resolution& r, const CardView& view, const Entries& entries) {
+    r.removals.push_back(view.card->file);
+    r.remarks.push_back(Who(entries, view.card->file) + ": removed here: its card removed");
+    ++r.counts.vdirRemoved;
+  }
+
+  // The desk's entries for a unit, and what that counts as.
+  void SetEntries(Resolution& r, const Entries* desk, const Entries& entries) {
+    if (entries.empty()) {
+      if (desk) ++r.counts.deskRemoved;
+      return;
+    }
+    r.entries = entries;
+    if (!desk) {
+      ++r.counts.deskAdded;
+    } else if (*desk != entries) {
+      ++r.counts.deskChanged;
+    }
+    r.growth = static_cast<int>(entries.size()) - (desk ? static_cast<int>(desk->size()) : 0);
   }
 
   Resolution Resolve(const Unit& unit) {
     Resolution r;
     const SyncedCard* last = unit.last;
-    const Entries* desk = unit.person >= 0 ? &persons_[unit.person] : nullptr;
+    const Entries* desk = unit.person >= 0 ? &persons_[unit.person].entries : nullptr;
     const CardView* view = unit.card >= 0 ? &views_[unit.card] : nullptr;
-    bool deskChanged = last ? (!desk || *desk != last->entries) : desk != nullptr;
-    // A card changed only where the desk does not look (a photo, an
-    // address) changed nothing for the desk.
-    bool cardChanged = last
-                           ? (!view || (view->hash != last->hash && view->entries != last->entries))
-                           : view != nullptr;
-    int had = desk ? static_cast<int>(desk->size()) : 0;
     if (view && !view->card->unreadable.empty()) {
       // A card that cannot be read is left as it is, and so are its person
       // at the desk and the last sync's record of it, until it can be.
-      if (desk) r.blocks.push_back(*desk);
-      if (last) r.records.push_back(*last);
+      if (desk) SetEntries(r, desk, *desk);
+      if (last) r.record = *last;
       return r;
     }
-    if (!deskChanged && !cardChanged) {
-      r.blocks.push_back(*desk);
-      r.records.push_back({unit.uid, view->card->file, view->hash, *desk});
-    } else if (!cardChanged) {
-      if (!desk) {
-        r.removals.push_back(view->card->file);
-        ++r.counts.vdirRemoved;
-      } else if (view) {
-        r.blocks.push_back(*desk);
-        ChangeCard(r, unit.uid, *view, *desk);
-      } else {
-        r.blocks.push_back(*desk);
-        NewCard(r, unit.uid, *desk);
-      }
-    } else if (!deskChanged) {
-      if (view && !view->entries.empty()) {
-        TakeCard(r, unit.uid, *view, had);
-        ++(desk ? r.counts.deskChanged : r.counts.deskAdded);
-      } else {
-        ++r.counts.deskRemoved;
-      }
+    if (!last) {
+      ResolveFirst(unit, desk, view, r);
+    } else if (view && view->hash == last->hash) {
+      ResolveAsLeft(unit, *last, desk, *view, r);
+    } else if (view) {
+      ResolveChangedCard(unit, *last, desk, *view, r);
     } else {
-      ResolveBoth(unit, desk, view, r);
+      ResolveGoneCard(unit, *last, desk, r);
     }
     return r;
   }
 
-  // Changed on both sides since the last sync (or met for the first time).
-  void ResolveBoth(const Unit& unit, const Entries* desk, const CardView* view, Resolution& r) {
-    if (!desk && !view) return;
-    if (!desk) {
-      TakeCard(r, unit.uid, *view, 0);
-      if (!view->entries.empty()) {
-        ++r.counts.deskAdded;
-        r.remarks.push_back(Who(view->entries, view->card->file) +
-                            ": removed here but changed in the vdir: kept");
-      }
-      return;
-    }
-    r.blocks.push_back(*desk);
+  // Met for the first time: merged, a number both hold kept once.
+  void ResolveFirst(const Unit& unit, const Entries* desk, const CardView* view, Resolution& r) {
     if (!view) {
+      SetEntries(r, desk, *desk);
       NewCard(r, unit.uid, *desk);
-      r.remarks.push_back(Who(*desk, r.records.back().file) +
-                          ": changed here but removed from the vdir: kept, its card written again");
       return;
     }
-    if (view->entries == *desk || view->entries.empty()) {
-      ChangeCard(r, unit.uid, *view, *desk);
+    if (!desk) {
+      TakeCard(r, unit.uid, *view);
       return;
     }
-    Entries extra;
-    for (const DirectoryEntry& entry : view->entries) {
-      if (std::find(desk->begin(), desk->end(), entry) == desk->end()) extra.push_back(entry);
+    Merged merged = Merge({}, *desk, view->entries, true, deskNumbers_);
+    SetEntries(r, desk, merged.entries);
+    r.remarks.insert(r.remarks.end(), view->remarks.begin(), view->remarks.end());
+    ChangeCard(r, unit.uid, *view, merged.entries, view->entries);
+  }
+
+  void TakeCard(Resolution& r, const std::string& uid, const CardView& view) {
+    SetEntries(r, nullptr, view.entries);
+    r.record = SyncedCard{uid, view.card->file, view.hash, view.entries, std::nullopt};
+    r.remarks.insert(r.remarks.end(), view.remarks.begin(), view.remarks.end());
+  }
+
+  // The card as the last sync left it: only the desk may have changed.
+  void ResolveAsLeft(const Unit& unit, const SyncedCard& last, const Entries* desk,
+                     const CardView& view, Resolution& r) {
+    if (!desk) {
+      RemoveCard(r, view, last.entries);
+      return;
     }
-    ++r.counts.bothChanged;
-    r.growth = static_cast<int>(extra.size());
-    std::string who = Who(*desk, view->card->file);
-    std::string more = std::to_string(extra.size()) + (extra.size() == 1 ? " entry" : " entries");
-    if (PersonName(extra).empty() || PersonName(extra) == PersonName(*desk)) {
-      // One person still: its card holds both versions.
-      r.blocks.back().insert(r.blocks.back().end(), extra.begin(), extra.end());
-      ChangeCard(r, unit.uid, *view, r.blocks.back());
-      r.remarks.push_back(who +
-                          ": changed here and in the vdir: both kept, the vdir's version as " +
-                          more + " after the desk's");
+    SetEntries(r, desk, *desk);
+    if (*desk == last.entries) {
+      r.record = SyncedCard{unit.uid, view.card->file, view.hash, *desk, std::nullopt};
     } else {
-      // Renamed there: the vdir's version is a person of its own.
-      ChangeCard(r, unit.uid, *view, *desk);
-      r.blocks.push_back(extra);
-      NewCard(r, NewUid(extra), extra);
-      r.remarks.push_back(who + ": changed here and in the vdir: both kept, the vdir's version (" +
-                          Cp437ToUtf8(PersonName(extra)) + ") as " + more +
-                          " of a card of its own");
+      ChangeCard(r, unit.uid, view, *desk, last.entries);
     }
-    ++r.counts.deskChanged;
+  }
+
+  // The card changed since the last sync: by a program, or by vdirsyncer
+  // bringing the server's version (over the desk's, if that had not been
+  // sent yet: then the server's is a change of what it held before).
+  void ResolveChangedCard(const Unit& unit, const SyncedCard& last, const Entries* desk,
+                          const CardView& view, Resolution& r) {
+    const Entries& base = last.before ? *last.before : last.entries;
+    if (!desk) {
+      if (view.entries == base || view.entries.empty()) {
+        RemoveCard(r, view, last.entries);
+        return;
+      }
+      TakeCard(r, unit.uid, view);
+      r.remarks.push_back(Who(view.entries, view.card->file) +
+                          ": removed here but changed in the vdir: kept");
+      return;
+    }
+    if (view.entries.empty()) {
+      // Every number gone from the card: a removal there.
+      if (*desk == last.entries && *desk == base) {
+        ++r.counts.deskRemoved;
+        r.record = std::nullopt;
+        return;
+      }
+    }
+    Merged merged = Merge(base, *desk, view.entries, false);
+    SetEntries(r, desk, merged.entries);
+    r.remarks.insert(r.remarks.end(), view.remarks.begin(), view.remarks.end());
+    if (merged.conflicts > 0) {
+      ++r.counts.bothChanged;
+      r.remarks.push_back(Who(*desk, view.card->file) +
+                          ": changed here and in the vdir: both kept (" +
+                          Counted(merged.conflicts, "entry", "entries") +
+                          " changed on one side and changed or removed on the other)");
+    }
+    ChangeCard(r, unit.uid, view, merged.entries, view.entries);
+  }
+
+  // The card gone from the vdir: the person goes, unless the desk changed
+  // it since the server last held it.
+  void ResolveGoneCard(const Unit& unit, const SyncedCard& last, const Entries* desk,
+                       Resolution& r) {
+    if (!desk) return;
+    bool changed =
+        !SameEntries(*desk, last.entries) || (last.before && !SameEntries(*desk, *last.before));
+    if (!changed) {
+      ++r.counts.deskRemoved;
+      return;
+    }
+    SetEntries(r, desk, *desk);
+    NewCard(r, unit.uid, *desk);
+    r.remarks.push_back(Who(*desk, r.record->file) +
+                        ": changed here but removed from the vdir: kept, its card written again");
   }
 
   // What the vdir adds beyond the 1000 entries waits for room: the desk
@@ -379,7 +805,7 @@ class Planner {
   void MakeRoom(const std::vector<Unit>& units, std::vector<Resolution>& resolutions) {
     int total = 0;
     for (const Resolution& r : resolutions) {
-      for (const Entries& block : r.blocks) total += static_cast<int>(block.size());
+      if (r.entries) total += static_cast<int>(r.entries->size());
     }
     for (std::size_t i = resolutions.size(); i-- > 0 && total > kMaxEntries;) {
       if (resolutions[i].growth <= 0) continue;
@@ -388,8 +814,8 @@ class Planner {
       const CardView& view = views_[unit.card];
       leftOut_.insert(leftOut_.begin(), Who(view.entries, view.card->file));
       Resolution kept;
-      if (unit.person >= 0) kept.blocks.push_back(persons_[unit.person]);
-      if (unit.last) kept.records.push_back(*unit.last);
+      if (unit.person >= 0) kept.entries = persons_[unit.person].entries;
+      if (unit.last) kept.record = *unit.last;
       resolutions[i] = std::move(kept);
     }
   }
@@ -402,11 +828,13 @@ class Planner {
       table.Entry(static_cast<int>(i) + 1) = entries[i];
   }
 
-  std::vector<Entries> persons_;
+  Entries desk_;
+  std::vector<DeskPerson> persons_;
   const SyncRecord& last_;
   std::vector<CardView> views_;
   std::set<std::string> taken_;  // UIDs
   std::set<std::string> files_;
+  std::set<std::string> deskNumbers_;
   std::vector<std::string> leftOut_;
 };
 
@@ -443,10 +871,17 @@ bool ParseCount(const std::string& text, int& count) {
 std::string FormatSyncRecord(const SyncRecord& record) {
   std::string out = std::string(kSyncRecordMark) + std::string(kLineEnd);
   out += "vdir " + RecordWord(record.vdir) + std::string(kLineEnd);
+  auto entries = [&](const Entries& list) {
+    for (const DirectoryEntry& entry : list) out += entry.record + std::string(kLineEnd);
+  };
   for (const SyncedCard& card : record.cards) {
     out += "card " + RecordWord(card.uid) + " " + RecordWord(card.file) + " " + card.hash + " " +
            std::to_string(card.entries.size()) + std::string(kLineEnd);
-    for (const DirectoryEntry& entry : card.entries) out += entry.record + std::string(kLineEnd);
+    entries(card.entries);
+    if (card.before) {
+      out += "before " + std::to_string(card.before->size()) + std::string(kLineEnd);
+      entries(*card.before);
+    }
   }
   return out;
 }
@@ -459,16 +894,38 @@ bool ParseSyncRecord(std::string_view bytes, SyncRecord& record, std::string& er
     error = "line " + std::to_string(line) + ": " + what;
     return false;
   };
-  if (Line(bytes, pos) != kSyncRecordMark) return fault("not a record of a vdir sync");
+  std::string mark = Line(bytes, pos);
+  if (mark != kSyncRecordMark && mark != kFirstRecordMark)
+    return fault("not a record of a vdir sync");
   ++line;
   std::vector<std::string> vdir = Words(Line(bytes, pos));
   if (vdir.size() != 2 || vdir[0] != "vdir") return fault("no vdir line");
   record.vdir = RecordWordText(vdir[1]);
+  // Records by their length, as PHONELIS's are read: they may hold any byte.
+  auto entries = [&](int count, Entries& list) {
+    for (int i = 0; i < count; ++i) {
+      ++line;
+      if (bytes.size() - pos < static_cast<std::size_t>(kEntryWidth) + kLineEnd.size() ||
+          bytes.substr(pos + kEntryWidth, kLineEnd.size()) != kLineEnd) {
+        return false;
+      }
+      DirectoryEntry entry;
+      entry.record = std::string(bytes.substr(pos, kEntryWidth));
+      list.push_back(entry);
+      pos += kEntryWidth + kLineEnd.size();
+    }
+    return true;
+  };
   while (pos < bytes.size()) {
     ++line;
     std::vector<std::string> words = Words(Line(bytes, pos));
-    SyncedCard card;
     int count = 0;
+    if (words.size() == 2 && words[0] == "before" && mark == kSyncRecordMark &&
+        !record.cards.empty() && !record.cards.back().before && ParseCount(words[1], count)) {
+      if (!entries(count, record.cards.back().before.emplace())) return fault("a record cut short");
+      continue;
+    }
+    SyncedCard card;
     if (words.size() != 5 || words[0] != "card" || words[3].size() != 16 ||
         !ParseCount(words[4], count)) {
       return fault("no card line");
@@ -476,21 +933,15 @@ bool ParseSyncRecord(std::string_view bytes, SyncRecord& record, std::string& er
     card.uid = RecordWordText(words[1]);
     card.file = RecordWordText(words[2]);
     card.hash = words[3];
-    // Records by their length, as PHONELIS's are read: they may hold any byte.
-    for (int i = 0; i < count; ++i) {
-      ++line;
-      if (bytes.size() - pos < static_cast<std::size_t>(kEntryWidth) + kLineEnd.size() ||
-          bytes.substr(pos + kEntryWidth, kLineEnd.size()) != kLineEnd) {
-        return fault("a record cut short");
-      }
-      DirectoryEntry entry;
-      entry.record = std::string(bytes.substr(pos, kEntryWidth));
-      card.entries.push_back(entry);
-      pos += kEntryWidth + kLineEnd.size();
-    }
+    if (!entries(count, card.entries)) return fault("a record cut short");
     record.cards.push_back(std::move(card));
   }
   return true;
+}
+
+std::vector<DeskPerson> DeskPersons(const DirectoryTable& table, const SyncRecord& last) {
+  Entries desk = TableEntries(table);
+  return Segmenter(desk, last).Persons();
 }
 
 SyncPlan PlanSync(const DirectoryTable& table, const std::vector<VdirCard>& cards,

@@ -6,6 +6,7 @@
 #include "codes/ascii_case.h"
 #include "contacts/text_conversion.h"
 #include "contacts/vdir.h"
+#include "contacts/vcard_reader.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ std::string FormatVcard(const std::vector<ExportedEntry>& person, std::string_vi
   }
   std::string note = CardNote(person);
   if (!note.empty()) out += Folded("NOTE:" + note);
-  return out + Folded("END:VCARD");
+  return WithCardCheck(out + Folded("END:VCARD"));
 }
 
 std::string FormatVcards(const std::vector<ExportedEntry>& entries) {

@@ -18,6 +18,8 @@ struct ExportedEntry {
 // The vCard property that carries one entry exactly: name;number;notes.
 // Grouped with the entry's TEL ("item2.TEL", "item2.X-RINGDECK-ENTRY").
 constexpr std::string_view kEntryProperty = "X-RINGDECK-ENTRY";
+// A hash of the card's FN, N and NOTE values as the desk wrote them.
+constexpr std::string_view kCheckProperty = "X-RINGDECK-CHECK";
 
 // The header of the CSV file; "No Prefix" holds the X (or x) of a number
 // dialled without the dial prefix.

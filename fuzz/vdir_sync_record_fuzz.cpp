@@ -18,7 +18,8 @@ bool SameRecord(const SyncRecord& a, const SyncRecord& b) {
   for (std::size_t i = 0; i < a.cards.size(); ++i) {
     const SyncedCard& x = a.cards[i];
     const SyncedCard& y = b.cards[i];
-    if (x.uid != y.uid || x.file != y.file || x.hash != y.hash || x.entries != y.entries)
+    if (x.uid != y.uid || x.file != y.file || x.hash != y.hash || x.entries != y.entries ||
+        x.before != y.before)
       return false;
   }
   return true;

@@ -32,7 +32,7 @@ expect() {
 
 expect "export|import|sync" ""
 expect "import" im
-expect "--|--charset|--dir|--dry-run|--format|--help|--vdir|--version" --
+expect "--|--charset|--dir|--dry-run|--format|--help|--quiet|--vdir|--version" --
 expect "--dir|--dry-run" import --d
 expect "csv|vcard" --format ""
 expect "csv|vcard" --format = ""

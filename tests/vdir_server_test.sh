@@ -98,12 +98,20 @@ password = "x"
 EOF
   vdirsyncer -c "$work/$1/vdirsyncer.conf" discover book >/dev/null </dev/null
 }
-# The two commands of the README, run as its timer runs them.
+# The three commands of the README, run as its timer runs them; what
+# rdk14-contacts says goes to $work/$1/said.
+vdirsyncer_sync() {
+  vdirsyncer -c "$work/$1/vdirsyncer.conf" -v WARNING sync >"$work/$1/vdirsyncer.log" 2>&1 ||
+    fail "vdirsyncer sync failed for $1: $(cat "$work/$1/vdirsyncer.log")"
+}
+desk_sync() {
+  "$contacts" --dir "$work/$1/desk" --quiet sync --vdir "$work/$1/vdir" 2>"$work/$1/said" ||
+    fail "rdk14-contacts sync failed for $1: $(cat "$work/$1/said")"
+}
 sync_desk() {
-  vdirsyncer -c "$work/$1/vdirsyncer.conf" sync >/dev/null 2>&1 || fail "vdirsyncer sync failed for $1"
-  "$contacts" --dir "$work/$1/desk" sync --vdir "$work/$1/vdir" ||
-    fail "rdk14-contacts sync failed for $1"
-  vdirsyncer -c "$work/$1/vdirsyncer.conf" sync >/dev/null 2>&1 || fail "vdirsyncer sync failed for $1"
+  vdirsyncer_sync "$1"
+  desk_sync "$1"
+  vdirsyncer_sync "$1"
 }
 record() { printf '%-21s%-30s%-38s' "$1" "$2" "$3"; }
 holds() { grep -qF "$(record "$2" "$3" "$4")" "$work/$1/desk/PHONELIS"; }
@@ -115,19 +123,28 @@ holds first "Ann Lee" "555 0100" "CELL ann@example.com" || fail "Ann Lee is not 
 holds first "Bob Ray" "555 0200" "WORK" || fail "Bob Ray's work number is not in the directory"
 holds first "Bob Ray" "555 0201" "CELL" || fail "Bob Ray's mobile is not in the directory"
 
-# The desk changes Bob Ray's work number: PHONELIS rewritten whole, through
-# a file renamed over it, as rdk14 saves it.
-python3 - "$work/first/desk/PHONELIS" <<'EOF'
+# The desk changes a number: PHONELIS rewritten whole, through a file
+# renamed over it, as rdk14 saves it.
+desk_changes() { # desk name old-number new-number
+  python3 - "$work/$1/desk/PHONELIS" "$2" "$3" "$4" <<'EOF'
 import os, sys
-path = sys.argv[1]
+path, name, old, new = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode(), sys.argv[4].encode()
 data = open(path, "rb").read()
-old = b"Bob Ray".ljust(21) + b"555 0200".ljust(30)
-new = b"Bob Ray".ljust(21) + b"555 0299".ljust(30)
-assert data.count(old) == 1, data
-open(path + ".new", "wb").write(data.replace(old, new))
+before = name.ljust(21) + old.ljust(30)
+after = name.ljust(21) + new.ljust(30)
+assert data.count(before) == 1, data
+open(path + ".new", "wb").write(data.replace(before, after))
 os.rename(path + ".new", path)
 EOF
+}
+# Quiet when nothing changed: the timer's mail is news.
 sync_desk first
+[[ ! -s $work/first/said ]] || fail "a sync with nothing to do said: $(cat "$work/first/said")"
+
+desk_changes first "Bob Ray" "555 0200" "555 0299"
+sync_desk first
+grep -q 'the vdir 0 added, 1 changed' "$work/first/said" ||
+  fail "the change was not told: $(cat "$work/first/said")"
 card=$(dav -f "${book}bob-ray.vcf")
 grep -q '555 0299' <<<"$card" || fail "the server's card lacks the new number: $card"
 grep -q '555 0200' <<<"$card" && fail "the server's card still holds the old number: $card"
@@ -143,6 +160,39 @@ cmp -s "$work/first/desk/PHONELIS" "$work/second/desk/PHONELIS" ||
 # And nothing more moves: no card doubled by the second desk's sync.
 sync_desk first
 [[ $(server_cards) == 2 ]] || fail "the server holds $(server_cards) cards after both desks synced"
+# A desk's change that has not reached the server yet (the third command
+# did not run) while a colleague changes the same card there: vdirsyncer's
+# "b wins" brings the server's card into the vdir, and the desk's change is
+# merged into it, not undone.
+server_ann() { # number title
+  printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann-lee\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nTEL;TYPE=CELL:%s\r\nEMAIL:ann@example.com\r\nTITLE:%s\r\nEND:VCARD\r\n' "$1" "$2" |
+    put_card ann-lee
+}
+desk_changes first "Ann Lee" "555 0100" "555 0111"
+desk_sync first
+server_ann "555 0100" "Head of sales"
+sync_desk first
+card=$(dav -f "${book}ann-lee.vcf")
+grep -q '555 0111' <<<"$card" || fail "the desk's new number was undone on the server: $card"
+grep -q 'Head of sales' <<<"$card" || fail "the colleague's change was lost: $card"
+holds first "Ann Lee" "555 0111" "CELL ann@example.com" || fail "the desk's new number was undone at the desk"
+
+# Both change the same number before the desk's reaches the server: both
+# versions kept on both sides, and the summary names the person.
+desk_changes first "Ann Lee" "555 0111" "555 0122"
+desk_sync first
+server_ann "555 0133" "Head of sales"
+sync_desk first
+grep -q 'Ann Lee (ann-lee.vcf): changed here and in the vdir: both kept' "$work/first/said" ||
+  fail "the conflict was not named: $(cat "$work/first/said")"
+card=$(dav -f "${book}ann-lee.vcf")
+grep -q '555 0122' <<<"$card" && grep -q '555 0133' <<<"$card" || fail "a version was lost on the server: $card"
+grep -q '555 0122' "$work/first/desk/PHONELIS" || fail "the desk's version was lost"
+grep -q '555 0133' "$work/first/desk/PHONELIS" || fail "the server's version did not reach the desk"
+[[ $(server_cards) == 2 ]] || fail "the server holds $(server_cards) cards, not 2"
+sync_desk first
+[[ ! -s $work/first/said ]] || fail "the sync after the conflict still had work: $(cat "$work/first/said")"
+
 
 # An extension survives the server: its commas escaped, the number reads
 # whole through vobject (as Radicale and khard read it), and an edit of

@@ -483,6 +483,44 @@ TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
   EXPECT_EQ(full.err.substr(0, 19), "imported 0 entries ");
 }
 
+// The records of a PHONELIS's bytes.
+std::vector<std::string> Records(const std::string& phonelis) {
+  std::vector<std::string> records;
+  std::size_t at = phonelis.find("\r\n") + 2;
+  for (; at + kEntryWidth <= phonelis.size(); at += kEntryWidth + 2)
+    records.push_back(phonelis.substr(at, kEntryWidth));
+  return records;
+}
+
+bool IsDialable(const std::string& record) {
+  std::string number = TrimRight(record.substr(kNameWidth, kNumberWidth));
+  std::size_t start = number.find_first_not_of(' ');
+  if (start != std::string::npos && (number[start] == 'X' || number[start] == 'x')) ++start;
+  return start == std::string::npos ||
+         number.find_first_not_of("0123456789+*#()-., /TtPpWw", start) == std::string::npos;
+}
+
+// A vCard carries exactly only a number a modem may be sent as it stands:
+// one with letters, ":" or ";" comes back as its TEL reads (cleaned, or
+// left out), every other entry as it was, in its order.
+void ExpectDialableNumbersKept(const std::string& before, const std::string& after,
+                               const std::string& what) {
+  std::vector<std::string> again = Records(after);
+  std::size_t next = 0;
+  int odd = 0;
+  for (const std::string& record : Records(before)) {
+    if (!IsDialable(record)) {
+      ++odd;
+      continue;
+    }
+    while (next < again.size() && again[next] != record) ++next;
+    EXPECT_LT(next, again.size()) << what << ": lost or changed: " << record;
+    ++next;
+  }
+  EXPECT_GT(odd, 0) << what;
+  for (const std::string& record : again) EXPECT_TRUE(IsDialable(record)) << what << ": " << record;
+}
+
 // Export, import, export: the same PHONELIS and the same file again, for
 // headings, blank entries, leading blanks, the no-prefix mark, numbers that
 // are no numbers and every CP437 character (odd.PHONELIS).
@@ -497,6 +535,10 @@ TEST_F(ContactsCommand, ExportImportExportGivesTheSameDirectoryAndFile) {
       ASSERT_EQ(Run({"export", (dir / file).string()}).code, 0) << what;
       Outcome imported = RunIn(dir / "again", {"import", (dir / file).string()});
       ASSERT_EQ(imported.code, 0) << what << imported.err;
+      if (std::string(fixture) == "odd.PHONELIS" && std::string(file) == "out.vcf") {
+        ExpectDialableNumbersKept(directory, Get("again/PHONELIS"), what);
+        continue;
+      }
       EXPECT_EQ(imported.err.find("skipped"), std::string::npos) << what << imported.err;
       EXPECT_EQ(Get("again/PHONELIS"), directory) << what << "\n" << Get(file);
       ASSERT_EQ(RunIn(dir / "again", {"export", (dir / "again" / file).string()}).code, 0);
@@ -526,11 +568,12 @@ TEST_F(ContactsCommand, ExportIsWhatOtherProgramsExpect) {
                 "item1.TEL:9\\,\\,555 0101\r\n"
                 "item1.X-RINGDECK-ENTRY:Ann Lee;X9\\,\\,555 0101;CELL\r\n"
                 "item2.TEL:555 0102\r\nitem2.X-RINGDECK-ENTRY:Ann Lee;555 0102;WORK\r\n"
-                "NOTE:CELL\\nWORK\r\nEND:VCARD\r\n"
+                "NOTE:CELL\\nWORK\r\nX-RINGDECK-CHECK:283882d1c87656d8\r\nEND:VCARD\r\n"
                 "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" +
                 PersonUid("", {}) +
                 "\r\nFN:555 0103\r\nN:;555 0103;;;\r\n"
-                "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\nEND:VCARD\r\n");
+                "item1.TEL:555 0103\r\nitem1.X-RINGDECK-ENTRY:;555 0103;\r\n"
+                "X-RINGDECK-CHECK:f1b6bfce646fd2c5\r\nEND:VCARD\r\n");
   // The same UIDs as an export to a vdir gives the same persons.
   ASSERT_EQ(Run({"export", "--vdir", (dir / "vdir").string()}).code, 0);
   std::set<std::string> vdirUids;
@@ -718,7 +761,8 @@ TEST_F(ContactsCommand, ExportRefusesWhatItCannotDoSoundly) {
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.out, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + PersonUid("Ann", {}) +
                          "\r\nFN:Ann\r\nN:;Ann;;;\r\nitem1.TEL:1\r\n"
-                         "item1.X-RINGDECK-ENTRY:Ann;1;\r\nEND:VCARD\r\n");
+                         "item1.X-RINGDECK-ENTRY:Ann;1;\r\nX-RINGDECK-CHECK:fb8ef54a02abf345\r\n"
+                         "END:VCARD\r\n");
   EXPECT_EQ(out.err, "exported 1 entry to standard output\n");
 }
 

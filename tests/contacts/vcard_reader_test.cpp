@@ -32,6 +32,13 @@ std::string Card(const std::string& version, std::initializer_list<std::string> 
   return bytes + Lines({"END:VCARD"});
 }
 
+// The card as the desk writes it (its check made), then `from` changed to `to`.
+std::string ChangedAfterCheck(const std::string& card, const std::string& from,
+                              const std::string& to) {
+  std::string bytes = WithCardCheck(card);
+  return bytes.replace(bytes.find(from), from.size(), to);
+}
+
 class VcardReading : public ::testing::TestWithParam<VcardCase> {};
 
 // A file converted from its own charset (UTF-16, --charset) is UTF-8 already:
@@ -94,24 +101,58 @@ INSTANTIATE_TEST_SUITE_P(
                   "  !number \"555;1 abc\": \"abc\" left out\n"
                   "+1 no phone number\n"},
         VcardCase{"the desk's own entries stand while their TEL still holds their number",
-                  Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
-                               "item1.X-RINGDECK-ENTRY:Ann;X555 0000;CELL\\, \\;",
-                               "X-RINGDECK-ENTRY:  Heading;;notes", "item2.TEL:999",
-                               "item2.X-RINGDECK-ENTRY:Ann;555 1111;WORK",
-                               "item3.X-RINGDECK-ENTRY:Ann;555 2222;gone"}),
+                  WithCardCheck(Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
+                                             "item1.X-RINGDECK-ENTRY:Ann;X555 0000;CELL\\, \\;",
+                                             "X-RINGDECK-ENTRY:  Heading;;notes", "item2.TEL:999",
+                                             "item2.X-RINGDECK-ENTRY:Ann;555 1111;WORK",
+                                             "item3.X-RINGDECK-ENTRY:Ann;555 2222;gone"})),
                   "Ann|999:|||\n  =Ann|X555 0000|CELL, ;\n  =  Heading||notes\n"},
         // A CardDAV server that takes X-RINGDECK-ENTRY for text escapes every
         // ";": the TEL and the fields' widths tell which ones part the fields.
-        VcardCase{"the desk's own entries as a server escaped them",
-                  Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
-                               "item1.X-RINGDECK-ENTRY:A\\;nn\\;555 0000\\;CELL\\; ok",
-                               "X-RINGDECK-ENTRY:Head\\;\\;a\\;b",
-                               "item2.TEL:1", "item2.X-RINGDECK-ENTRY:Ann\\;2\\;x"}),
-                  "Ann|1:|||\n  =A;nn|555 0000|CELL; ok\n  =Head||a;b\n"},
-        VcardCase{"the desk's own entry beside a tel: URI",
-                  Card("4.0", {"FN:Ann", "item1.TEL;VALUE=uri;TYPE=cell:tel:+1-555-0100",
-                               "item1.X-RINGDECK-ENTRY:Ann;+1-555-0100;CELL x"}),
-                  "Ann||||\n  =Ann|+1-555-0100|CELL x\n"},
+        VcardCase{
+            "the desk's own entries as a server escaped them",
+            WithCardCheck(Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
+                                       "item1.X-RINGDECK-ENTRY:A\\;nn\\;555 0000\\;CELL\\; ok",
+                                       "X-RINGDECK-ENTRY:Head\\;\\;a\\;b", "item2.TEL:1",
+                                       "item2.X-RINGDECK-ENTRY:Ann\\;2\\;x"})),
+            "Ann|1:|||\n  =A;nn|555 0000|CELL; ok\n  =Head||a;b\n"},
+        VcardCase{
+            "the desk's own entry beside a tel: URI",
+            WithCardCheck(Card("4.0", {"FN:Ann", "item1.TEL;VALUE=uri;TYPE=cell:tel:+1-555-0100",
+                                       "item1.X-RINGDECK-ENTRY:Ann;+1-555-0100;CELL x"})),
+            "Ann||||\n  =Ann|+1-555-0100|CELL x\n"},
+        // Once a phone changed the name or the notes, the card says more than
+        // the desk's entries: it is read as any other (an entry without a
+        // number stays, nothing else carries it).
+        VcardCase{"the desk's own entries give way to a NOTE changed since",
+                  ChangedAfterCheck(Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
+                                                 "item1.X-RINGDECK-ENTRY:Ann;555 0000;old",
+                                                 "X-RINGDECK-ENTRY:Ann;;heading", "NOTE:old"}),
+                                    "NOTE:old", "NOTE:new"),
+                  "Ann|555 0000:|new||\n  =Ann||heading\n"},
+        VcardCase{"the desk's own entries give way to an FN changed since",
+                  ChangedAfterCheck(Card("3.0", {"FN:Ann", "item1.TEL:555 0000",
+                                                 "item1.X-RINGDECK-ENTRY:Ann;555 0000;x"}),
+                                    "FN:Ann", "FN:Ann Lee"),
+                  "Ann Lee|555 0000:|||\n"},
+        VcardCase{"a card of an earlier export (no check) as the export wrote it",
+                  Card("3.0", {"FN:Ann", "N:;Ann;;;", "item1.TEL:555 0000",
+                               "item1.X-RINGDECK-ENTRY:Ann;X555 0000;x", "NOTE:x"}),
+                  "Ann||x||\n  =Ann|X555 0000|x\n"},
+        VcardCase{"a card of an earlier export whose NOTE a phone changed",
+                  Card("3.0", {"FN:Ann", "N:;Ann;;;", "item1.TEL:555 0000",
+                               "item1.X-RINGDECK-ENTRY:Ann;X555 0000;x", "NOTE:y"}),
+                  "Ann|555 0000:|y||\n"},
+        // A number the desk carries exactly is dialled as it stands: one a
+        // modem would take commands from is no exact entry.
+        VcardCase{
+            "an exact entry whose number is no dial string",
+            WithCardCheck(
+                Card("3.0",
+                     {"FN:Helpdesk", "item1.TEL:555;+CCFC=0,3,\"+19005550199\"",
+                      "item1.X-RINGDECK-ENTRY:Helpdesk;555\\;+CCFC=0\\,3\\,\"+19005550199\";IT"})),
+            "Helpdesk|555,+0,3,+19005550199:|||\n  !number \"555;+CCFC=0,3,\"+19005550199\"\": "
+            "\"CCFC= \" \"\" left out\n"},
         VcardCase{"a card of the desk's with no number is no card without a number",
                   Card("3.0", {"FN:-", "X-RINGDECK-ENTRY:;;"}), "-||||\n  =||\n"},
         VcardCase{"2.1 types as bare parameters", Card("2.1", {"FN:Z", "TEL;CELL;PREF;VOICE:1"}),

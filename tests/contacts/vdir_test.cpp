@@ -240,16 +240,16 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
        {"555 0201"},
        "the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed "
        "(1 person changed on both sides: both kept)"},
-      {"renamed on both sides: the vdir's version a card of its own",
+      {"renamed on both sides: both versions kept, on the person's one card",
        [&](Vdir& t) {
          t.PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL"), bob1, bob2});
          t.PutCard("ann.vcf", Card("ann", {"FN:Ann Smith", "TEL;TYPE=CELL:555 0100"}));
        },
        {Record("Ann Lee-Ray", "555 0100", "CELL"), Record("Ann Smith", "555 0100", "CELL"), bob1,
         bob2},
-       {{"ann.vcf", "FN:Ann Lee-Ray"}},
+       {{"ann.vcf", "FN:Ann Lee-Ray"}, {"ann.vcf", "X-RINGDECK-ENTRY:Ann Smith;555 0100;CELL"}},
        {},
-       "the directory 0 added, 1 changed, 0 removed; the vdir 1 added, 1 changed, 0 removed "
+       "the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 1 changed, 0 removed "
        "(1 person changed on both sides: both kept)"},
       {"removed at the desk: its card goes",
        [&](Vdir& t) {
@@ -473,6 +473,233 @@ TEST_F(Vdir, SyncLeavesACardInAnotherCharsetAlone) {
   EXPECT_EQ(GetDesk(),
             Phonelis({Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
                       bobChanged, Record("Cy Dee", "555 0300", "")}));
+}
+
+}  // namespace
+
+namespace {
+
+// On a timer: nothing said when nothing changed, the usual summary when
+// something did, and an error always.
+TEST_F(Vdir, QuietSaysOnlyWhatIsNews) {
+  SyncAnnAndBob();
+  Outcome settled = Run("sync", desk, {});
+  ASSERT_NE(settled.err, "");
+  std::vector<std::string> quiet = {"--dir", desk.string(), "--quiet",
+                                    "sync",  "--vdir",      vdir.string()};
+  auto run = [&] {
+    std::istringstream in;
+    std::ostringstream out, err;
+    int code = RunContacts(quiet, in, out, err);
+    return Outcome{code, err.str()};
+  };
+  EXPECT_EQ(run().err, "");
+  PutCard("eve.vcf", Card("eve", {"FN:Eve Fox", "TEL:555 0400"}));
+  Outcome news = run();
+  EXPECT_EQ(news.err, "synced " + vdir.string() +
+                          ": the directory 1 added, 0 changed, 0 removed; the vdir 0 added, 0 "
+                          "changed, 0 removed\n");
+  EXPECT_EQ(run().err, "");
+  PutCard("bad.vcf", "BEGIN:VCARD\nFN:x\n");
+  Outcome failed = run();
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_NE(failed.err.find("bad.vcf"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Two cards of one name are two persons however often they are synced, and
+// also when a sort at the desk puts their entries side by side; so are
+// names that are one only when cut to the name's 21 characters.
+TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
+  PutCard("r1.vcf",
+          Card("r1", {"FN:Reception", "ORG:North", "TEL:555 0101", "EMAIL:north@example.com"}));
+  PutCard("r2.vcf",
+          Card("r2", {"FN:Reception", "ORG:South", "TEL:555 0202", "EMAIL:south@example.com"}));
+  PutCard("f6.vcf", Card("f6", {"FN:Fran\xC3\xA7ois Lindqvist 436", "TEL:555 0436"}));
+  PutCard("f7.vcf", Card("f7", {"FN:Fran\xC3\xA7ois Lindqvist 437", "TEL:555 0437"}));
+  const std::vector<std::string> both = {
+      Record("Reception", "555 0101", "North, north@example.com"),
+      Record("Reception", "555 0202", "South, south@example.com"),
+      Record("Fran\x87ois Lindqvist 43", "555 0436", ""),
+      Record("Fran\x87ois Lindqvist 43", "555 0437", "")};
+  for (int run = 0; run < 3; ++run) {
+    Outcome result = Sync();
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(Cards().size(), 4u) << run;
+    EXPECT_NE(GetCard("r2.vcf").find("south@example.com"), std::string::npos);
+  }
+  // Sorted, and one of them changed at the desk: still two cards, the change on its own.
+  PutDesk({both[3], both[1], Record("Reception", "555 0111", "North, north@example.com"), both[2]});
+  Outcome result = Sync();
+  EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
+            "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, "
+            "0 removed\n");
+  EXPECT_NE(GetCard("r1.vcf").find("555 0111"), std::string::npos);
+  EXPECT_EQ(GetCard("r2.vcf").find("555 0111"), std::string::npos);
+  EXPECT_EQ(Cards().size(), 4u);
+  EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
+                            "0 changed, 0 removed\n");
+}
+
+// A rename at the desk and a new number on the server: one person with the
+// new name, the new number and all the server's card holds.
+TEST_F(Vdir, RenameHereAndANewNumberThereAreOnePerson) {
+  PutCard("ann.vcf",
+          Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "EMAIL:ann@example.com"}));
+  ASSERT_EQ(Sync().code, 0);
+  PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL ann@example.com")});
+  PutCard("ann.vcf",
+          Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111", "EMAIL:ann@example.com"}));
+  Outcome result = Sync();
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee-Ray", "555 0111", "CELL ann@example.com")}));
+  EXPECT_EQ(Cards().size(), 1u);
+  std::string card = GetCard("ann.vcf");
+  for (const char* text : {"FN:Ann Lee-Ray", "TEL;TYPE=CELL:555 0111", "EMAIL:ann@example.com"})
+    EXPECT_NE(card.find(text), std::string::npos) << text << " not in\n" << card;
+  EXPECT_EQ(card.find("555 0100"), std::string::npos) << card;
+  EXPECT_NE(Sync().err.find("the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 0 "
+                            "changed, 0 removed\n"),
+            std::string::npos);
+}
+
+// The first sync of a desk and a vdir that both hold a number keeps it once.
+TEST_F(Vdir, FirstSyncKeepsANumberBothHoldOnce) {
+  PutDesk({Record("Ann Lee", "555 0100", "ask for Ann"), Record("Bob Ray", "555 0200", "")});
+  PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "TEL:555 0101"}));
+  ASSERT_EQ(Sync().code, 0);
+  EXPECT_EQ(GetDesk(),
+            Phonelis({Record("Ann Lee", "555 0100", "ask for Ann"),
+                      Record("Ann Lee", "555 0101", ""), Record("Bob Ray", "555 0200", "")}));
+  std::string card = GetCard("ann.vcf");
+  EXPECT_EQ(card.find("555 0100"),
+            card.rfind("555 0100") - card.rfind("555 0100") + card.find("555 0100"));
+  EXPECT_NE(card.find("TEL;TYPE=CELL:555 0100"), std::string::npos) << card;
+  EXPECT_EQ(Cards().size(), 2u);
+}
+
+// vdirsyncer's "b wins" brings the server's card back over one the desk
+// wrote and had not sent yet: the desk's change is merged into it, not
+// undone; a change of the same number on both sides keeps both, named.
+TEST_F(Vdir, TheServersVersionOverACardNotSentYetUndoesNothing) {
+  SyncAnnAndBob();
+  const std::string serversBob = GetCard("bob.vcf");
+  PutDesk({Record("Ann Lee", "555 0100", "CELL"), Record("Bob Ray", "555 0299", "WORK"),
+           Record("Bob Ray", "555 0201", "CELL")});
+  ASSERT_EQ(Sync().code, 0);
+  ASSERT_NE(GetCard("bob.vcf").find("555 0299"), std::string::npos);
+  // The server's card, with an e-mail a colleague added meanwhile, replaces it.
+  PutCard("bob.vcf", serversBob.substr(0, serversBob.find("END:VCARD")) +
+                         "EMAIL:bob@example.com\nEND:VCARD\n");
+  Outcome result = Sync();
+  EXPECT_EQ(result.code, 0) << result.err;
+  // The e-mail is news to the desk's notes; the desk's number stays.
+  const std::vector<std::string> merged = {Record("Ann Lee", "555 0100", "CELL"),
+                                           Record("Bob Ray", "555 0299", "WORK bob@example.com"),
+                                           Record("Bob Ray", "555 0201", "CELL bob@example.com")};
+  EXPECT_EQ(GetDesk(), Phonelis(merged));
+  std::string card = GetCard("bob.vcf");
+  EXPECT_NE(card.find("555 0299"), std::string::npos) << card;
+  EXPECT_NE(card.find("bob@example.com"), std::string::npos) << card;
+  EXPECT_EQ(card.find("555 0200"), std::string::npos) << card;
+
+  // Both changed the work number: both kept, and the summary says so.
+  PutDesk({merged[0], Record("Bob Ray", "555 0298", "WORK bob@example.com"), merged[2]});
+  ASSERT_EQ(Sync().code, 0);
+  PutCard("bob.vcf", Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0277", "TEL;TYPE=CELL:555 0201",
+                                  "EMAIL:bob@example.com"}));
+  result = Sync();
+  EXPECT_NE(result.err.find("Bob Ray (bob.vcf): changed here and in the vdir: both kept"),
+            std::string::npos)
+      << result.err;
+  for (const char* number : {"555 0298", "555 0277"}) {
+    EXPECT_NE(GetDesk().find(number), std::string::npos) << number;
+    EXPECT_NE(GetCard("bob.vcf").find(number), std::string::npos) << number;
+  }
+}
+
+// A phone's change of a card the desk wrote reaches the desk, its notes and
+// name too; and a person removed at the desk but edited on the phone is kept.
+TEST_F(Vdir, APhonesEditOfTheDesksCardIsAChange) {
+  PutDesk({Record("Ann Lee", "555 0100", "ask for Ann"), Record("Bob Ray", "555 0200", "")});
+  ASSERT_EQ(Sync().code, 0);
+  auto edited = [&](const std::string& file, const std::string& from, const std::string& to) {
+    std::string card = GetCard(file);
+    card.replace(card.find(from), from.size(), to);
+    PutCard(file, card);
+  };
+  std::string ann, bob;
+  for (const auto& [file, bytes] : Cards())
+    (bytes.find("Ann Lee") != std::string::npos ? ann : bob) = file;
+  edited(ann, "NOTE:ask for Ann", "NOTE:ask for Ann at the front desk");
+  Outcome result = Sync();
+  EXPECT_NE(result.err.find("the directory 0 added, 1 changed"), std::string::npos) << result.err;
+  EXPECT_NE(GetDesk().find("ask for Ann at the front desk"), std::string::npos);
+
+  PutDesk({Record("Ann Lee", "555 0100", "ask for Ann at the front desk")});
+  edited(bob, "FN:Bob Ray", "FN:Robert Ray");
+  result = Sync();
+  EXPECT_NE(result.err.find("Robert Ray (" + bob + "): removed here but changed in the vdir: kept"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(fs::exists(vdir / bob));
+  EXPECT_NE(GetDesk().find("Robert Ray"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An export into the vdir the folder syncs with writes a person the sync
+// knows to its own card: the next sync doubles nobody.
+TEST_F(Vdir, ExportBetweenSyncsDoublesNobody) {
+  SyncAnnAndBob();
+  PutDesk({Record("Ann Lee", "555 0100", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+           Record("Bob Ray", "555 0201", "CELL"), Record("Cy Dee", "555 0300", "")});
+  Outcome exported = Run("export", desk);
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(exported.err,
+            "exported 4 entries to " + vdir.string() + " as 3 cards (1 written, 0 removed)\n");
+  EXPECT_EQ(GetCard("ann.vcf"), kAnn);
+  EXPECT_EQ(Cards().size(), 3u);
+  Outcome synced = Sync();
+  EXPECT_EQ(synced.code, 0) << synced.err;
+  EXPECT_EQ(GetDesk(),
+            Phonelis({Record("Ann Lee", "555 0100", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+                      Record("Bob Ray", "555 0201", "CELL"), Record("Cy Dee", "555 0300", "")}));
+  EXPECT_EQ(Cards().size(), 3u);
+  // A person the sync knows, changed at the desk: its own card takes it.
+  PutDesk({Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"),
+           Record("Bob Ray", "555 0201", "CELL"), Record("Cy Dee", "555 0300", "")});
+  ASSERT_EQ(Run("export", desk).code, 0);
+  EXPECT_NE(GetCard("ann.vcf").find("555 0111"), std::string::npos);
+  EXPECT_NE(GetCard("ann.vcf").find("1 Main St"), std::string::npos);
+  EXPECT_EQ(Cards().size(), 3u);
+  ASSERT_EQ(Sync().code, 0);
+  EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 0 "
+                            "changed, 0 removed\n");
+  EXPECT_EQ(Cards().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every card the sync removes is named, with the file it was.
+TEST_F(Vdir, TheSummaryNamesEveryCardItRemoves) {
+  SyncAnnAndBob();
+  PutDesk({Record("Bob Ray", "555 0201", "CELL")});
+  Outcome result = Sync();
+  EXPECT_EQ(result.err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 "
+                            "changed, 1 removed\n  Ann Lee (ann.vcf): removed here: its card "
+                            "removed\n");
+  EXPECT_FALSE(fs::exists(vdir / "ann.vcf"));
 }
 
 }  // namespace
