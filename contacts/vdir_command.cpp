@@ -60,7 +60,7 @@ bool DeskHolds(const std::vector<DirectoryEntry>& desk, const SyncedCard& synced
 
 std::vector<DirectoryEntry> DeskEntries(const DirectoryTable& table) {
   std::vector<DirectoryEntry> entries;
-  for (int i = 1; i <= table.Count(); ++i) entries.push_back(table.Entry(i));
+  for (int i = 1; i <= table.count; ++i) entries.push_back(table.Entry(i));
   return entries;
 }
 

@@ -750,7 +750,10 @@ class Planner {
   // sent yet: then the server's is a change of what it held before).
   void ResolveChangedCard(const Unit& unit, const SyncedCard& last, const Entries* desk,
                           const CardView& view, Resolution& r) {
-    const Entries& base = last.before ? *last.before : last.entries;
+    // A card the sync made had no server's version to come back over it
+    // (its `before` is empty): a change to it is a change of what it held.
+    const bool unsent = last.before && !last.before->empty();
+    const Entries& base = unsent ? *last.before : last.entries;
     if (!desk) {
       if (view.entries == base || view.entries.empty()) {
         RemoveCard(r, view, last.entries);

@@ -80,11 +80,12 @@ class SyncModel {
   // --- the two sides -----------------------------------------------------
 
   // A name from a pool small enough to meet again when names are shared;
-  // with 21-character names that differ only after the cut, too.
+  // with names that differ only after the 21-character cut, too (one word
+  // each, so that they are cut rather than shortened).
   std::string NewName() {
     if (shared_) {
-      static const char* kNames[] = {"Reception", "Ann Lee", "Francois Lindqvist 436",
-                                     "Francois Lindqvist 437", "Bob Ray"};
+      static const char* kNames[] = {"Reception", "Ann Lee", "Switchboard-Reception-1",
+                                     "Switchboard-Reception-2", "Bob Ray"};
       return kNames[choose_.Below(5)];
     }
     return "Person " + std::to_string(++names_);

@@ -518,13 +518,14 @@ TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
           Card("r1", {"FN:Reception", "ORG:North", "TEL:555 0101", "EMAIL:north@example.com"}));
   PutCard("r2.vcf",
           Card("r2", {"FN:Reception", "ORG:South", "TEL:555 0202", "EMAIL:south@example.com"}));
-  PutCard("f6.vcf", Card("f6", {"FN:Fran\xC3\xA7ois Lindqvist 436", "TEL:555 0436"}));
-  PutCard("f7.vcf", Card("f7", {"FN:Fran\xC3\xA7ois Lindqvist 437", "TEL:555 0437"}));
+  // One word each, so cut rather than shortened: both "Switchboard-Reception".
+  PutCard("f6.vcf", Card("f6", {"FN:Switchboard-Reception-1", "TEL:555 0436"}));
+  PutCard("f7.vcf", Card("f7", {"FN:Switchboard-Reception-2", "TEL:555 0437"}));
   const std::vector<std::string> both = {
       Record("Reception", "555 0101", "North, north@example.com"),
       Record("Reception", "555 0202", "South, south@example.com"),
-      Record("Fran\x87ois Lindqvist 43", "555 0436", ""),
-      Record("Fran\x87ois Lindqvist 43", "555 0437", "")};
+      Record("Switchboard-Reception", "555 0436", ""),
+      Record("Switchboard-Reception", "555 0437", "")};
   for (int run = 0; run < 3; ++run) {
     Outcome result = Sync();
     ASSERT_EQ(result.code, 0) << result.err;

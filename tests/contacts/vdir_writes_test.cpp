@@ -369,13 +369,18 @@ TEST_F(VdirWrites, ACardChangedWhileTheSyncRunsIsKept) {
   edit.join();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadBytes(vdir / "bob.vcf"), edited);
-  // The next sync meets both changes, made since the last one: both kept.
-  EXPECT_NE(Run("sync").find("(1 person changed on both sides: both kept)"), std::string::npos);
+  // The next sync meets both changes, made since the last one, and merges
+  // them: the desk's number on the card, the card's e-mail in the notes.
+  const std::string said = Run("sync");
+  EXPECT_NE(said.find("the directory 0 added, 1 changed, 0 removed; the vdir 0 added, 1 changed"),
+            std::string::npos)
+      << said;
   const std::string card = ReadBytes(vdir / "bob.vcf");
   EXPECT_NE(card.find("EMAIL:bob@example.org"), std::string::npos) << card;
   EXPECT_NE(card.find("555 0222"), std::string::npos) << card;
   const std::string phonelis = ReadBytes(desk / "PHONELIS");
-  EXPECT_NE(phonelis.find(Record("Bob Ray", "555 0222", "")), std::string::npos) << phonelis;
+  EXPECT_NE(phonelis.find(Record("Bob Ray", "555 0222", "bob@example.org")), std::string::npos)
+      << phonelis;
 }
 
 // Temporary files a killed write left go at the start of the next command,
