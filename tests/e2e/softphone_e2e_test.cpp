@@ -54,6 +54,13 @@ int FreeSipPort(int from) {
   throw std::runtime_error("no free port");
 }
 
+// Where a test process starts looking: ten ports of its own, so that the
+// tests of this file running side by side (each a process, the pids often
+// next to each other) do not find the same port free before either binds it.
+int FirstSipPort() {
+  return 20000 + static_cast<int>(getpid() % 2000) * 10;
+}
+
 // A baresip agent's folder: no sound card (a tone as the microphone, no
 // loudspeaker), Opus, which that tone needs, and one account.
 std::string AgentFolder(int port, const std::string& account) {
@@ -109,7 +116,7 @@ class Agent {
 TEST(SoftphoneE2E, ARealSipCallDialledFromTheDeskLoggedWithF10AndHungUp) {
   if (!OnPath("baresip"))
     GTEST_SKIP() << "baresip is not installed (Debian: apt-get install baresip)";
-  const int calleePort = FreeSipPort(20000 + getpid() % 20000);
+  const int calleePort = FreeSipPort(FirstSipPort());
   const int callerPort = FreeSipPort(calleePort + 2);
   // The callee's account is the number the desk dials, and answers at once.
   Agent callee(AgentFolder(calleePort, "<sip:5551234@127.0.0.1:" + std::to_string(calleePort) +
@@ -161,7 +168,7 @@ TEST(SoftphoneE2E, ARealSipCallDialledFromTheDeskLoggedWithF10AndHungUp) {
 TEST(SoftphoneE2E, ACallToTheDesksAgentShowsTheCallerFromTheDirectory) {
   if (!OnPath("baresip"))
     GTEST_SKIP() << "baresip is not installed (Debian: apt-get install baresip)";
-  const int deskPort = FreeSipPort(20000 + getpid() % 20000);
+  const int deskPort = FreeSipPort(FirstSipPort());
   const int callerPort = FreeSipPort(deskPort + 2);
   // The desk's agent runs inside the softmodem while the caller-ID watch
   // keeps the line; it answers nothing by itself.
