@@ -586,16 +586,25 @@ std::string HexEscapesDecoded(std::string_view text, char escape) {
 }
 
 std::string SingleLine(std::string_view text) {
-  std::string out;
-  bool inControls = false;
-  for (char c : text) {
+  auto isControl = [](char c) {
     unsigned char byte = static_cast<unsigned char>(c);
-    bool control = byte < 0x20 || byte == 0x7F;
-    if (control && !inControls) out += ' ';
-    if (!control) out += c;
-    inControls = control;
+    return byte < 0x20 || byte == 0x7F;
+  };
+  // Most texts hold no control at all: trimmed, they are copied once.
+  std::string joined;
+  std::string_view line = text;
+  if (std::any_of(text.begin(), text.end(), isControl)) {
+    joined.reserve(text.size());
+    bool inControls = false;
+    for (char c : text) {
+      bool control = isControl(c);
+      if (control && !inControls) joined += ' ';
+      if (!control) joined += c;
+      inControls = control;
+    }
+    line = joined;
   }
-  std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
 }
