@@ -10,7 +10,10 @@
 // Each figure is printed with its target; the exit status is 1 when one is
 // missed. The slow line is a pseudo-terminal read at a fixed rate, its
 // speed declared as the line's (B9600 for 960 B/s; the 9600 B/s line keeps
-// the pseudo-terminal's own 38400, which tells the desk nothing).
+// the pseudo-terminal's own 38400, which tells the desk nothing). The
+// desk's question at start, where its cursor is, is answered as the
+// terminal type's emulator answers it: xterm's repeat writes a multibyte
+// character again, tmux's does not.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +62,13 @@ std::string CallerName(int i) {
 // at `bytesPerSecond` (0: as fast as it comes).
 class Recorder {
  public:
-  Recorder(int master, int bytesPerSecond)
-      : master_(master), rate_(bytesPerSecond), thread_([this] { Run(); }) {}
+  // `repeatsMultibyte`: the emulator's repeat (CSI n b) writes a multibyte
+  // character again, as xterm's does and tmux's does not.
+  Recorder(int master, int bytesPerSecond, bool repeatsMultibyte)
+      : master_(master),
+        rate_(bytesPerSecond),
+        repeatsMultibyte_(repeatsMultibyte),
+        thread_([this] { Run(); }) {}
   ~Recorder() {
     stop_ = true;
     thread_.join();
@@ -128,10 +137,43 @@ class Recorder {
       std::lock_guard lock(mutex_);
       bytes_.append(buffer, static_cast<std::size_t>(n));
       last_ = Clock::now();
+      AnswerPositionRequests();
+    }
+  }
+
+  // The desk asks at start where its probe left the cursor, on the row it
+  // wrote after a carriage return; an emulator answers (ESC [ row ; col R).
+  void AnswerPositionRequests() {
+    static constexpr std::string_view kAsk = "\x1b[6n";
+    for (std::size_t at = bytes_.find(kAsk, asked_); at != std::string::npos;
+         at = bytes_.find(kAsk, asked_)) {
+      asked_ = at + kAsk.size();
+      const std::size_t row = bytes_.rfind('\r', at);
+      int col = 1;
+      bool multibyte = false;
+      for (std::size_t i = row == std::string::npos ? 0 : row + 1; i < at; ++i) {
+        const auto c = static_cast<unsigned char>(bytes_[i]);
+        if (c == 0x1b && i + 1 < at && bytes_[i + 1] == '[') {
+          std::size_t end = i + 2;
+          while (end < at && (std::isdigit(static_cast<unsigned char>(bytes_[end])) ||
+                              bytes_[end] == ';' || bytes_[end] == '?'))
+            ++end;
+          if (end < at && bytes_[end] == 'b' && (repeatsMultibyte_ || !multibyte))
+            col += std::max(1, std::atoi(bytes_.c_str() + i + 2));
+          i = end;
+        } else if ((c & 0xC0) != 0x80) {
+          ++col;
+          multibyte = c >= 0x80;
+        }
+      }
+      const std::string answer = "\x1b[1;" + std::to_string(col) + "R";
+      if (write(master_, answer.data(), answer.size()) < 0) return;
     }
   }
   int master_;
   int rate_;
+  bool repeatsMultibyte_;
+  std::size_t asked_ = 0;
   std::atomic<bool> stop_ = false;
   std::mutex mutex_;
   std::string bytes_;
@@ -170,7 +212,7 @@ class Session {
       _exit(127);
     }
     close(slave);
-    recorder_.emplace(master_, bytesPerSecond);
+    recorder_.emplace(master_, bytesPerSecond, term.starts_with("xterm"));
   }
   ~Session() {
     kill(pid_, SIGTERM);
