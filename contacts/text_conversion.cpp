@@ -460,6 +460,12 @@ bool AnyCodePoint(std::string_view utf8, Test test) {
   return false;
 }
 
+// ASCII holds no Han and no kana: most names are answered without the
+// character database.
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 bool IsKana(UChar32 cp) {
   UScriptCode script = ScriptOf(cp);
   return script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || cp == 0x30FC;
@@ -468,10 +474,12 @@ bool IsKana(UChar32 cp) {
 }  // namespace
 
 bool HasHan(std::string_view utf8) {
+  if (IsAscii(utf8)) return false;
   return AnyCodePoint(utf8, [](UChar32 cp) { return ScriptOf(cp) == USCRIPT_HAN; });
 }
 
 bool IsKanaText(std::string_view utf8) {
+  if (IsAscii(utf8)) return false;
   bool kana = AnyCodePoint(utf8, IsKana);
   return kana &&
          !AnyCodePoint(utf8, [](UChar32 cp) { return !IsKana(cp) && !u_isUWhiteSpace(cp); });

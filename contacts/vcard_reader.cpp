@@ -223,7 +223,9 @@ std::vector<std::string> SplitComponents(std::string_view value) {
 // Undoes the backslash escapes of a text value: \, \; \\ and \n (a line
 // break). Any other backslash is kept as written.
 std::string Unescape(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return std::string(text);
   std::string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if (text[i] == '\\' && (next == ',' || next == ';' || next == '\\')) {
