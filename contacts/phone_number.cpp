@@ -89,6 +89,13 @@ bool StartsWithAt(const std::u32string& text, std::size_t at, std::u32string_vie
 // The extension written after a number: ";ext=102", "ext. 102", "poste 12",
 // "доб. 123", "x102". It follows a digit, ")" or a comma and ends the text.
 Split SplitExtension(const std::u32string& text) {
+  // Every marker begins with a letter or ";": a text of neither holds none.
+  if (std::none_of(text.begin(), text.end(), [](char32_t c) {
+        if (c < 0x80) return c == U';' || ((c | 0x20) >= U'a' && (c | 0x20) <= U'z');
+        return u_isalpha(static_cast<UChar32>(c)) != 0;
+      })) {
+    return {text, {}};
+  }
   for (std::size_t at = 1; at < text.size(); ++at) {
     std::size_t before = text.find_last_not_of(U' ', at - 1);
     if (before == std::u32string::npos ||

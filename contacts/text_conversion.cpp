@@ -496,6 +496,9 @@ std::string Utf8ToCp437(std::string_view utf8) {
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
+  // The printable ASCII characters are the same in both.
+  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(cp437);
   static Converter fromCp437("UTF-8", "IBM437");
   std::string out;
   if (!fromCp437.Valid()) return std::string(cp437);

@@ -488,11 +488,24 @@ ContactsRead UnendedCard(int cardLine, const ContentLine* swallower) {
                          std::to_string(swallower->swallowedEnd) + " to it");
 }
 
+// About how many cards `bytes` holds, for one allocation of the contacts:
+// a vector that grows holds its old and its new contacts at once, and moves
+// each at every step. Pages reserved and never written cost no memory.
+std::size_t CardsIn(std::string_view bytes) {
+  static constexpr std::string_view kBegin = "BEGIN:VCARD";
+  std::size_t cards = 0;
+  for (std::size_t at = bytes.find(kBegin); at != std::string_view::npos;
+       at = bytes.find(kBegin, at + kBegin.size()))
+    ++cards;
+  return cards;
+}
+
 }  // namespace
 
 ContactsRead ReadVcards(std::string_view bytes, bool converted) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   ContactsRead read;
+  read.contacts.reserve(CardsIn(bytes));
   std::optional<CardReader> card;
   int depth = 0;
   int cardLine = 0;
