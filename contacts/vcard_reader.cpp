@@ -60,8 +60,9 @@ bool StartsWithUpper(std::string_view text, std::string_view upper) {
 
 bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
   for (std::size_t at = 0; at < head.size(); ++at) {
+    const char first = AsciiUpper(head[at]);
     for (std::string_view name : names)
-      if (StartsWithUpper(head.substr(at), name)) return true;
+      if (name.front() == first && StartsWithUpper(head.substr(at), name)) return true;
   }
   return false;
 }
@@ -205,18 +206,19 @@ class ContentLineReader {
 };
 
 // Splits a structured value (N, ORG) at its unescaped semicolons.
+// The escapes stay as written.
 std::vector<std::string> SplitComponents(std::string_view value) {
-  std::vector<std::string> parts(1);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      parts.back() += value.substr(i, 2);
+    if (value[i] == '\\') {
       ++i;
     } else if (value[i] == ';') {
-      parts.emplace_back();
-    } else {
-      parts.back() += value[i];
+      parts.emplace_back(value.substr(start, i - start));
+      start = i + 1;
     }
   }
+  parts.emplace_back(value.substr(start));
   return parts;
 }
 
