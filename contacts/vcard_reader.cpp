@@ -111,27 +111,28 @@ struct ContentLine {
 std::optional<Property> ParseProperty(const ContentLine& line) {
   if (line.colon == std::string::npos) return std::nullopt;
   Property property;
-  property.value = line.text.substr(line.colon + 1);
-  std::string_view head = line.Head();
-  std::vector<std::string_view> pieces;
+  property.value.assign(line.text, line.colon + 1);
+  const std::string_view head = line.Head();
   bool quoted = false;
+  bool named = false;
   std::size_t start = 0;
+  // The name, then the parameters, parted by the semicolons outside quotes.
   for (std::size_t i = 0; i <= head.size(); ++i) {
     if (i < head.size() && head[i] == '"') quoted = !quoted;
-    if (i == head.size() || (head[i] == ';' && !quoted)) {
-      pieces.push_back(head.substr(start, i - start));
-      start = i + 1;
+    if (i < head.size() && (head[i] != ';' || quoted)) continue;
+    std::string_view piece = head.substr(start, i - start);
+    start = i + 1;
+    if (!named) {
+      named = true;
+      std::size_t dot = piece.rfind('.');
+      if (dot != std::string_view::npos) {
+        property.group = AsciiUpper(piece.substr(0, dot));
+        piece.remove_prefix(dot + 1);
+      }
+      property.name = AsciiUpper(piece);
+    } else if (!piece.empty()) {
+      property.parameters.push_back(MakeParameter(piece));
     }
-  }
-  std::string_view name = pieces.front();
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) {
-    property.group = AsciiUpper(name.substr(0, dot));
-    name.remove_prefix(dot + 1);
-  }
-  property.name = AsciiUpper(name);
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    if (!pieces[i].empty()) property.parameters.push_back(MakeParameter(pieces[i]));
   }
   return property;
 }
