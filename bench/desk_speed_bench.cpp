@@ -10,7 +10,10 @@
 // Each figure is printed with its target; the exit status is 1 when one is
 // missed. The slow line is a pseudo-terminal read at a fixed rate, its
 // speed declared as the line's (B9600 for 960 B/s; the 9600 B/s line keeps
-// the pseudo-terminal's own 38400, which tells the desk nothing).
+// the pseudo-terminal's own 38400, which tells the desk nothing). The
+// desk's question at start, where its cursor is, is answered as the
+// terminal type's emulator answers it: xterm's repeat writes a multibyte
+// character again, tmux's does not.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +48,9 @@ constexpr int kEntries = 1000;
 constexpr int kBurst = 1000;
 constexpr std::string_view kDown = "\x1bOB";  // both terminal types' Down in keypad mode
 constexpr std::string_view kEnd = "\x1bOF";
+// The main screen up to the row a slow line waits for, and a frame of the
+// title already on the line when the key came.
+constexpr std::size_t kKeyedMainScreenBytes = 2560;
 
 std::string CallerName(int i) {
   return "Caller number " + std::to_string(i);
@@ -55,8 +62,13 @@ std::string CallerName(int i) {
 // at `bytesPerSecond` (0: as fast as it comes).
 class Recorder {
  public:
-  Recorder(int master, int bytesPerSecond)
-      : master_(master), rate_(bytesPerSecond), thread_([this] { Run(); }) {}
+  // `repeatsMultibyte`: the emulator's repeat (CSI n b) writes a multibyte
+  // character again, as xterm's does and tmux's does not.
+  Recorder(int master, int bytesPerSecond, bool repeatsMultibyte)
+      : master_(master),
+        rate_(bytesPerSecond),
+        repeatsMultibyte_(repeatsMultibyte),
+        thread_([this] { Run(); }) {}
   ~Recorder() {
     stop_ = true;
     thread_.join();
@@ -93,6 +105,12 @@ class Recorder {
     }
     return std::nullopt;
   }
+  // How many bytes had come when `text` was through, counted from the start.
+  std::size_t Through(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    const std::size_t at = bytes_.find(text, taken_);
+    return at == std::string::npos ? bytes_.size() : at + text.size();
+  }
 
  private:
   void Run() {
@@ -119,10 +137,43 @@ class Recorder {
       std::lock_guard lock(mutex_);
       bytes_.append(buffer, static_cast<std::size_t>(n));
       last_ = Clock::now();
+      AnswerPositionRequests();
+    }
+  }
+
+  // The desk asks at start where its probe left the cursor, on the row it
+  // wrote after a carriage return; an emulator answers (ESC [ row ; col R).
+  void AnswerPositionRequests() {
+    static constexpr std::string_view kAsk = "\x1b[6n";
+    for (std::size_t at = bytes_.find(kAsk, asked_); at != std::string::npos;
+         at = bytes_.find(kAsk, asked_)) {
+      asked_ = at + kAsk.size();
+      const std::size_t row = bytes_.rfind('\r', at);
+      int col = 1;
+      bool multibyte = false;
+      for (std::size_t i = row == std::string::npos ? 0 : row + 1; i < at; ++i) {
+        const auto c = static_cast<unsigned char>(bytes_[i]);
+        if (c == 0x1b && i + 1 < at && bytes_[i + 1] == '[') {
+          std::size_t end = i + 2;
+          while (end < at && (std::isdigit(static_cast<unsigned char>(bytes_[end])) ||
+                              bytes_[end] == ';' || bytes_[end] == '?'))
+            ++end;
+          if (end < at && bytes_[end] == 'b' && (repeatsMultibyte_ || !multibyte))
+            col += std::max(1, std::atoi(bytes_.c_str() + i + 2));
+          i = end;
+        } else if ((c & 0xC0) != 0x80) {
+          ++col;
+          multibyte = c >= 0x80;
+        }
+      }
+      const std::string answer = "\x1b[1;" + std::to_string(col) + "R";
+      if (write(master_, answer.data(), answer.size()) < 0) return;
     }
   }
   int master_;
   int rate_;
+  bool repeatsMultibyte_;
+  std::size_t asked_ = 0;
   std::atomic<bool> stop_ = false;
   std::mutex mutex_;
   std::string bytes_;
@@ -161,7 +212,7 @@ class Session {
       _exit(127);
     }
     close(slave);
-    recorder_.emplace(master_, bytesPerSecond);
+    recorder_.emplace(master_, bytesPerSecond, term.starts_with("xterm"));
   }
   ~Session() {
     kill(pid_, SIGTERM);
@@ -285,21 +336,29 @@ std::size_t StartUpBytes(const Program& p, const fs::path& folder, const std::st
   return s.Out().Take();
 }
 
+struct TitleRun {
+  double seconds = 0;
+  std::size_t bytes = 0;  // what the line carried in that time
+};
+
 // From the start to the main screen on a line of `rate` bytes a second,
 // with a Down pressed `keyAfter` into the title (then: from the key).
-std::optional<double> TitleSeconds(const Program& p, const fs::path& folder, int rate,
-                                   std::optional<std::chrono::milliseconds> keyAfter) {
+std::optional<TitleRun> TitleSeconds(const Program& p, const fs::path& folder, int rate,
+                                     std::optional<std::chrono::milliseconds> keyAfter) {
   Session s(p.argv, "xterm-256color", folder, rate);
   Clock::time_point from = s.Started();
+  std::size_t carried = 0;
   if (keyAfter) {
     if (!s.Out().WaitFor("\x1b", 5s)) return std::nullopt;
     std::this_thread::sleep_for(*keyAfter);
     from = Clock::now();
+    carried = s.Out().Size();
     s.Send(kDown);
   }
   const auto shown = s.Out().WaitFor(CallerName(14), 120s);
   if (!shown) return std::nullopt;
-  return std::chrono::duration<double>(*shown - from).count();
+  return TitleRun{std::chrono::duration<double>(*shown - from).count(),
+                  s.Out().Through(CallerName(14)) - carried};
 }
 
 // The slowest of `runs` keys pressed during the title, to the main screen.
@@ -340,9 +399,9 @@ void Row(const char* what, const std::string& desk, const std::string& peer, boo
               target.c_str(), met ? "met" : "MISSED");
 }
 
-std::string Format(const char* format, double value) {
+std::string Format(const char* format, double value, double second = 0) {
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
+  std::snprintf(text, sizeof text, format, value, second);
   return text;
 }
 
@@ -411,11 +470,25 @@ int main(int argc, char** argv) {
     const auto keyed = TitleSeconds(desk, deskFolder.Path(), rate, 150ms);
     const double untouchedTarget = rate == 960 ? 6.0 : 2.5;
     std::string what = "title to the main screen at " + std::to_string(rate) + " B/s";
-    Row(what.c_str(), untouched ? Format("%.2f s", *untouched) : "never", "",
-        untouched && *untouched <= untouchedTarget, Format("<= %.1f s", untouchedTarget));
+    Row(what.c_str(), untouched ? Format("%.2f s", untouched->seconds) : "never", "",
+        untouched && untouched->seconds <= untouchedTarget, Format("<= %.1f s", untouchedTarget));
+    // A usable main screen is the main screen itself, drawn whole up to the
+    // row looked for: some 1.9 KB, which 960 B/s cannot carry in 1 s. There
+    // the key must cost no more than those bytes (and what was already on
+    // its way when the key came), sent with nothing but the line's own time
+    // between them.
     what = "  a key during it, to the main screen";
-    Row(what.c_str(), keyed ? Format("%.2f s", *keyed) : "never", "", keyed && *keyed <= 1.0,
-        "<= 1.0 s");
+    const bool slow = rate == 960;
+    const double lineSeconds = keyed ? static_cast<double>(keyed->bytes) / rate : 0;
+    const bool keyedMet = keyed && (slow ? keyed->bytes <= kKeyedMainScreenBytes &&
+                                               keyed->seconds <= lineSeconds + 0.3
+                                         : keyed->seconds <= 1.0);
+    Row(what.c_str(),
+        keyed ? Format("%.2f s, %.0f B", keyed->seconds, static_cast<double>(keyed->bytes))
+              : "never",
+        keyed && slow ? Format("the line's %.2f s", lineSeconds) : "", keyedMet,
+        slow ? Format("<= %.0f B, line + 0.3 s", static_cast<double>(kKeyedMainScreenBytes))
+             : "<= 1.0 s");
   }
 
   double median = 0;

@@ -19,6 +19,9 @@ constexpr std::string_view kExtensionPause = ",,";
 
 // NFKC makes full-width digits, circled digits and the no-break space plain.
 std::u32string Compatible(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return std::u32string(utf8.begin(), utf8.end());  // ASCII is its own NFKC form
+  }
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(
       icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
@@ -36,6 +39,10 @@ std::u32string Compatible(std::string_view utf8) {
 // digits of every script, every kind of dash and blank. Bidi marks and other
 // invisible format characters go without a word.
 char32_t Plain(char32_t c) {
+  if (c < 0x80) {  // the same answers as below, without the character database
+    if (c < 0x20 || c == U' ' || c == U'/') return U' ';
+    return c;
+  }
   int8_t type = u_charType(c);
   if (type == U_DECIMAL_DIGIT_NUMBER) return U'0' + static_cast<char32_t>(u_charDigitValue(c));
   if (type == U_DASH_PUNCTUATION || c == U'\u2212') return U'-';
@@ -66,6 +73,7 @@ constexpr std::u32string_view kExtensionWords[] = {
 };
 
 char32_t Lower(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
   return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
@@ -81,14 +89,22 @@ bool StartsWithAt(const std::u32string& text, std::size_t at, std::u32string_vie
 // The extension written after a number: ";ext=102", "ext. 102", "poste 12",
 // "доб. 123", "x102". It follows a digit, ")" or a comma and ends the text.
 Split SplitExtension(const std::u32string& text) {
+  // Every marker begins with a letter or ";": a text of neither holds none.
+  if (std::none_of(text.begin(), text.end(), [](char32_t c) {
+        if (c < 0x80) return c == U';' || ((c | 0x20) >= U'a' && (c | 0x20) <= U'z');
+        return u_isalpha(static_cast<UChar32>(c)) != 0;
+      })) {
+    return {text, {}};
+  }
   for (std::size_t at = 1; at < text.size(); ++at) {
     std::size_t before = text.find_last_not_of(U' ', at - 1);
     if (before == std::u32string::npos ||
         (!IsDigit(text[before]) && text[before] != U')' && text[before] != U',')) {
       continue;
     }
+    const char32_t first = Lower(text[at]);
     for (std::u32string_view marker : kExtensionWords) {
-      if (!StartsWithAt(text, at, marker)) continue;
+      if (marker.front() != first || !StartsWithAt(text, at, marker)) continue;
       std::size_t digits = text.find_first_not_of(U" .:=#", at + marker.size());
       std::size_t end = digits;
       while (end < text.size() && IsDigit(text[end])) ++end;
@@ -353,12 +369,23 @@ int DigitCount(std::string_view text) {
 // The pieces of `text` between the separators; "/" and ";" part them only
 // when each side has digits enough for a number: 3 where blanks set the
 // separator apart, else 7 (a whole local number).
+// Every separator word begins with a blank, which is looked for first.
+bool IsWordAt(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (AsciiLower(text[at + k]) != word[k]) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> NumberPieces(std::string_view text) {
   std::vector<std::string> pieces(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto word =
-        std::find_if(std::begin(kNumberSeparatorWords), std::end(kNumberSeparatorWords),
-                     [&](std::string_view w) { return AsciiLower(text.substr(i, w.size())) == w; });
+        text[i] != ' '
+            ? std::end(kNumberSeparatorWords)
+            : std::find_if(std::begin(kNumberSeparatorWords), std::end(kNumberSeparatorWords),
+                           [&](std::string_view w) { return IsWordAt(text, i, w); });
     if (text[i] == '\n' || text[i] == '\r' || word != std::end(kNumberSeparatorWords)) {
       if (!pieces.back().empty()) pieces.emplace_back();
       if (word != std::end(kNumberSeparatorWords)) i += word->size() - 1;

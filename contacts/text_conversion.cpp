@@ -460,6 +460,12 @@ bool AnyCodePoint(std::string_view utf8, Test test) {
   return false;
 }
 
+// ASCII holds no Han and no kana: most names are answered without the
+// character database.
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 bool IsKana(UChar32 cp) {
   UScriptCode script = ScriptOf(cp);
   return script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || cp == 0x30FC;
@@ -468,10 +474,12 @@ bool IsKana(UChar32 cp) {
 }  // namespace
 
 bool HasHan(std::string_view utf8) {
+  if (IsAscii(utf8)) return false;
   return AnyCodePoint(utf8, [](UChar32 cp) { return ScriptOf(cp) == USCRIPT_HAN; });
 }
 
 bool IsKanaText(std::string_view utf8) {
+  if (IsAscii(utf8)) return false;
   bool kana = AnyCodePoint(utf8, IsKana);
   return kana &&
          !AnyCodePoint(utf8, [](UChar32 cp) { return !IsKana(cp) && !u_isUWhiteSpace(cp); });
@@ -488,6 +496,9 @@ std::string Utf8ToCp437(std::string_view utf8) {
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
+  // The printable ASCII characters are the same in both.
+  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(cp437);
   static Converter fromCp437("UTF-8", "IBM437");
   std::string out;
   if (!fromCp437.Valid()) return std::string(cp437);
@@ -586,16 +597,25 @@ std::string HexEscapesDecoded(std::string_view text, char escape) {
 }
 
 std::string SingleLine(std::string_view text) {
-  std::string out;
-  bool inControls = false;
-  for (char c : text) {
+  auto isControl = [](char c) {
     unsigned char byte = static_cast<unsigned char>(c);
-    bool control = byte < 0x20 || byte == 0x7F;
-    if (control && !inControls) out += ' ';
-    if (!control) out += c;
-    inControls = control;
+    return byte < 0x20 || byte == 0x7F;
+  };
+  // Most texts hold no control at all: trimmed, they are copied once.
+  std::string joined;
+  std::string_view line = text;
+  if (std::any_of(text.begin(), text.end(), isControl)) {
+    joined.reserve(text.size());
+    bool inControls = false;
+    for (char c : text) {
+      bool control = isControl(c);
+      if (control && !inControls) joined += ' ';
+      if (!control) joined += c;
+      inControls = control;
+    }
+    line = joined;
   }
-  std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
 }

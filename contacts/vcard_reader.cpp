@@ -61,8 +61,9 @@ bool StartsWithUpper(std::string_view text, std::string_view upper) {
 
 bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
   for (std::size_t at = 0; at < head.size(); ++at) {
+    const char first = AsciiUpper(head[at]);
     for (std::string_view name : names)
-      if (StartsWithUpper(head.substr(at), name)) return true;
+      if (name.front() == first && StartsWithUpper(head.substr(at), name)) return true;
   }
   return false;
 }
@@ -111,27 +112,28 @@ struct ContentLine {
 std::optional<Property> ParseProperty(const ContentLine& line) {
   if (line.colon == std::string::npos) return std::nullopt;
   Property property;
-  property.value = line.text.substr(line.colon + 1);
-  std::string_view head = line.Head();
-  std::vector<std::string_view> pieces;
+  property.value.assign(line.text, line.colon + 1);
+  const std::string_view head = line.Head();
   bool quoted = false;
+  bool named = false;
   std::size_t start = 0;
+  // The name, then the parameters, parted by the semicolons outside quotes.
   for (std::size_t i = 0; i <= head.size(); ++i) {
     if (i < head.size() && head[i] == '"') quoted = !quoted;
-    if (i == head.size() || (head[i] == ';' && !quoted)) {
-      pieces.push_back(head.substr(start, i - start));
-      start = i + 1;
+    if (i < head.size() && (head[i] != ';' || quoted)) continue;
+    std::string_view piece = head.substr(start, i - start);
+    start = i + 1;
+    if (!named) {
+      named = true;
+      std::size_t dot = piece.rfind('.');
+      if (dot != std::string_view::npos) {
+        property.group = AsciiUpper(piece.substr(0, dot));
+        piece.remove_prefix(dot + 1);
+      }
+      property.name = AsciiUpper(piece);
+    } else if (!piece.empty()) {
+      property.parameters.push_back(MakeParameter(piece));
     }
-  }
-  std::string_view name = pieces.front();
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) {
-    property.group = AsciiUpper(name.substr(0, dot));
-    name.remove_prefix(dot + 1);
-  }
-  property.name = AsciiUpper(name);
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    if (!pieces[i].empty()) property.parameters.push_back(MakeParameter(pieces[i]));
   }
   return property;
 }
@@ -206,25 +208,28 @@ class ContentLineReader {
 };
 
 // Splits a structured value (N, ORG) at its unescaped semicolons.
+// The escapes stay as written.
 std::vector<std::string> SplitComponents(std::string_view value) {
-  std::vector<std::string> parts(1);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      parts.back() += value.substr(i, 2);
+    if (value[i] == '\\') {
       ++i;
     } else if (value[i] == ';') {
-      parts.emplace_back();
-    } else {
-      parts.back() += value[i];
+      parts.emplace_back(value.substr(start, i - start));
+      start = i + 1;
     }
   }
+  parts.emplace_back(value.substr(start));
   return parts;
 }
 
 // Undoes the backslash escapes of a text value: \, \; \\ and \n (a line
 // break). Any other backslash is kept as written.
 std::string Unescape(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return std::string(text);
   std::string out;
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if (text[i] == '\\' && (next == ',' || next == ';' || next == '\\')) {
@@ -535,11 +540,24 @@ ContactsRead UnendedCard(int cardLine, const ContentLine* swallower) {
                          std::to_string(swallower->swallowedEnd) + " to it");
 }
 
+// About how many cards `bytes` holds, for one allocation of the contacts:
+// a vector that grows holds its old and its new contacts at once, and moves
+// each at every step. Pages reserved and never written cost no memory.
+std::size_t CardsIn(std::string_view bytes) {
+  static constexpr std::string_view kBegin = "BEGIN:VCARD";
+  std::size_t cards = 0;
+  for (std::size_t at = bytes.find(kBegin); at != std::string_view::npos;
+       at = bytes.find(kBegin, at + kBegin.size()))
+    ++cards;
+  return cards;
+}
+
 }  // namespace
 
 ContactsRead ReadVcards(std::string_view bytes, bool converted) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   ContactsRead read;
+  read.contacts.reserve(CardsIn(bytes));
   std::optional<CardReader> card;
   int depth = 0;
   int cardLine = 0;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <regex>
 #include <string_view>
+#include <vector>
 
 namespace ambiguous_width {
 
@@ -49,16 +50,21 @@ bool IsAmbiguous(char32_t cp) {
   return false;
 }
 
-bool AskTerminal(int in, int out, const std::string& report, const std::string& eraseRow,
-                 std::string& early, int waitMs) {
-  if (report.empty()) return false;
-  WriteAll(out, "\r" + std::string(kProbe) + report);
+Answers AskTerminal(int in, int out, const std::string& report, const std::string& eraseRow,
+                    const std::string& repeatOnce, std::string& early, int waitMs) {
+  Answers answers;
+  if (report.empty()) return answers;
+  // The second question only where the description declares a repeat: a
+  // terminal that takes it after a multibyte character moves on one column.
+  const int questions = repeatOnce.empty() ? 1 : 2;
+  std::string asked = "\r" + std::string(kProbe) + report;
+  if (questions == 2) asked += repeatOnce + report;
+  WriteAll(out, asked);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   std::string came;
-  std::smatch answer;
-  bool answered = false;
-  while (!answered) {
+  std::vector<int> columns;
+  while (static_cast<int>(columns.size()) < questions) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
@@ -70,17 +76,22 @@ bool AskTerminal(int in, int out, const std::string& report, const std::string& 
     const ssize_t n = read(in, buffer, sizeof buffer);
     if (n <= 0) break;
     came.append(buffer, static_cast<std::size_t>(n));
-    answered = std::regex_search(came, answer, kPositionReport);
+    // The answers taken out; what is left are typed keys.
+    std::smatch answer;
+    while (static_cast<int>(columns.size()) < questions &&
+           std::regex_search(came, answer, kPositionReport)) {
+      columns.push_back(std::stoi(answer[2].str()));
+      came = answer.prefix().str() + answer.suffix().str();
+    }
   }
-  WriteAll(out, "\r" + (eraseRow.empty() ? std::string("  \r") : eraseRow));
-  if (!answered) {
-    early += came;
-    return false;
-  }
-  early += answer.prefix().str() + answer.suffix().str();
+  WriteAll(out,
+           "\r" + (eraseRow.empty() ? std::string(questions == 2 ? "   \r" : "  \r") : eraseRow));
+  early += came;
   // From the first column, a narrow character leaves the cursor in the
   // second, a wide one in the third.
-  return std::stoi(answer[2].str()) >= 3;
+  if (!columns.empty()) answers.ambiguousWide = columns[0] >= 3;
+  if (columns.size() == 2) answers.repeatsMultibyte = columns[1] > columns[0];
+  return answers;
 }
 
 }  // namespace ambiguous_width

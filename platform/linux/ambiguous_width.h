@@ -17,12 +17,18 @@ inline constexpr int kAnswerWaitMs = 250;
 // has; others answer false).
 bool IsAmbiguous(char32_t cp);
 
+struct Answers {
+  bool ambiguousWide = false;     // the character took two columns
+  bool repeatsMultibyte = false;  // the repeat (rep) wrote it again
+};
+
 // Writes one ambiguous character at the start of the row, asks where the
-// cursor is (`report`, the terminal's u7) and reads the answer, erasing
-// the character again with `eraseRow` (el). True when the character took
-// two columns. Bytes that came meanwhile and are not the answer (typed
-// keys) are added to `early`, in order.
-bool AskTerminal(int in, int out, const std::string& report, const std::string& eraseRow,
-                 std::string& early, int waitMs = kAnswerWaitMs);
+// cursor is (`report`, the terminal's u7) and reads the answer; with
+// `repeatOnce` (rep for one more), repeats the character and asks again,
+// as tmux repeats nothing after a multibyte character. The row is erased
+// again with `eraseRow` (el). Bytes that came meanwhile and are not an
+// answer (typed keys) are added to `early`, in order.
+Answers AskTerminal(int in, int out, const std::string& report, const std::string& eraseRow,
+                    const std::string& repeatOnce, std::string& early, int waitMs = kAnswerWaitMs);
 
 }  // namespace ambiguous_width

@@ -46,6 +46,9 @@ struct TerminalCapabilities {
   // Not in the description: the terminal answered that it shows the
   // characters of ambiguous width two columns wide.
   bool ambiguousWide = false;
+  // Not in the description either: the terminal answered that its repeat
+  // (rep) writes a multibyte character again (xterm; tmux does not).
+  bool repeatsMultibyte = false;
 
   // From the loaded terminal description; the cursor-shape sequence also
   // for the terminal families known to take it without declaring it.

@@ -110,9 +110,14 @@ bool TerminalConsole::Start(std::string& error) {
   TerminalCapabilities caps = TerminalCapabilities::FromDescription();
   // Keys typed while the terminal was asked are the desk's first.
   std::string early;
-  if (utf8)
-    caps.ambiguousWide = ambiguous_width::AskTerminal(fileno(in_), fileno(out_),
-                                                      terminfo::String("u7"), caps.el, early);
+  if (utf8) {
+    const std::string repeatOnce =
+        caps.rep.empty() ? "" : terminfo::WithParameters(caps.rep, 'A', 2).substr(1);
+    const ambiguous_width::Answers answers = ambiguous_width::AskTerminal(
+        fileno(in_), fileno(out_), terminfo::String("u7"), caps.el, repeatOnce, early);
+    caps.ambiguousWide = answers.ambiguousWide;
+    caps.repeatsMultibyte = answers.repeatsMultibyte;
+  }
   input_.Begin();
   input_.Feed(early);
   const bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;

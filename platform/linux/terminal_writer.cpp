@@ -401,17 +401,18 @@ int ScreenWriter::RepeatRun(int row, int col, int eraseFrom, const std::vector<S
                             State& st, std::string& out) const {
   if (!repeatUsable_) return col;
   const Shown cell = want[static_cast<std::size_t>(row) * cols_ + col];
-  // Only a one-byte ASCII glyph (a line-drawing one too) is repeated:
-  // tmux, taking a description that declares rep, repeats nothing after a
+  // A multibyte glyph only where the terminal said it repeats one: tmux,
+  // taking a description that declares rep, repeats nothing after a
   // multibyte character.
   const std::string& glyph = glyph_[cell.glyph];
-  if (glyph.size() != 1 || static_cast<unsigned char>(glyph[0]) > 127) return col;
+  if (!caps_.repeatsMultibyte && (glyph.size() != 1 || static_cast<unsigned char>(glyph[0]) > 127))
+    return col;
   int changed = 0;
   const int end = RunEnd(row, col, eraseFrom, want, changed);
   const int times = end - col - 1;
   if (times == 0) return col;
   const std::string tail = RepeatTail(times);
-  if (tail.size() >= static_cast<std::size_t>(changed)) return col;
+  if (tail.size() >= static_cast<std::size_t>(changed) * glyph.size()) return col;
   out += tail;
   st.col = end;
   // After the last column the cursor waits to wrap, or has wrapped.

@@ -32,6 +32,8 @@ class MiniTerminal {
   int Row() const { return row_; }
   int Col() const { return col_; }
   bool CursorShown() const { return cursorShown_; }
+  // As xterm does: a multibyte character is repeated too.
+  void RepeatMultibyte() { repeatsMultibyte_ = true; }
 
   void Feed(std::string_view bytes) {
     for (char c : bytes) Take(static_cast<unsigned char>(c));
@@ -48,7 +50,10 @@ class MiniTerminal {
     }
     if (utf8Left_ > 0 && (c & 0xC0) == 0x80) {
       glyph_ += static_cast<char>(c);
-      if (--utf8Left_ == 0) Print(glyph_);
+      if (--utf8Left_ == 0) {
+        Print(glyph_);
+        if (repeatsMultibyte_) repeatable_ = glyph_;
+      }
       return;
     }
     // As tmux does: only an ASCII character written just before, with no
@@ -273,7 +278,8 @@ class MiniTerminal {
   bool cursorShown_ = true;
   State state_ = kText;
   std::string params_, glyph_;
-  std::string repeatable_;  // the glyph a repeat (CSI n b) writes again
+  std::string repeatable_;
+  bool repeatsMultibyte_ = false;  // the glyph a repeat (CSI n b) writes again
   int utf8Left_ = 0;
   MiniCell pen_;
   std::vector<MiniCell> cells_;

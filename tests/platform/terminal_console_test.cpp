@@ -110,7 +110,7 @@ class TerminalConsoleTest : public testing::Test {
     slave_ = master_ = -1;
     received_.clear();
     taken_ = 0;
-    answered_ = false;
+    answered_ = 0, answeredUpTo_ = 0;
   }
 
   // A pseudo-terminal of the size and a console on it (not yet started).
@@ -200,14 +200,20 @@ class TerminalConsoleTest : public testing::Test {
       std::lock_guard lock(mutex_);
       received_.append(buffer, static_cast<std::size_t>(n));
       // An emulator asked where its cursor is says so, after what was typed.
-      if (answerColumn_ > 0 && !answered_ && received_.find("\x1b[6n") != std::string::npos) {
-        answered_ = true;
-        const std::string answer = typedFirst_ + "\x1b[1;" + std::to_string(answerColumn_) + "R";
+      for (std::size_t at = received_.find("\x1b[6n"); at != std::string::npos;
+           at = received_.find("\x1b[6n", at + 1)) {
+        if (static_cast<int>(at) < answeredUpTo_) continue;
+        answeredUpTo_ = static_cast<int>(at) + 1;
+        const int column = answered_++ == 0 ? answerColumn_.load() : repeatedColumn_.load();
+        if (column == 0) continue;
+        const std::string answer = (answered_ == 1 ? typedFirst_ : std::string()) + "\x1b[1;" +
+                                   std::to_string(column) + "R";
         if (write(master_, answer.data(), answer.size()) < 0) break;
       }
       // An emulator that takes the window-size request grows as asked.
       std::smatch size;
-      if (growOnRequest_ && std::regex_search(received_, size, std::regex("\x1b\\[8;([0-9]+);([0-9]+)t"))) {
+      if (growOnRequest_ &&
+          std::regex_search(received_, size, std::regex("\x1b\\[8;([0-9]+);([0-9]+)t"))) {
         growOnRequest_ = false;
         SetSize(master_, std::stoi(size[2]), std::stoi(size[1]));
       }
@@ -226,8 +232,10 @@ class TerminalConsoleTest : public testing::Test {
   // The column the terminal reports for the cursor, 0 for no answer; what
   // was typed just before the answer.
   std::atomic<int> answerColumn_ = 0;
+  // The column after the repeat of the probe character, asked second.
+  std::atomic<int> repeatedColumn_ = 0;
   std::string typedFirst_;
-  bool answered_ = false;
+  int answered_ = 0, answeredUpTo_ = 0;
 
  private:
   std::optional<ScopedSetting> term_, locale_, noColour_, escDelay_;
@@ -259,7 +267,7 @@ TEST_F(TerminalConsoleTest, TooSmallTerminalIsRefusedBeforeAnythingIsShown) {
 TEST_F(TerminalConsoleTest, ATerminalOfTwentyFourRowsIsAskedToGrowFirst) {
   struct GrowCase {
     const char* term;
-    bool grows;       // the emulator takes the request
+    bool grows;  // the emulator takes the request
     bool asked;
     bool started;
   };
@@ -540,8 +548,8 @@ class TestLocale {
   bool LoadsWithCharset(const std::string& name, const std::string& charset) const {
     ScopedSetting locPath("LOCPATH", folder_.c_str());
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
-    const bool loads = std::setlocale(LC_CTYPE, name.c_str()) != nullptr &&
-                       charset == nl_langinfo(CODESET);
+    const bool loads =
+        std::setlocale(LC_CTYPE, name.c_str()) != nullptr && charset == nl_langinfo(CODESET);
     std::setlocale(LC_CTYPE, before.c_str());
     return loads;
   }
@@ -555,15 +563,15 @@ TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
     const char* term;
     const char* locale;
     std::uint8_t code;
-    std::string sent;     // the bytes for the cell
+    std::string sent;      // the bytes for the cell
     bool lineSet = false;  // sent in the terminal's line-drawing set
   };
   const GlyphCase cases[] = {
-      {"xterm", "en_US.ISO-8859-1", 129, "\xFC"},                 // ü, Latin-1's own
-      {"xterm", "en_US.ISO-8859-1", 196, "q", true},              // ─, the line set's
-      {"xterm", "en_US.ISO-8859-1", 224, "a"},                    // α: the look-alike
-      {"xterm", "ru_RU.KOI8-R", 196, "\x80"},                     // ─, KOI8-R's own
-      {"xterm", "ru_RU.KOI8-R", 205, "\xA0"},                     // ═ as well
+      {"xterm", "en_US.ISO-8859-1", 129, "\xFC"},     // ü, Latin-1's own
+      {"xterm", "en_US.ISO-8859-1", 196, "q", true},  // ─, the line set's
+      {"xterm", "en_US.ISO-8859-1", 224, "a"},        // α: the look-alike
+      {"xterm", "ru_RU.KOI8-R", 196, "\x80"},         // ─, KOI8-R's own
+      {"xterm", "ru_RU.KOI8-R", 205, "\xA0"},         // ═ as well
       {"xterm", "ru_RU.KOI8-R", 129, "u"},
       {"ansi", "C", 196, "-"},  // the PC font's bytes would garble the line
       {"ansi", "C", 129, "u"},
@@ -599,8 +607,8 @@ TEST_F(TerminalConsoleTest, EightBitCharsetsShowTheGlyphsTheyHave) {
     ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << out;
     const std::string between = out.substr(open + 1, close - open - 1);
     EXPECT_NE(between.find(c.sent), std::string::npos) << between;
-    const bool shifted = between.find("\x1b(0") != std::string::npos ||
-                         between.find('\x0e') != std::string::npos;
+    const bool shifted =
+        between.find("\x1b(0") != std::string::npos || between.find('\x0e') != std::string::npos;
     EXPECT_EQ(shifted, c.lineSet) << between;
     EXPECT_EQ(between.find("\x1b[11m"), std::string::npos) << between;
     CloseTerminal();
@@ -692,6 +700,36 @@ TEST_F(TerminalConsoleTest, WhereAmbiguousCharactersAreWideNoneIsSent) {
     CloseTerminal();
   }
   answerColumn_ = 0;
+}
+
+TEST_F(TerminalConsoleTest, AMultibyteCharacterIsRepeatedOnlyWhereTheTerminalSaidItCan) {
+  // A frame's top edge: a double line 60 columns long.
+  Image image;
+  for (int col = 10; col < 70; ++col) image.Put(3, col, 205, 0x1E);
+  struct RepeatCase {
+    const char* what;
+    int repeatedColumn;  // after the probe and its repeat; 0: no second answer
+    bool repeats;
+  };
+  const RepeatCase cases[] = {
+      {"xterm: the repeat moved on", 3, true},
+      {"tmux: nothing repeated", 2, false},
+      {"no second answer", 0, false},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    answerColumn_ = 2;
+    repeatedColumn_ = c.repeatedColumn;
+    TerminalConsole& console = StartTerminal();
+    const std::string probe = Output();
+    // The repeat is asked about only after the first answer's question.
+    EXPECT_NE(probe.find("\x1b[6n\x1b[1b\x1b[6n"), std::string::npos) << probe;
+    image.ShowOn(console);
+    const std::string out = Output();
+    EXPECT_EQ(out.find("\xE2\x95\x90\x1b[59b") != std::string::npos, c.repeats) << out;
+    CloseTerminal();
+  }
+  answerColumn_ = 0, repeatedColumn_ = 0;
 }
 
 TEST_F(TerminalConsoleTest, CursorSizesStayDistinguishable) {

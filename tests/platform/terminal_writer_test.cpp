@@ -164,6 +164,8 @@ TEST(ScreenWriter, EveryFrameShowsItsPictureOnTerminalsOfEveryKind) {
          c.blink = all.blink;
        }},
       {"no colours", "xterm-256color", true, true, false, true, none},
+      {"repeating a multibyte character", "xterm-256color", true, true, true, true,
+       [](TerminalCapabilities& c) { c.repeatsMultibyte = true; }},
       {"no UTF-8: the line-drawing set", "xterm-256color", true, true, true, false, none},
       {"no UTF-8: the line-drawing set through SO", "tmux-256color", false, true, true, false,
        none},
@@ -174,6 +176,7 @@ TEST(ScreenWriter, EveryFrameShowsItsPictureOnTerminalsOfEveryKind) {
     ScreenWriter writer(caps, setup.utf8, setup.colour);
     writer.Reset(kRows, kCols);
     MiniTerminal terminal(kRows, kCols, setup.bce, setup.xenl);
+    if (caps.repeatsMultibyte) terminal.RepeatMultibyte();
     terminal.Feed(writer.Enter());
     Pictures pictures(setup.utf8);
     std::mt19937 random(20);
@@ -230,6 +233,7 @@ TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
     std::uint8_t ch;
     const char* expected;  // the bytes after the first glyph
     bool repeated;
+    bool repeatsMultibyte = false;  // the terminal said so
   };
   const RepeatCase cases[] = {
       {"a run of letters", true, 'x', "\x1b[59b", true},
@@ -237,6 +241,7 @@ TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
       // tmux repeats nothing after a multibyte character: written out, or
       // where the line-drawing set shows the same glyph, taken from it.
       {"double lines in UTF-8", true, 205, "", false},
+      {"double lines in UTF-8 where the terminal repeats them", true, 205, "\x1b[59b", true, true},
       {"shading in UTF-8", true, 177, "\x1b(0a\x1b[59b\x1b(B", true},
   };
   for (const RepeatCase& c : cases) {
@@ -244,6 +249,7 @@ TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
     if (c.utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
     TerminalCapabilities caps = CapabilitiesOf("xterm-256color");
+    caps.repeatsMultibyte = c.repeatsMultibyte;
     for (const TerminalCapabilities& kind : {caps, [&] {
                                                TerminalCapabilities none = caps;
                                                none.rep.clear();
@@ -252,6 +258,7 @@ TEST(ScreenWriter, RunsOfOneCellAreRepeatedWhereTheTerminalCan) {
       ScreenWriter writer(kind, c.utf8, true);
       writer.Reset(kRows, kCols);
       MiniTerminal terminal(kRows, kCols, true, true);
+      if (kind.repeatsMultibyte) terminal.RepeatMultibyte();
       std::vector<Cell> picture(kRows * kCols, Cell{' ', 0x07});
       const CursorWish hidden;
       terminal.Feed(writer.Frame(picture, hidden));
