@@ -317,11 +317,18 @@ std::vector<ExportedEntry> ExportEntries(const DirectoryTable& table) {
 }
 
 std::vector<DirectoryEntry> EntriesOf(const ContactsRead& read, ImportCounts& counts) {
-  auto table = std::make_unique<DirectoryTable>();
+  // One table for all the cards a sync reads, its used slots made blank
+  // again after each: a table is a thousand records of their own, and one
+  // made for every card was most of the time of a sync with nothing to do.
+  static thread_local const std::unique_ptr<DirectoryTable> table =
+      std::make_unique<DirectoryTable>();
   table->count = 0;
   counts = AddContacts(*table, read);
   std::vector<DirectoryEntry> entries;
-  if (IsBlankDirectory(*table)) return entries;
-  for (int i = 1; i <= table->count; ++i) entries.push_back(table->Entry(i));
+  const bool blank = IsBlankDirectory(*table);
+  for (int i = 1; i <= table->count; ++i) {
+    if (!blank) entries.push_back(std::move(table->Entry(i)));
+    table->Entry(i) = DirectoryEntry{};
+  }
   return entries;
 }

@@ -247,13 +247,19 @@ TEST(LiveSyncE2E, SyncsKilledWhileTheDeskSavesLoseNothing) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
+    // The kill comes at a random moment after the sync's start, while the
+    // desk is being typed at: a sync has only milliseconds of work here.
+    const auto killAfter = std::chrono::milliseconds(random() % 40);
+    std::thread killer([sync, killAfter] {
+      std::this_thread::sleep_for(killAfter);
+      kill(sync, SIGKILL);
+    });
     t.Keys({"IC"});
     t.Type(desk);
     t.Keys({"Enter"});
     t.Type("555 3" + std::to_string(100 + round));
     t.Keys({"Enter", "Enter"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
-    kill(sync, SIGKILL);
+    killer.join();
     int status = 0;
     waitpid(sync, &status, 0);
     killedMidway += WIFSIGNALED(status) ? 1 : 0;
