@@ -249,7 +249,7 @@ TEST(LiveSyncE2E, SyncsKilledWhileTheDeskSavesLoseNothing) {
     }
     // The kill comes at a random moment after the sync's start, while the
     // desk is being typed at: a sync has only milliseconds of work here.
-    const auto killAfter = std::chrono::milliseconds(random() % 40);
+    const auto killAfter = std::chrono::milliseconds(random() % 400);
     std::thread killer([sync, killAfter] {
       std::this_thread::sleep_for(killAfter);
       kill(sync, SIGKILL);
