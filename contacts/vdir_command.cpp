@@ -96,7 +96,7 @@ std::string AbsoluteVdir(const std::string& vdir) {
 // when there are none to hand (an export).
 bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir,
                     const DirectoryTable& table, const std::vector<VdirCard>* cards,
-                    SyncRecord& record, std::ostream& err) {
+                    SyncRecord& record, std::ostream& err, bool* wasPending = nullptr) {
   const fs::path path = ResolveFileName(options.folder, kSyncRecordName);
   std::string bytes;
   std::error_code ec;
@@ -104,6 +104,7 @@ bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir,
   std::string error;
   bool read = ReadWholeFile(path, bytes);
   if (read && IsPendingSyncRecord(bytes)) {
+    if (wasPending) *wasPending = true;
     PendingSync pending;
     read = ParsePendingSyncRecord(bytes, pending, error);
     std::vector<VdirCard> own;
@@ -475,7 +476,8 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, false, *table, err)) return kFailed;
   SyncRecord last;
-  if (!ReadSyncRecord(options, vdir, *table, &cards, last, err)) return kFailed;
+  bool brokenOff = false;
+  if (!ReadSyncRecord(options, vdir, *table, &cards, last, err, &brokenOff)) return kFailed;
   SyncPlan plan = PlanSync(*table, cards, last, error);
   if (!error.empty()) {
     err << kProgram << *options.vdir << ": " << error << kNothingWritten << '\n';
@@ -483,7 +485,12 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   }
   plan.record.vdir = vdir;
   last.vdir = vdir;
-  if (!options.dryRun && !ApplySync(options, plan, last, *table, cards, err)) return kFailed;
+  // Nothing to do on either side, and a record that says so already: the
+  // disk is left alone (a timer syncs every few minutes all day).
+  const bool settled = plan.writes.empty() && plan.removals.empty() && !plan.deskChanged &&
+                       !brokenOff && FormatSyncRecord(plan.record) == FormatSyncRecord(last);
+  if (!options.dryRun && !settled && !ApplySync(options, plan, last, *table, cards, err))
+    return kFailed;
   bool unread = false;
   std::string unreadLines;
   for (const VdirCard& card : cards) {
