@@ -185,11 +185,9 @@ Next Hangman(Desk& desk) {
   while (true) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "G - Hangman";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "G - Hangman");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     int scanCode = ScanCodeOf(key);
     if (scanCode >= 0) {
       MovePopup(desk, scanCode);

@@ -248,11 +248,9 @@ Next QuickMemo(Desk& desk) {
   Open(desk, memo);
   for (;;) {
     KeyCode key = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if (auto next = ShowHelp(desk)) return *next;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] == key::kEsc) return ReturnToMain(desk);
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {

@@ -79,11 +79,9 @@ Next TimeZones(Desk& desk) {
   std::string search;
   for (;;) {
     KeyCode key = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = "T - Time";
-      if (auto next = ShowHelp(desk)) return *next;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "T - Time");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       MovePopup(desk, scanCode);

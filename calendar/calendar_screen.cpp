@@ -182,10 +182,8 @@ Next CalendarScreen(Desk& desk) {
   while (true) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "Z - Zip";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-    }
+    HelpAnswer help = AnswerHelp(desk, "Z - Zip");
+    if (help.next) return *help.next;
     int scanCode = ScanCodeOf(key);
     std::optional<Shown> next;
     if (key == OrdinaryKey(key::kEsc)) return ReturnToMain(desk);

@@ -186,11 +186,9 @@ Next DeleteEntry(Desk& desk) {
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "Del -";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      // F1 then counts as an ordinary extended key of this screen.
-    }
+    HelpAnswer help = AnswerHelp(desk, "Del -");
+    if (help.next) return *help.next;
+    // F1 then counts as an ordinary extended key of this screen.
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       MovePopup(desk, scanCode);
       continue;

@@ -120,11 +120,9 @@ Next FindScreen(Desk& desk) {
       continue;
     }
     state.start = 1;
-    if (desk.helpRequest) {
-      desk.helpTopic = "F - Find";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      // F1 then counts as an ordinary extended key of this screen.
-    }
+    HelpAnswer help = AnswerHelp(desk, "F - Find");
+    if (help.next) return *help.next;
+    // F1 then counts as an ordinary extended key of this screen.
     if (key == OrdinaryKey(key::kEsc) || key == OrdinaryKey(key::kEnter)) {
       return ReturnToMain(desk);
     }

@@ -100,10 +100,8 @@ struct Choice {
 Choice WaitForEnterOrEsc(Desk& desk) {
   for (;;) {
     KeyCode key = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if (auto next = ShowHelp(desk)) return {false, next};
-    }
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) return {false, help.next};
     if (key.size() != 1) continue;
     if (key[0] == key::kEsc) return {false, std::nullopt};
     if (key[0] == key::kEnter) return {true, std::nullopt};

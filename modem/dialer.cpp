@@ -208,13 +208,10 @@ Next CallScreen(Desk& desk) {
     if (SecondsSinceDial(desk) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
-      if (scanCode == scan::kF1) {
-        desk.helpTopic = kHelpTopic;
-        // The call must not be left off-hook behind a notice.
-        if (std::optional<Next> notice = ShowHelp(desk)) {
-          HangUpModem(desk);
-          return *notice;
-        }
+      // The call must not be left off-hook behind a notice.
+      if (HelpAnswer help = AnswerHelp(desk, kHelpTopic); help.next) {
+        HangUpModem(desk);
+        return *help.next;
       }
       MovePopup(desk, scanCode);
       continue;
@@ -287,11 +284,9 @@ Next ReadyToDial(Desk& desk) {
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       MovePopup(desk, scanCode);
       continue;

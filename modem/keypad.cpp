@@ -91,11 +91,9 @@ Next ManualDial(Desk& desk) {
   for (;;) {
     const KeyCode key = CapitalKey(PollKey(desk));
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "M - Manual";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "M - Manual");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     const bool haveNumber = !desk.manualNumber.empty();
     if (key[0] == key::kEnter && haveNumber) {
       desk.dialMode = CallMode::kManual;

@@ -45,11 +45,12 @@ std::optional<Choice> Ask(Desk& desk, const std::string& reason, std::optional<N
   ShowQuestion(desk, reason);
   for (;;) {
     KeyCode pressed = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if ((notice = ShowHelp(desk))) return std::nullopt;
-      continue;
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) {
+      notice = help.next;
+      return std::nullopt;
     }
+    if (help.asked) continue;
     if (pressed.size() != 1) continue;
     switch (pressed[0]) {
       case key::kEnter:

@@ -306,13 +306,11 @@ Next SetupScreen(Desk& desk) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     key = CapitalKey(key);
-    if (desk.helpRequest) {
-      desk.helpTopic =
-          "\xB3"
-          "Configuring";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk,
+                                 "\xB3"
+                                 "Configuring");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     const int scanCode = ScanCodeOf(key);
     const char k = scanCode >= 0 ? '\0' : key[0];
     if (k == key::kEsc) {
