@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "codes/field_character_set.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/desk_files.h"
 #include "desk/popups.h"
 #include "desk/viewer.h"
-#include "directory/field_character_set.h"
 #include "directory/main_list.h"
 #include "directory/screens.h"
 #include "toolkit/field_editor.h"

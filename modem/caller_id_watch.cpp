@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "codes/ascii_case.h"
+#include "codes/blanks.h"
 #include "desk/call_log.h"
 #include "modem/modem_control.h"
 #include "stored/directory.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "codes/blanks.h"
 #include "codes/scan_codes.h"
 #include "desk/call_log.h"
 #include "desk/desk.h"

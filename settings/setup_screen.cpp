@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
+#include "codes/blanks.h"
+#include "codes/field_character_set.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "desk/reason_lines.h"
 #include "desk/viewer.h"
-#include "directory/field_character_set.h"
 #include "directory/main_list.h"
 #include "settings/screens.h"
 #include "stored/settings.h"
@@ -197,7 +198,7 @@ void EditText(Desk& desk, std::string& text, int rowOffset) {
   WindowHandle window = kThirdPopup;
   int maximumLength = 30;
   KeyCode exitKey;
-  WInput(desk.wm, desk, window, kFieldCharacterSet, "\r\x1b", std::string(1, '\0'), maximumLength,
+  WInput(desk.wm, desk, window, FieldCharacterSet(), "\r\x1b", std::string(1, '\0'), maximumLength,
          text, exitKey);
   text = SettingText(text);
   desk.wm.WHide(kThirdPopup, 1);
