@@ -6,6 +6,7 @@
 
 #include "accessories/area_code_table.h"
 #include "accessories/screens.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kWhite = 15, kYellow = 14, kLightCyan = 11, kLightGrey = 7, kBlinkingWhite = 31;
 constexpr int kListTop = 11;
 constexpr std::size_t kListRows = 13;
 constexpr std::size_t kSearchLimit = 29;
@@ -37,25 +37,25 @@ struct Finder {
 };
 
 void DrawFrameItems(Desk& desk) {
-  PrintAt(desk, kPopup, 10, 1, kYellow, 0,
+  PrintAt(desk, kPopup, 10, 1, kYellow, kBlack,
           std::string(45, '\xC4') + '\xC2' + std::string(10, '\xC4'));
-  for (int i = 0; i < 5; ++i) PrintAt(desk, kPopup, i + 1, 6, kWhite, 0, kInstructions[i]);
-  PrintAt(desk, kPopup, 6, 8, kLightGrey, 0, '\xC9' + std::string(31, '\xCD') + '\xBB');
-  PrintAt(desk, kPopup, 7, 8, kLightGrey, 0, '\xBA' + std::string(31, ' ') + '\xBA');
-  PrintAt(desk, kPopup, 8, 8, kLightGrey, 0, '\xC8' + std::string(31, '\xCD') + '\xBC');
-  PrintAt(desk, kPopup, 9, 8, kLightCyan, 0, kHeading);
+  for (int i = 0; i < 5; ++i) PrintAt(desk, kPopup, i + 1, 6, kWhite, kBlack, kInstructions[i]);
+  PrintAt(desk, kPopup, 6, 8, kLightGrey, kBlack, '\xC9' + std::string(31, '\xCD') + '\xBB');
+  PrintAt(desk, kPopup, 7, 8, kLightGrey, kBlack, '\xBA' + std::string(31, ' ') + '\xBA');
+  PrintAt(desk, kPopup, 8, 8, kLightGrey, kBlack, '\xC8' + std::string(31, '\xCD') + '\xBC');
+  PrintAt(desk, kPopup, 9, 8, kLightCyan, kBlack, kHeading);
 }
 
 void ClearList(Desk& desk) {
   const std::string blankRow = std::string(44, ' ') + '\xB3' + std::string(9, ' ');
   for (std::size_t i = 0; i < kListRows; ++i) {
-    PrintAt(desk, kPopup, kListTop + static_cast<int>(i), 2, kYellow, 0, blankRow);
+    PrintAt(desk, kPopup, kListTop + static_cast<int>(i), 2, kYellow, kBlack, blankRow);
   }
 }
 
 void ShowEntry(Desk& desk, const AreaCodeEntry& entry, int row) {
-  PrintAt(desk, kPopup, row, 3, kWhite, 0, entry.location);
-  PrintAt(desk, kPopup, row, kCodeColumn, kWhite, 0, entry.code);
+  PrintAt(desk, kPopup, row, 3, kWhite, kBlack, entry.location);
+  PrintAt(desk, kPopup, row, kCodeColumn, kWhite, kBlack, entry.code);
 }
 
 void ShowGroup(Desk& desk, const Finder& f) {
@@ -69,8 +69,8 @@ void ShowGroup(Desk& desk, const Finder& f) {
 
 // After a Backspace the trailing blank wipes the character that was removed.
 void ShowSearchText(Desk& desk, const Finder& f, bool afterBackspace) {
-  PrintAt(desk, kPopup, 7, 10, kWhite, 0, f.search);
-  desk.wm.WColor(kPopup, kBlinkingWhite, 0);
+  PrintAt(desk, kPopup, 7, 10, kWhite, kBlack, f.search);
+  desk.wm.WColor(kPopup, kBlinkingWhite, kBlack);
   desk.wm.WPrint(kPopup, afterBackspace ? "_ " : "_");
   desk.wm.WRefresh();
 }
@@ -109,8 +109,8 @@ bool Browse(Finder& f, int scanCode) {
 }
 
 void Open(Desk& desk, Finder& f) {
-  OpenPopup(desk, kPopup, 2, 24, 23, 56, 0, kYellow);
-  desk.wm.WFrame(kPopup, 2, kYellow, 0);
+  OpenPopup(desk, kPopup, 2, 24, 23, 56, kUnframed, kYellow);
+  desk.wm.WFrame(kPopup, kPopupFrame, kYellow, kBlack);
   desk.movableBounds = {2, 24, 2, 2};
   DrawFrameItems(desk);
   desk.wm.WRefresh();
@@ -127,11 +127,9 @@ Next AreaCodes(Desk& desk) {
   Open(desk, f);
   for (;;) {
     KeyCode key = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = "A - Area";
-      if (auto next = ShowHelp(desk)) return *next;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "A - Area");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       if (Browse(f, scanCode)) {

@@ -7,13 +7,14 @@
 
 #include "accessories/calculator_engine.h"
 #include "accessories/screens.h"
+#include "codes/pc_colours.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "toolkit/console_services.h"
 
 namespace {
 
-constexpr int kBoxColour = 7, kLabelColour = 15, kDisplayColour = 10;
+constexpr int kBoxColour = kLightGrey, kLabelColour = kWhite, kDisplayColour = kLightGreen;
 constexpr int kDisplayColumn = 8;
 constexpr std::size_t kDisplayWidth = 26;
 
@@ -32,22 +33,25 @@ constexpr int kKeyWidth = 5, kKeyGap = 2;
 void DrawDisplayBox(Desk& desk) {
   constexpr int kColumn = kDisplayColumn - 1;
   const int inner = static_cast<int>(kDisplayWidth);
-  PrintAt(desk, kPopup, 1, kColumn, kBoxColour, 0, "\xC9" + std::string(inner, '\xCD') + "\xBB");
+  PrintAt(desk, kPopup, 1, kColumn, kBoxColour, kBlack,
+          "\xC9" + std::string(inner, '\xCD') + "\xBB");
   for (int row = 2; row <= 7; ++row) {
-    PrintAt(desk, kPopup, row, kColumn, kBoxColour, 0, "\xBA" + std::string(inner, ' ') + "\xBA");
+    PrintAt(desk, kPopup, row, kColumn, kBoxColour, kBlack,
+            "\xBA" + std::string(inner, ' ') + "\xBA");
   }
-  PrintAt(desk, kPopup, 8, kColumn, kBoxColour, 0, "\xC8" + std::string(inner, '\xCD') + "\xBC");
+  PrintAt(desk, kPopup, 8, kColumn, kBoxColour, kBlack,
+          "\xC8" + std::string(inner, '\xCD') + "\xBC");
 }
 
 // A single-line box three rows high with its label on the middle row.
 void DrawKey(Desk& desk, int row, int column, int width, std::string_view label, int labelColumn) {
-  PrintAt(desk, kPopup, row, column, kBoxColour, 0,
+  PrintAt(desk, kPopup, row, column, kBoxColour, kBlack,
           "\xDA" + std::string(width - 2, '\xC4') + "\xBF");
-  PrintAt(desk, kPopup, row + 1, column, kBoxColour, 0,
+  PrintAt(desk, kPopup, row + 1, column, kBoxColour, kBlack,
           "\xB3" + std::string(width - 2, ' ') + "\xB3");
-  PrintAt(desk, kPopup, row + 2, column, kBoxColour, 0,
+  PrintAt(desk, kPopup, row + 2, column, kBoxColour, kBlack,
           "\xC0" + std::string(width - 2, '\xC4') + "\xD9");
-  PrintAt(desk, kPopup, row + 1, labelColumn, kLabelColour, 0, label);
+  PrintAt(desk, kPopup, row + 1, labelColumn, kLabelColour, kBlack, label);
 }
 
 void DrawKeys(Desk& desk) {
@@ -75,7 +79,7 @@ std::string RightAligned(std::string_view text) {
 void DrawMemorySign(Desk& desk, bool shown) {
   constexpr std::array<std::string_view, 3> kSign = {"\xDA\xC4\xBF", "\xB3M\xB3", "\xC0\xC4\xD9"};
   for (int row = 1; row <= 3; ++row) {
-    PrintAt(desk, kPopup, row, 3, kDisplayColour, 0, shown ? kSign[row - 1] : "   ");
+    PrintAt(desk, kPopup, row, 3, kDisplayColour, kBlack, shown ? kSign[row - 1] : "   ");
   }
 }
 
@@ -83,12 +87,12 @@ void ShowChanges(Desk& desk, CalculatorEngine& engine) {
   CalcChanges changes = engine.TakeChanges();
   if (changes.scrolled) {
     for (int line = 1; line <= 5; ++line) {
-      PrintAt(desk, kPopup, line + 1, kDisplayColumn, kDisplayColour, 0,
+      PrintAt(desk, kPopup, line + 1, kDisplayColumn, kDisplayColour, kBlack,
               RightAligned(engine.Tape()[line - 1]));
     }
   }
   if (changes.display)
-    PrintAt(desk, kPopup, 7, kDisplayColumn, kDisplayColour, 0, RightAligned(engine.Entry()));
+    PrintAt(desk, kPopup, 7, kDisplayColumn, kDisplayColour, kBlack, RightAligned(engine.Entry()));
   if (changes.sign) DrawMemorySign(desk, engine.MemorySignShown());
   if (changes.display || changes.sign) desk.wm.WRefresh();
 }
@@ -98,7 +102,7 @@ void OpenCalculatorWindow(Desk& desk) {
   DrawDisplayBox(desk);
   DrawKeys(desk);
   desk.wm.WRefresh();
-  desk.wm.WColor(kPopup, kDisplayColour, 0);
+  desk.wm.WColor(kPopup, kDisplayColour, kBlack);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "accessories/hangman_puzzles.h"
 #include "accessories/screens.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -15,8 +16,6 @@
 namespace {
 constexpr int kWidth = 56;
 constexpr int kLosingGuess = 6;
-
-constexpr int kYellow = 14, kWhite = 15, kLightCyan = 11, kLightRed = 12;
 
 // The figure grows one part a wrong guess; each picture replaces the one
 // before it on its row.
@@ -55,18 +54,18 @@ bool IsLetter(char c) {
 
 void DrawRules(Desk& desk) {
   for (int row : {2, 13, 15})
-    PrintAt(desk, kPopup, row, 1, kYellow, 0, std::string(kWidth, '\xC4'));
+    PrintAt(desk, kPopup, row, 1, kYellow, kBlack, std::string(kWidth, '\xC4'));
 }
 
 // The post rows start with blanks so that drawing the gallows again wipes
 // the figure off.
 void DrawGallows(Desk& desk) {
-  PrintAt(desk, kPopup, 4, 26, kYellow, 0, "\xD5" + std::string(5, '\xCD') + "\xBB");
+  PrintAt(desk, kPopup, 4, 26, kYellow, kBlack, "\xD5" + std::string(5, '\xCD') + "\xBB");
   for (int row = 5; row <= 8; ++row)
-    PrintAt(desk, kPopup, row, 1, kYellow, 0, std::string(31, ' ') + "\xBA");
-  PrintAt(desk, kPopup, 9, 21, kYellow, 0,
+    PrintAt(desk, kPopup, row, 1, kYellow, kBlack, std::string(31, ' ') + "\xBA");
+  PrintAt(desk, kPopup, 9, 21, kYellow, kBlack,
           "\xC9" + std::string(10, '\xCD') + "\xCA" + std::string(6, '\xCD') + "\xBB");
-  PrintAt(desk, kPopup, 10, 21, kYellow, 0, "\xC8" + std::string(17, '\xCD') + "\xBC");
+  PrintAt(desk, kPopup, 10, 21, kYellow, kBlack, "\xC8" + std::string(17, '\xCD') + "\xBC");
 }
 
 // One line across the window with a tee in every even column 2-54.
@@ -79,13 +78,13 @@ std::string BoardEdge(char tee) {
 void DrawBoardAndLegend(Desk& desk) {
   std::string cells = std::string(kWidth, ' ');
   for (int column = 2; column <= 54; column += 2) cells[column - 1] = '\xB3';
-  PrintAt(desk, kPopup, 20, 1, kYellow, 0, BoardEdge('\xC2'));
-  PrintAt(desk, kPopup, 21, 1, kYellow, 0, cells);
-  PrintAt(desk, kPopup, 22, 1, kYellow, 0, BoardEdge('\xC1'));
-  PrintAt(desk, kPopup, 23, 3, kLightCyan, 0, "Escape");
-  PrintAt(desk, kPopup, 23, 9, kWhite, 0, " - Exit      ");
-  PrintAt(desk, kPopup, 23, 22, kLightCyan, 0, "Enter");
-  PrintAt(desk, kPopup, 23, 27, kWhite, 0, " - Solve And Go To Next Puzzle");
+  PrintAt(desk, kPopup, 20, 1, kYellow, kBlack, BoardEdge('\xC2'));
+  PrintAt(desk, kPopup, 21, 1, kYellow, kBlack, cells);
+  PrintAt(desk, kPopup, 22, 1, kYellow, kBlack, BoardEdge('\xC1'));
+  PrintAt(desk, kPopup, 23, 3, kLightCyan, kBlack, "Escape");
+  PrintAt(desk, kPopup, 23, 9, kWhite, kBlack, " - Exit      ");
+  PrintAt(desk, kPopup, 23, 22, kLightCyan, kBlack, "Enter");
+  PrintAt(desk, kPopup, 23, 27, kWhite, kBlack, " - Solve And Go To Next Puzzle");
 }
 
 // A fresh seed from the clock for every puzzle, then entry 1-100.
@@ -100,9 +99,9 @@ void DrawTopic(Desk& desk, int topic) {
   const std::string label = "TOPIC: ";
   const std::string name = kHangmanTopics[static_cast<std::size_t>(topic - 1)];
   int column = CentringOffset(static_cast<int>(label.size() + name.size())) + 3;
-  PrintAt(desk, kPopup, 14, 3, kYellow, 0, std::string(32, ' '));
-  PrintAt(desk, kPopup, 14, column, kLightCyan, 0, label);
-  PrintAt(desk, kPopup, 14, column + static_cast<int>(label.size()), kWhite, 0,
+  PrintAt(desk, kPopup, 14, 3, kYellow, kBlack, std::string(32, ' '));
+  PrintAt(desk, kPopup, 14, column, kLightCyan, kBlack, label);
+  PrintAt(desk, kPopup, 14, column + static_cast<int>(label.size()), kWhite, kBlack,
           name + std::string(8, ' '));
 }
 
@@ -112,7 +111,7 @@ int PhraseColumn(const Game& game, int position) {
 
 void StartPuzzle(Desk& desk, Game& game) {
   for (int row = 16; row <= 23; ++row)
-    PrintAt(desk, kPopup, row, 1, kYellow, 0, std::string(kWidth, ' '));
+    PrintAt(desk, kPopup, row, 1, kYellow, kBlack, std::string(kWidth, ' '));
   DrawBoardAndLegend(desk);
 
   game = Game{};
@@ -124,28 +123,28 @@ void StartPuzzle(Desk& desk, Game& game) {
   for (std::size_t i = 0; i < game.phrase.size(); ++i) {
     char c = game.phrase[i];
     int column = PhraseColumn(game, static_cast<int>(i) + 1);
-    if (c != ' ') PrintAt(desk, kPopup, 18, column, kWhite, 0, "-");
+    if (c != ' ') PrintAt(desk, kPopup, 18, column, kWhite, kBlack, "-");
     if (IsLetter(c)) {
       ++game.letters;
     } else {
-      PrintAt(desk, kPopup, 17, column, kLightCyan, 0, std::string(1, c));
+      PrintAt(desk, kPopup, 17, column, kLightCyan, kBlack, std::string(1, c));
     }
   }
   desk.wm.WRefresh();
 }
 
 void RevealPhrase(Desk& desk, const Game& game) {
-  PrintAt(desk, kPopup, 17, PhraseColumn(game, 1), kLightCyan, 0, game.phrase);
+  PrintAt(desk, kPopup, 17, PhraseColumn(game, 1), kLightCyan, kBlack, game.phrase);
 }
 
 void Guess(Desk& desk, Game& game, char letter) {
   game.guessed[static_cast<std::size_t>(letter - 'A')] = true;
-  PrintAt(desk, kPopup, 21, 2 * letter - 127, kLightCyan, 0, std::string(1, letter));
+  PrintAt(desk, kPopup, 21, 2 * letter - 127, kLightCyan, kBlack, std::string(1, letter));
 
   int hits = 0;
   for (std::size_t i = 0; i < game.phrase.size(); ++i) {
     if (game.phrase[i] != letter) continue;
-    PrintAt(desk, kPopup, 17, PhraseColumn(game, static_cast<int>(i) + 1), kLightCyan, 0,
+    PrintAt(desk, kPopup, 17, PhraseColumn(game, static_cast<int>(i) + 1), kLightCyan, kBlack,
             std::string(1, letter));
     ++hits;
   }
@@ -153,23 +152,24 @@ void Guess(Desk& desk, Game& game, char letter) {
 
   if (hits == 0) {
     const GallowsPart& part = kGallowsParts[static_cast<std::size_t>(game.wrong++)];
-    PrintAt(desk, kPopup, part.row, kFigureColumn, kWhite, 0, part.picture);
+    PrintAt(desk, kPopup, part.row, kFigureColumn, kWhite, kBlack, part.picture);
     if (game.wrong == kLosingGuess) {
-      PrintAt(desk, kPopup, 19, 19, kLightRed, 0, "Sorry, You Didn't Win!");
+      PrintAt(desk, kPopup, 19, 19, kLightRed, kBlack, "Sorry, You Didn't Win!");
       RevealPhrase(desk, game);
       game.ended = true;
     }
   } else if (game.found == game.letters) {
-    PrintAt(desk, kPopup, 19, 21, kLightRed, 0, "We've Got A Winner!");
+    PrintAt(desk, kPopup, 19, 21, kLightRed, kBlack, "We've Got A Winner!");
     game.ended = true;
   }
   desk.wm.WRefresh();
 }
 
 void OpenHangmanWindow(Desk& desk) {
-  OpenPopup(desk, kPopup, 2, 24, 23, kWidth, 0, kYellow);
-  desk.wm.WFrame(kPopup, 2, kYellow, 0);
-  PrintAt(desk, kPopup, 1, 1, kWhite, 1, std::string(25, ' ') + "HANGMAN" + std::string(24, ' '));
+  OpenPopup(desk, kPopup, 2, 24, 23, kWidth, kUnframed, kYellow);
+  desk.wm.WFrame(kPopup, kPopupFrame, kYellow, kBlack);
+  PrintAt(desk, kPopup, 1, 1, kWhite, kBlue,
+          std::string(25, ' ') + "HANGMAN" + std::string(24, ' '));
   DrawRules(desk);
   DrawGallows(desk);
   desk.movableBounds = {2, 24, 2, 2};
@@ -185,11 +185,9 @@ Next Hangman(Desk& desk) {
   while (true) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "G - Hangman";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "G - Hangman");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     int scanCode = ScanCodeOf(key);
     if (scanCode >= 0) {
       MovePopup(desk, scanCode);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accessories/screens.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -22,7 +23,8 @@ constexpr int kMemoSize = 155;
 constexpr int kLastCell = kMemoSize;
 constexpr int kLastRowStart = (kTextRows - 1) * kColumns;  // 117
 
-constexpr int kTextColour = 11, kRuleColour = 14, kLabelColour = 15, kNotReadyColour = 12;
+constexpr int kTextColour = kLightCyan, kRuleColour = kYellow, kLabelColour = kWhite,
+              kNotReadyColour = kLightRed;
 constexpr int kCursorFg = 0, kCursorBg = 7;  // inverse: the cursor is not the terminal's
 constexpr const char* kHelpTopic = "Q - Quick";
 constexpr const char* kLegend = "F10        Esc       Tab        Ins";
@@ -46,11 +48,11 @@ struct Memo {
 };
 
 void PrintLabel(Desk& desk, const Label& label) {
-  PrintAt(desk, kPopup, 6, label.column, kLabelColour, 0, label.text);
+  PrintAt(desk, kPopup, 6, label.column, kLabelColour, kBlack, label.text);
 }
 
 void DrawLegend(Desk& desk, const Memo& memo) {
-  PrintAt(desk, kPopup, 6, 1, kTextColour, 0, kLegend);
+  PrintAt(desk, kPopup, 6, 1, kTextColour, kBlack, kLegend);
   PrintLabel(desk, kPrintLabel);
   PrintLabel(desk, kExitLabel);
   PrintLabel(desk, kMoveLabels[memo.moveMode]);
@@ -67,7 +69,7 @@ void Redraw(Desk& desk, const Memo& memo) {
   desk.wm.WControlCodes(kPopup, 0);
   const std::string shown = Shown(memo);
   for (int row = 1; row <= kTextRows; ++row) {
-    PrintAt(desk, kPopup, row, 1, kTextColour, 0,
+    PrintAt(desk, kPopup, row, 1, kTextColour, kBlack,
             std::string_view(shown).substr((row - 1) * kColumns, kColumns));
   }
   PrintAt(desk, kPopup, memo.cursor / kColumns + 1, memo.cursor % kColumns + 1, kCursorFg,
@@ -77,13 +79,13 @@ void Redraw(Desk& desk, const Memo& memo) {
 }
 
 void Open(Desk& desk, Memo& memo) {
-  OpenPopup(desk, kPopup, 7, 20, 6, kColumns, 14, 14);
+  OpenPopup(desk, kPopup, 7, 20, 6, kColumns, kYellow, kYellow);
   desk.wm.WRefresh();
   memo = Memo{};
   desk.movableBounds = {2, 40, 2, 18};
-  PrintAt(desk, kPopup, 5, 1, kRuleColour, 0, std::string(kColumns, '\xC4'));
+  PrintAt(desk, kPopup, 5, 1, kRuleColour, kBlack, std::string(kColumns, '\xC4'));
   DrawLegend(desk, memo);
-  PrintAt(desk, kPopup, 1, 1, 1, 15, " ");
+  PrintAt(desk, kPopup, 1, 1, kBlue, kWhite, " ");
   desk.wm.WRefresh();
 }
 
@@ -135,15 +137,15 @@ void Print(Desk& desk, const Memo& memo) {
   // Esc ends a wait on the printer; the memo is then not printed.
   PrinterWait wait(desk);
   if (SendToPrinter(desk.printer, PrintedMemo(memo))) return;
-  PrintAt(desk, kPopup, 6, 1, kNotReadyColour, 0, kNotReady);
+  PrintAt(desk, kPopup, 6, 1, kNotReadyColour, kBlack, kNotReady);
   desk.wm.WRefresh();
   desk.Pause(kNotReadyPause);
   // The row has room for one message: the reason, where the printer knows
   // it, follows for as long.
   const std::vector<std::string> why = ReasonLines("", desk.printer.Failure(), kColumns - 2, 1);
   for (const std::string& line : why) {
-    PrintAt(desk, kPopup, 6, 1, kNotReadyColour, 0, std::string(kColumns, ' '));
-    PrintStoredAt(desk, kPopup, 6, 2, kTextColour, 0, line);
+    PrintAt(desk, kPopup, 6, 1, kNotReadyColour, kBlack, std::string(kColumns, ' '));
+    PrintStoredAt(desk, kPopup, 6, 2, kTextColour, kBlack, line);
     desk.wm.WRefresh();
     desk.Pause(kNotReadyPause);
   }
@@ -248,11 +250,9 @@ Next QuickMemo(Desk& desk) {
   Open(desk, memo);
   for (;;) {
     KeyCode key = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if (auto next = ShowHelp(desk)) return *next;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] == key::kEsc) return ReturnToMain(desk);
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {

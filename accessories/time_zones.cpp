@@ -5,6 +5,7 @@
 
 #include "accessories/screens.h"
 #include "accessories/time_zone_table.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kWhite = 15, kYellow = 14, kLightGrey = 7, kBlinkingWhite = 31;
 constexpr int kListTop = 11;
 constexpr std::size_t kListRows = 13;
 constexpr std::size_t kSearchLimit = 29;
@@ -25,22 +25,22 @@ constexpr std::string_view kLine =
 static_assert(kLine.size() == 39);
 
 constexpr ColouredText kItems[] = {
-    {15, 1, 3, "Type in the first few characters of"},
-    {15, 2, 3, "the city name you are searching for."},
-    {15, 3, 11, "Press"},
-    {11, 3, 17, "Escape"},
-    {15, 3, 24, "to exit."},
-    {11, 8, 29, "TIME ZONE "},
-    {11, 9, 9, "CITY NAME          +/- EASTERN"},
-    {14, 10, 1, kLine},
-    {31, 6, 6, "_"},
+    {kWhite, 1, 3, "Type in the first few characters of"},
+    {kWhite, 2, 3, "the city name you are searching for."},
+    {kWhite, 3, 11, "Press"},
+    {kLightCyan, 3, 17, "Escape"},
+    {kWhite, 3, 24, "to exit."},
+    {kLightCyan, 8, 29, "TIME ZONE "},
+    {kLightCyan, 9, 9, "CITY NAME          +/- EASTERN"},
+    {kYellow, 10, 1, kLine},
+    {kBlinkingWhite, 6, 6, "_"},
 };
 
 void DrawSearchBox(Desk& desk) {
   const std::string bar(31, '\xCD');
-  PrintAt(desk, kPopup, 5, 4, kLightGrey, 0, '\xC9' + bar + '\xBB');
-  PrintAt(desk, kPopup, 6, 4, kLightGrey, 0, '\xBA' + std::string(31, ' ') + '\xBA');
-  PrintAt(desk, kPopup, 7, 4, kLightGrey, 0, '\xC8' + bar + '\xBC');
+  PrintAt(desk, kPopup, 5, 4, kLightGrey, kBlack, '\xC9' + bar + '\xBB');
+  PrintAt(desk, kPopup, 6, 4, kLightGrey, kBlack, '\xBA' + std::string(31, ' ') + '\xBA');
+  PrintAt(desk, kPopup, 7, 4, kLightGrey, kBlack, '\xC8' + bar + '\xBC');
 }
 
 void Open(Desk& desk) {
@@ -52,21 +52,21 @@ void Open(Desk& desk) {
 
 // An empty search leaves the list showing what it showed.
 void ShowSearch(Desk& desk, const std::string& search, bool afterBackspace) {
-  PrintAt(desk, kPopup, 6, 6, kWhite, 0, search);
-  desk.wm.WColor(kPopup, kBlinkingWhite, 0);
+  PrintAt(desk, kPopup, 6, 6, kWhite, kBlack, search);
+  desk.wm.WColor(kPopup, kBlinkingWhite, kBlack);
   desk.wm.WPrint(kPopup, afterBackspace ? "_ " : "_");
   desk.wm.WRefresh();
   if (search.empty()) return;
   const std::string blanks(38, ' ');
   for (std::size_t i = 0; i < kListRows; ++i) {
-    PrintAt(desk, kPopup, kListTop + static_cast<int>(i), 2, kWhite, 0, blanks);
+    PrintAt(desk, kPopup, kListTop + static_cast<int>(i), 2, kWhite, kBlack, blanks);
   }
   desk.wm.WRefresh();
   int row = kListTop;
   for (int i : FindCities(search, kListRows)) {
     const CityZone& city = kCityTable[static_cast<std::size_t>(i)];
-    PrintAt(desk, kPopup, row, 2, kWhite, 0, city.name);
-    PrintAt(desk, kPopup, row, kLabelColumn, kWhite, 0, ZoneLabel(city.zone));
+    PrintAt(desk, kPopup, row, 2, kWhite, kBlack, city.name);
+    PrintAt(desk, kPopup, row, kLabelColumn, kWhite, kBlack, ZoneLabel(city.zone));
     ++row;
   }
   desk.wm.WRefresh();
@@ -79,11 +79,9 @@ Next TimeZones(Desk& desk) {
   std::string search;
   for (;;) {
     KeyCode key = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = "T - Time";
-      if (auto next = ShowHelp(desk)) return *next;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "T - Time");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       MovePopup(desk, scanCode);

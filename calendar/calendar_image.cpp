@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codes/pc_colours.h"
 #include "stored/date_arithmetic.h"
 #include "toolkit/console_services.h"
 
@@ -18,8 +19,10 @@ struct MonthColours {
 };
 
 MonthColours Colours() {
-  return {ColourAttr(5, 0), ColourAttr(5, 1),  ColourAttr(11, 5), ColourAttr(1, 7),
-          ColourAttr(5, 1), ColourAttr(15, 1), ColourAttr(7, 1),  ColourAttr(14, 1)};
+  return {ColourAttr(kMagenta, kBlack),     ColourAttr(kMagenta, kBlue),
+          ColourAttr(kLightCyan, kMagenta), ColourAttr(kBlue, kLightGrey),
+          ColourAttr(kMagenta, kBlue),      ColourAttr(kWhite, kBlue),
+          ColourAttr(kLightGrey, kBlue),    ColourAttr(kYellow, kBlue)};
 }
 
 std::string Repeat(char c, int n) {

@@ -6,6 +6,7 @@
 
 #include "calendar/calendar_image.h"
 #include "calendar/screens.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -24,15 +25,15 @@ std::string BorderRow(char left, char joint, char right) {
 }
 
 constexpr ColouredText kScreenTable[] = {
-    {14, 4, 4, "SU   MO   TU   WE   TH   FR   SA"},
-    {11, 19, 1, "+"},
-    {15, 19, 3, "- Next Month"},
-    {11, 19, 20, "Page Up"},
-    {15, 19, 28, "- Next Year"},
-    {11, 20, 1, "-"},
-    {15, 20, 3, "- Last Month"},
-    {11, 20, 18, "Page Down"},
-    {15, 20, 28, "- Last Year"},
+    {kYellow, 4, 4, "SU   MO   TU   WE   TH   FR   SA"},
+    {kLightCyan, 19, 1, "+"},
+    {kWhite, 19, 3, "- Next Month"},
+    {kLightCyan, 19, 20, "Page Up"},
+    {kWhite, 19, 28, "- Next Year"},
+    {kLightCyan, 20, 1, "-"},
+    {kWhite, 20, 3, "- Last Month"},
+    {kLightCyan, 20, 18, "Page Down"},
+    {kWhite, 20, 28, "- Last Year"},
 };
 
 // The two-letter piece that finds each month's name in the title.
@@ -43,21 +44,21 @@ void DrawWindowGrid(Desk& desk) {
   std::string weekRow = "\xB3";
   for (int i = 0; i < 7; ++i) weekRow += "    \xB3";
   std::string between = BorderRow('\xC3', '\xC5', '\xB4');
-  for (int row = 6; row <= 16; row += 2) PrintAt(desk, kPopup, row, 2, 14, 0, weekRow);
-  for (int row = 7; row <= 15; row += 2) PrintAt(desk, kPopup, row, 2, 14, 0, between);
+  for (int row = 6; row <= 16; row += 2) PrintAt(desk, kPopup, row, 2, kYellow, kBlack, weekRow);
+  for (int row = 7; row <= 15; row += 2) PrintAt(desk, kPopup, row, 2, kYellow, kBlack, between);
 }
 
 void DrawScreenTable(Desk& desk) {
-  PrintAt(desk, kPopup, 5, 1, 14, 0, " " + BorderRow('\xDA', '\xC2', '\xBF'));
-  PrintAt(desk, kPopup, 17, 1, 14, 0, " " + BorderRow('\xC0', '\xC1', '\xD9'));
+  PrintAt(desk, kPopup, 5, 1, kYellow, kBlack, " " + BorderRow('\xDA', '\xC2', '\xBF'));
+  PrintAt(desk, kPopup, 17, 1, kYellow, kBlack, " " + BorderRow('\xC0', '\xC1', '\xD9'));
   PrintTexts(desk, kPopup, kScreenTable);
 }
 
 void OpenCalendarWindow(Desk& desk) {
-  OpenPopup(desk, kPopup, 2, 41, 20, 38, 15, 15);
+  OpenPopup(desk, kPopup, 2, 41, 20, 38, kWhite, kWhite);
   desk.wm.WRefresh();
-  desk.wm.WFrame(kPopup, 2, 15, 0);
-  desk.wm.WColor(kPopup, 14, 0);
+  desk.wm.WFrame(kPopup, kPopupFrame, kWhite, kBlack);
+  desk.wm.WColor(kPopup, kYellow, kBlack);
   DrawWindowGrid(desk);
   DrawScreenTable(desk);
 }
@@ -138,8 +139,8 @@ void ShowMonth(Desk& desk, CalendarImage& image, const std::string& dateText, co
   desk.clockEnabled = false;
   std::string systemDate = desk.clock.DateText();
   DrawMonth(image, dateText, systemDate);
-  PlaceWindow(desk, kPopup, 14, desk.popup.row, desk.popup.column);
-  PrintAt(desk, kPopup, 1, 5, 15, 0, WindowTitle(image));
+  PlaceWindow(desk, kPopup, kYellow, desk.popup.row, desk.popup.column);
+  PrintAt(desk, kPopup, 1, 5, kWhite, kBlack, WindowTitle(image));
   PrintDays(desk, image, shown, systemDate);
   desk.wm.WRefresh();
   desk.clockEnabled = clockWasEnabled;
@@ -182,10 +183,8 @@ Next CalendarScreen(Desk& desk) {
   while (true) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "Z - Zip";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-    }
+    HelpAnswer help = AnswerHelp(desk, "Z - Zip");
+    if (help.next) return *help.next;
     int scanCode = ScanCodeOf(key);
     std::optional<Shown> next;
     if (key == OrdinaryKey(key::kEsc)) return ReturnToMain(desk);

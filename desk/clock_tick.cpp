@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "codes/pc_colours.h"
 #include "desk/desk.h"
 #include "stored/elapsed_time.h"
 
@@ -14,7 +15,7 @@ void Write(Desk& desk, int& column, int at, std::string_view text, int foregroun
   if (at != 0) column = at;
   // Monochrome sets no colours: the text keeps those last used.
   std::optional<std::uint8_t> attr;
-  if (!desk.options.monochrome) attr = ColourAttr(foreground, 0);
+  if (!desk.options.monochrome) attr = ColourAttr(foreground, kBlack);
   desk.wm.WLayerPrint(25, column, text, attr);
   column += static_cast<int>(text.size());
 }
@@ -26,13 +27,13 @@ void ClockTick(Desk& desk) {
   // Written anew each second, so the elapsed time goes once the call ends.
   desk.wm.WLayerClear();
   if (desk.callActive) {
-    Write(desk, column, 2, " Elapsed Time:  ", 14);
-    Write(desk, column, 0, ElapsedTime(desk.callStartTime, now) + " ", 15);
-    Write(desk, column, 55, " F10", 11);
-    Write(desk, column, 0, "-End Call & Write Log", 15);
+    Write(desk, column, 2, " Elapsed Time:  ", kYellow);
+    Write(desk, column, 0, ElapsedTime(desk.callStartTime, now) + " ", kWhite);
+    Write(desk, column, 55, " F10", kLightCyan);
+    Write(desk, column, 0, "-End Call & Write Log", kWhite);
   }
-  Write(desk, column, 27, " Current Time:  ", 14);
-  Write(desk, column, 0, now + " ", 15);
+  Write(desk, column, 27, " Current Time:  ", kYellow);
+  Write(desk, column, 0, now + " ", kWhite);
   if (desk.tickWork) desk.tickWork->Tick(desk);
   desk.wm.WLayerShow();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "codes/pc_colours.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
 
@@ -18,7 +19,7 @@ constexpr int kLockRetryMs = 50;
 
 void ShowPleaseWait(Desk& desk) {
   ClosePopups(desk);
-  OpenPopup(desk, kPopup, 8, 20, 1, 41, 7, 15);
+  OpenPopup(desk, kPopup, 8, 20, 1, 41, kLightGrey, kWhite);
   desk.wm.WPrint(kPopup, kPleaseWait);
   desk.wm.WRefresh();
 }

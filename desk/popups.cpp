@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/call_log.h"
 #include "desk/clock_tick.h"
@@ -13,16 +14,16 @@
 void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, int columns,
                int frameColour, int textColour) {
   WindowManager& wm = desk.wm;
-  wm.WTitle(handle, "", 0, 0);
-  if (frameColour != 0) {
-    wm.WShadow(handle, "\xFF", 8, 0);
-    wm.WFrame(handle, 2, frameColour, 0);
+  wm.WTitle(handle, "", kBlack, kBlack);
+  if (frameColour != kUnframed) {
+    wm.WShadow(handle, kShadowCell, kShadowColour, kBlack);
+    wm.WFrame(handle, kPopupFrame, frameColour, kBlack);
   } else {
-    wm.WFrame(handle, 0, 0, 0);
-    wm.WShadow(handle, "", 0, 0);
+    wm.WFrame(handle, kNoFrame, kBlack, kBlack);
+    wm.WShadow(handle, "", kBlack, kBlack);
   }
   wm.WResize(handle, rows, columns);
-  wm.WColor(handle, textColour, 0);
+  wm.WColor(handle, textColour, kBlack);
   wm.WClear(handle);
   wm.WLocate(handle, 1, 1);
   wm.WMove(handle, row, column);
@@ -36,9 +37,9 @@ void ClosePopups(Desk& desk) {
 }
 
 void OpenRightHalfPopup(Desk& desk, int textColour) {
-  OpenPopup(desk, kPopup, 2, 41, 23, 39, 0, textColour);
+  OpenPopup(desk, kPopup, 2, 41, 23, 39, kUnframed, textColour);
   desk.wm.WRefresh();
-  desk.wm.WFrame(kPopup, 2, 14, 0);
+  desk.wm.WFrame(kPopup, kPopupFrame, kYellow, kBlack);
   desk.movableBounds = {2, 41, 2, 2};
 }
 
@@ -58,7 +59,7 @@ void PrintStoredAt(Desk& desk, WindowHandle handle, int row, int column, int for
 
 void PrintTexts(Desk& desk, WindowHandle handle, std::span<const ColouredText> texts) {
   for (const ColouredText& t : texts)
-    PrintAt(desk, handle, t.row, t.column, t.foreground, 0, t.text);
+    PrintAt(desk, handle, t.row, t.column, t.foreground, kBlack, t.text);
 }
 
 void SlideIn(Desk& desk, WindowHandle window, int row, int column) {
@@ -70,9 +71,9 @@ void SlideIn(Desk& desk, WindowHandle window, int row, int column) {
 }
 
 void PlaceWindow(Desk& desk, WindowHandle window, int textColour, int row, int column) {
-  desk.wm.WColor(window, textColour, 0);
+  desk.wm.WColor(window, textColour, kBlack);
   desk.wm.WMove(window, row, column);
-  desk.wm.WShadow(window, "\xFF", 8, 0);
+  desk.wm.WShadow(window, kShadowCell, kShadowColour, kBlack);
 }
 
 Next ReturnToMain(Desk& desk) {
@@ -84,11 +85,11 @@ void ShowNoticeOnly(Desk& desk, std::string_view message, std::string_view detai
   constexpr int kWidth = 34;
   const NamedReason named = SplitReason(detail);
   const std::vector<std::string> lines = ReasonLines(named.name, named.reason, kWidth - 1, 2);
-  OpenPopup(desk, kPopup, 8, 22, 1 + static_cast<int>(lines.size()), kWidth, 7, 15);
+  OpenPopup(desk, kPopup, 8, 22, 1 + static_cast<int>(lines.size()), kWidth, kLightGrey, kWhite);
   desk.wm.WPrint(kPopup, message.substr(0, kWidth));
   // A file's name may hold any byte: each shows as its glyph.
   for (std::size_t i = 0; i < lines.size(); ++i)
-    PrintStoredAt(desk, kPopup, 2 + static_cast<int>(i), 2, 7, 0, lines[i]);
+    PrintStoredAt(desk, kPopup, 2 + static_cast<int>(i), 2, kLightGrey, kBlack, lines[i]);
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);

@@ -171,6 +171,12 @@ std::optional<Next> ShowHelp(Desk& desk) {
   return std::nullopt;
 }
 
+HelpAnswer AnswerHelp(Desk& desk, std::string_view topic) {
+  if (!desk.helpRequest) return {};
+  desk.helpTopic = topic;
+  return {true, ShowHelp(desk)};
+}
+
 std::optional<Next> ViewFile(Desk& desk, const std::filesystem::path& file, TextCharset stored) {
   std::optional<Viewer> viewer = FindViewer(desk);
   if (!viewer) return Next::Notice(kViewerMissing);

@@ -15,6 +15,17 @@ class Desk;
 // instead of coming back, when the viewer or the document is missing.
 std::optional<Next> ShowHelp(Desk& desk);
 
+// What F1 came to on a screen that polls keys: whether the key just polled
+// asked for help, and the notice to end in when help could not be shown.
+struct HelpAnswer {
+  bool asked = false;
+  std::optional<Next> next;
+};
+
+// F1 on every screen: when the key just polled asked for help, shows the
+// help document at `topic`. A screen goes on to `next` when there is one.
+HelpAnswer AnswerHelp(Desk& desk, std::string_view topic);
+
 // Shows `file`, whose text is in `stored`, in the viewer: a converted copy
 // where the terminal's charset spells it otherwise. Answers the
 // viewer-missing notice when no viewer could be started, nothing once it

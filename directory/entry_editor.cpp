@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "codes/field_character_set.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/desk_files.h"
 #include "desk/popups.h"
 #include "desk/viewer.h"
-#include "directory/field_character_set.h"
 #include "directory/main_list.h"
 #include "directory/screens.h"
 #include "toolkit/field_editor.h"
@@ -75,7 +76,7 @@ KeyCode EditField(Desk& desk, Field field) {
   std::string text = TrimRight(FieldText(desk.table.Current(), field));
   const std::string oldText = text;
 
-  OpenPopup(desk, kFieldWindow, row, layout.cell.column, 1, layout.cell.width, 0, 15);
+  OpenPopup(desk, kFieldWindow, row, layout.cell.column, 1, layout.cell.width, kUnframed, kWhite);
   desk.wm.WRefresh();
   // End first, so that the cursor starts after the text already there.
   desk.keyboard.StuffKeys(ExtendedKey(scan::kEnd));
@@ -102,7 +103,7 @@ KeyCode EditField(Desk& desk, Field field) {
 Next EditFromName(Desk& desk) {
   for (;;) {
     EditField(desk, Field::kName);
-    OpenPopup(desk, kHintWindow, ListRow(desk) + 2, 10, 1, 45, 15, 14);
+    OpenPopup(desk, kHintWindow, ListRow(desk) + 2, 10, 1, 45, kWhite, kYellow);
     desk.wm.WPrint(kHintWindow, kNumberHint);
     EditField(desk, Field::kNumber);
     if (EditField(desk, Field::kNotes) != OrdinaryKey(key::kTab)) return SaveDirectory(desk);
@@ -116,26 +117,26 @@ struct QuestionPiece {
 };
 
 constexpr QuestionPiece kDeleteQuestion[] = {
-    {"Are You Sure You Want To Delete ", 10},
-    {nullptr, 15},
-    {"?   (", 14},
-    {"Y", 15},
-    {")es Or (", 14},
-    {"N", 15},
-    {")o", 14},
+    {"Are You Sure You Want To Delete ", kLightGreen},
+    {nullptr, kWhite},
+    {"?   (", kYellow},
+    {"Y", kWhite},
+    {")es Or (", kYellow},
+    {"N", kWhite},
+    {")o", kYellow},
 };
 
 constexpr MovableBounds kDeleteBounds{2, 7, 2, 23};
 
 void ShowDeleteQuestion(Desk& desk) {
   WindowManager& wm = desk.wm;
-  OpenPopup(desk, kPopup, 8, 4, 1, 72, 12, 15);
-  wm.WFrame(kPopup, 1, 12, 0);
+  OpenPopup(desk, kPopup, 8, 4, 1, 72, kLightRed, kWhite);
+  wm.WFrame(kPopup, kSingleFrame, kLightRed, kBlack);
   const std::string name = TrimRight(desk.table.Current().Name());
   const int n = static_cast<int>(name.size());
   wm.WLocate(kPopup, 1, (kNameWidth - n) / 2 + 2);
   for (const QuestionPiece& piece : kDeleteQuestion) {
-    wm.WColor(kPopup, piece.colour, 0);
+    wm.WColor(kPopup, piece.colour, kBlack);
     if (piece.text)
       wm.WPrint(kPopup, piece.text);
     else
@@ -186,11 +187,9 @@ Next DeleteEntry(Desk& desk) {
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "Del -";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      // F1 then counts as an ordinary extended key of this screen.
-    }
+    HelpAnswer help = AnswerHelp(desk, "Del -");
+    if (help.next) return *help.next;
+    // F1 then counts as an ordinary extended key of this screen.
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       MovePopup(desk, scanCode);
       continue;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "codes/cp437.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/desk_files.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr std::size_t kMaxSearchLength = 21;
 constexpr MovableBounds kFindBounds{2, 14, 2, 21};
 constexpr int kTypedText = 15;
-constexpr int kBlinkingWhite = 31;
 // The codes a search text takes: the printable ASCII and the CP437
 // characters the user types in the terminal's own charset (not 255, a
 // blank's look-alike).
@@ -37,19 +37,19 @@ struct FindState {
 
 void OpenFindWindow(Desk& desk) {
   WindowManager& wm = desk.wm;
-  OpenPopup(desk, kPopup, 19, 9, 3, 65, 15, 14);
+  OpenPopup(desk, kPopup, 19, 9, 3, 65, kWhite, kYellow);
   desk.movableBounds = kFindBounds;
   wm.WPrintLine(kPopup, kFindPrompt);
   wm.WPrintLine(kPopup, std::string(65, '\xC4'));
-  wm.WColor(kPopup, kBlinkingWhite, 0);
+  wm.WColor(kPopup, kBlinkingWhite, kBlack);
   wm.WPrint(kPopup, std::string(" ") + kBlockCursor);
   wm.WRefresh();
 }
 
 void ShowSearchText(Desk& desk, const std::string& text) {
-  PrintStoredAt(desk, kPopup, 3, 2, kTypedText, 0, text);
+  PrintStoredAt(desk, kPopup, 3, 2, kTypedText, kBlack, text);
   // The blanks wipe the rest of a longer earlier text.
-  desk.wm.WColor(kPopup, kBlinkingWhite, 0);
+  desk.wm.WColor(kPopup, kBlinkingWhite, kBlack);
   desk.wm.WPrint(kPopup, kBlockCursor + std::string(18, ' '));
   desk.wm.WRefresh();
 }
@@ -120,11 +120,9 @@ Next FindScreen(Desk& desk) {
       continue;
     }
     state.start = 1;
-    if (desk.helpRequest) {
-      desk.helpTopic = "F - Find";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      // F1 then counts as an ordinary extended key of this screen.
-    }
+    HelpAnswer help = AnswerHelp(desk, "F - Find");
+    if (help.next) return *help.next;
+    // F1 then counts as an ordinary extended key of this screen.
     if (key == OrdinaryKey(key::kEsc) || key == OrdinaryKey(key::kEnter)) {
       return ReturnToMain(desk);
     }
@@ -150,7 +148,7 @@ Next FindScreen(Desk& desk) {
 
 Next SortDirectory(Desk& desk) {
   desk.clockEnabled = false;
-  OpenPopup(desk, kPopup, 10, 20, 1, 38, 12, kBlinkingWhite);
+  OpenPopup(desk, kPopup, 10, 20, 1, 38, kLightRed, kBlinkingWhite);
   desk.wm.WPrint(kPopup, " Please Wait While I Sort The Entries");
   desk.wm.WRefresh();
   if (IsSorted(desk.table)) {

@@ -80,27 +80,7 @@ void DrawHighlight(Desk& desk) {
   desk.wm.WColor(kMainWindow, c.titleFg, c.titleBg);
   PrintOnMain(desk, 2, 4, std::to_string(t.current) + "   ");
 }
-
-// The normal text colour without its bright bit, as the bar's background
-// (a background above 7 would blink).
-int DarkNormalForeground(const ColourScheme& colours) {
-  return colours.normalFg > 7 ? colours.normalFg - 8 : colours.normalFg;
-}
 }  // namespace
-
-bool SwappedPairIsReadable(const ColourScheme& colours) {
-  return DarkNormalForeground(colours) != colours.normalBg;
-}
-
-BarColours SelectionBar(const ColourScheme& colours) {
-  if (SwappedPairIsReadable(colours)) {
-    return {colours.normalBg, DarkNormalForeground(colours)};
-  }
-  // The swapped pair would hide the current entry: keep its text colour on
-  // the opposite background (black for white, white for black), which is
-  // never the rows' own.
-  return {colours.normalBg, 7 - (colours.normalBg & 7)};
-}
 
 void DrawMainFrame(Desk& desk) {
   WindowManager& wm = desk.wm;

@@ -5,7 +5,6 @@
 #include "stored/directory.h"
 
 class Desk;
-struct ColourScheme;
 
 // Where the list stands in window 0: a page of 14 entries from row 4, each
 // field in its column. The number shows its first 17 characters.
@@ -18,17 +17,6 @@ struct ListColumn {
 inline constexpr ListColumn kNameColumn{2, kNameWidth};
 inline constexpr ListColumn kNumberColumn{24, 17};
 inline constexpr ListColumn kNotesColumn{42, kNotesWidth};
-
-// The selection bar's colours: the normal pair swapped, the background
-// without its bright bit (a background above 7 would blink).
-struct BarColours {
-  int foreground;
-  int background;
-};
-BarColours SelectionBar(const ColourScheme& colours);
-// False when the swapped pair would give the bar's text its own background
-// (normal text colour the normal background plus 8).
-bool SwappedPairIsReadable(const ColourScheme& colours);
 
 void DrawMainFrame(Desk& desk);
 // Steps 1 and 2 of drawing the list: the page the current entry is on,

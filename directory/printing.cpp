@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -81,12 +82,12 @@ class Listing {
 // The one-line window shows one message at a time.
 void ShowMessage(Desk& desk, int column, int colour, std::string_view message) {
   desk.wm.WClear(kPopup);
-  PrintAt(desk, kPopup, 1, column, colour, 0, message);
+  PrintAt(desk, kPopup, 1, column, colour, kBlack, message);
   desk.wm.WRefresh();
 }
 
 void ShowPrinting(Desk& desk) {
-  ShowMessage(desk, 23, 31, kPrinting);
+  ShowMessage(desk, 23, kBlinkingWhite, kPrinting);
 }
 
 // What the user chose at a prompt: go on, leave, or where help sent them.
@@ -100,10 +101,8 @@ struct Choice {
 Choice WaitForEnterOrEsc(Desk& desk) {
   for (;;) {
     KeyCode key = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if (auto next = ShowHelp(desk)) return {false, next};
-    }
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) return {false, help.next};
     if (key.size() != 1) continue;
     if (key[0] == key::kEsc) return {false, std::nullopt};
     if (key[0] == key::kEnter) return {true, std::nullopt};
@@ -115,8 +114,8 @@ Choice WaitForEnterOrEsc(Desk& desk) {
 Choice PrinterNotReady(Desk& desk) {
   const std::vector<std::string> why = ReasonLines("", desk.printer.Failure(), kWidth - 4, 1);
   desk.wm.WResize(kPopup, 1 + static_cast<int>(why.size()), kWidth);
-  ShowMessage(desk, 1, 12, kNotReady);
-  for (const std::string& line : why) PrintStoredAt(desk, kPopup, 2, 3, 7, 0, line);
+  ShowMessage(desk, 1, kLightRed, kNotReady);
+  for (const std::string& line : why) PrintStoredAt(desk, kPopup, 2, 3, kLightGrey, kBlack, line);
   desk.wm.WRefresh();
   Choice choice = WaitForEnterOrEsc(desk);
   desk.wm.WResize(kPopup, 1, kWidth);
@@ -171,7 +170,7 @@ Next SendListing(Desk& desk) {
 }  // namespace
 
 Next PrintDirectory(Desk& desk) {
-  OpenPopup(desk, kPopup, 8, 3, 1, kWidth, 12, 15);
+  OpenPopup(desk, kPopup, 8, 3, 1, kWidth, kLightRed, kWhite);
   desk.wm.WPrint(kPopup, kPrompt);
   desk.wm.WRefresh();
   Choice start = WaitForEnterOrEsc(desk);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "directory/field_character_set.h"
+#include "codes/field_character_set.h"
 #include "fuzz_check.h"
 #include "stored/settings.h"
 
@@ -30,7 +30,7 @@ void CheckWrittenFileReadsBack(const Settings& s, const char* what) {
 std::string TypedText(FuzzedDataProvider& in) {
   std::string text;
   const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 30);
-  const std::string_view allowed = kFieldCharacterSet;
+  const std::string_view allowed = FieldCharacterSet();
   for (std::size_t i = 0; i < length && in.remaining_bytes() > 0; ++i)
     text += allowed[in.ConsumeIntegralInRange<std::size_t>(0, allowed.size() - 1)];
   return SettingText(text);

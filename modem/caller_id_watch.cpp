@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "codes/ascii_case.h"
+#include "codes/blanks.h"
+#include "codes/pc_colours.h"
 #include "desk/call_log.h"
 #include "modem/modem_control.h"
 #include "stored/directory.h"
@@ -90,9 +92,10 @@ void CallerIdWatch::Tick(Desk& desk) {
   if (call_.ringing) {
     Show(desk);
   } else if (portFailed_) {
-    desk.wm.WLayerPrint(
-        25, kColumn, kPortGone,
-        desk.options.monochrome ? std::nullopt : std::optional<std::uint8_t>(ColourAttr(12, 0)));
+    desk.wm.WLayerPrint(25, kColumn, kPortGone,
+                        desk.options.monochrome
+                            ? std::nullopt
+                            : std::optional<std::uint8_t>(ColourAttr(kLightRed, kBlack)));
   }
 }
 
@@ -154,10 +157,12 @@ void CallerIdWatch::Show(Desk& desk) const {
   // A blank after it, as the clock has, and the frame's corner left free.
   const std::string who =
       Caller(desk).substr(0, 80 - kColumn - std::string(kShownHead).size() - 1) + " ";
-  desk.wm.WLayerPrint(25, kColumn, kShownHead,
-                      colour ? std::optional<std::uint8_t>(ColourAttr(14, 0)) : std::nullopt);
-  desk.wm.WLayerPrint(25, kColumn + static_cast<int>(std::string(kShownHead).size()), who,
-                      colour ? std::optional<std::uint8_t>(ColourAttr(15, 0)) : std::nullopt);
+  desk.wm.WLayerPrint(
+      25, kColumn, kShownHead,
+      colour ? std::optional<std::uint8_t>(ColourAttr(kYellow, kBlack)) : std::nullopt);
+  desk.wm.WLayerPrint(
+      25, kColumn + static_cast<int>(std::string(kShownHead).size()), who,
+      colour ? std::optional<std::uint8_t>(ColourAttr(kWhite, kBlack)) : std::nullopt);
 }
 
 // Columns 1-25 the caller (the directory's name field, else the network's

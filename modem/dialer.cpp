@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "codes/blanks.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/call_log.h"
 #include "desk/desk.h"
@@ -30,15 +32,15 @@ constexpr MovableBounds kDialerBounds{2, 40, 2, 8};
 constexpr std::string_view kDialable = "0123456789*#+,WTPwtp ()-.";
 
 constexpr ColouredText kInstructions[] = {
-    {11, 10, 4, "Pick up the telephone handset and"},
-    {11, 11, 4, "press the"},
-    {15, 11, 14, "Enter"},
-    {11, 11, 20, "key to dial."},
-    {11, 13, 5, "Press the"},
-    {15, 13, 15, "Escape"},
-    {11, 13, 22, "key to cancel."},
-    {12, 15, 4, "(Remember to hang up the handset"},
-    {12, 16, 5, "after you complete this call.)"},
+    {kLightCyan, 10, 4, "Pick up the telephone handset and"},
+    {kLightCyan, 11, 4, "press the"},
+    {kWhite, 11, 14, "Enter"},
+    {kLightCyan, 11, 20, "key to dial."},
+    {kLightCyan, 13, 5, "Press the"},
+    {kWhite, 13, 15, "Escape"},
+    {kLightCyan, 13, 22, "key to cancel."},
+    {kLightRed, 15, 4, "(Remember to hang up the handset"},
+    {kLightRed, 16, 5, "after you complete this call.)"},
 };
 
 bool IsManualDial(const Desk& desk) {
@@ -54,16 +56,17 @@ std::string LeftTrim(const std::string& text) {
 int DrawHeading(Desk& desk, int manualColumn) {
   WindowManager& wm = desk.wm;
   wm.WClear(kPopup);
-  PrintAt(desk, kPopup, 2, 1, 15, 1, std::string(17, ' ') + "DIALER" + std::string(16, ' '));
-  wm.WColor(kPopup, 14, 0);
+  PrintAt(desk, kPopup, 2, 1, kWhite, kBlue,
+          std::string(17, ' ') + "DIALER" + std::string(16, ' '));
+  wm.WColor(kPopup, kYellow, kBlack);
   if (IsManualDial(desk)) return manualColumn;
   int length = static_cast<int>(TrimRight(desk.table.Current().Name()).size());
   return (27 - length) / 2;
 }
 
 void DrawWhom(Desk& desk, int row, int column, const char* words) {
-  PrintAt(desk, kPopup, row, column, 14, 0, words);
-  desk.wm.WColor(kPopup, 15, 0);
+  PrintAt(desk, kPopup, row, column, kYellow, kBlack, words);
+  desk.wm.WColor(kPopup, kWhite, kBlack);
   if (IsManualDial(desk))
     desk.wm.WPrint(kPopup, "Manual Dial");
   else
@@ -74,15 +77,15 @@ void DrawNumber(Desk& desk) {
   const Settings& s = desk.settings;
   const std::string field = desk.table.Current().Number();
   if (desk.dialMode == CallMode::kManual) {
-    PrintStoredAt(desk, kPopup, 7, 7, 15, 0, desk.manualNumber);
+    PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, desk.manualNumber);
   } else if (s.dialPrefix.empty() || (desk.dialMode == CallMode::kEntry && desk.ignorePrefix)) {
     const std::string number = desk.dialMode == CallMode::kEntry
                                    ? (desk.ignorePrefix ? field.substr(1) : field)
                                    : desk.manualNumber;
-    PrintStoredAt(desk, kPopup, 7, 7, 15, 0, LeftTrim(number));
+    PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, LeftTrim(number));
   } else {
-    PrintStoredAt(desk, kPopup, 7, 7, 15, 0, s.dialPrefix);
-    PrintStoredAt(desk, kPopup, 8, 7, 15, 0,
+    PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, s.dialPrefix);
+    PrintStoredAt(desk, kPopup, 8, 7, kWhite, kBlack,
                   desk.dialMode == CallMode::kEntry ? NumberUnderPrefix(field) : desk.manualNumber);
   }
 }
@@ -90,8 +93,8 @@ void DrawNumber(Desk& desk) {
 void DrawReadyToDial(Desk& desk) {
   int column = DrawHeading(desk, 8);
   DrawWhom(desk, 4, column, "Ready to Dial: ");
-  PrintAt(desk, kPopup, 7, 3, 14, 0, "At: ");
-  desk.wm.WColor(kPopup, 15, 0);
+  PrintAt(desk, kPopup, 7, 3, kYellow, kBlack, "At: ");
+  desk.wm.WColor(kPopup, kWhite, kBlack);
   DrawNumber(desk);
   PrintTexts(desk, kPopup, kInstructions);
   desk.wm.WRefresh();
@@ -108,12 +111,12 @@ std::string LogLineStart(Desk& desk, const std::string& number) {
 void DrawCallScreen(Desk& desk) {
   int column = DrawHeading(desk, 9);
   DrawWhom(desk, 6, column, "Now Dialing: ");
-  PrintAt(desk, kPopup, 8, 15, 11, 0, "At: ");
-  PrintAt(desk, kPopup, 10, 10, 11, 0, "Elapsed:");
-  PrintAt(desk, kPopup, 12, 7, 11, 0, "Press any key to exit dial.");
-  PrintAt(desk, kPopup, 14, 2, 11, 0, "Modem Says:");
+  PrintAt(desk, kPopup, 8, 15, kLightCyan, kBlack, "At: ");
+  PrintAt(desk, kPopup, 10, 10, kLightCyan, kBlack, "Elapsed:");
+  PrintAt(desk, kPopup, 12, 7, kLightCyan, kBlack, "Press any key to exit dial.");
+  PrintAt(desk, kPopup, 14, 2, kLightCyan, kBlack, "Modem Says:");
   desk.wm.WLocate(kPopup, 8, 19);
-  desk.wm.WColor(kPopup, 15, 0);
+  desk.wm.WColor(kPopup, kWhite, kBlack);
 }
 
 // Dials; false when the port failed (it is closed then).
@@ -136,11 +139,11 @@ bool Dial(Desk& desk, const std::string& command) {
 
 void ShowTimes(Desk& desk) {
   const std::string now = desk.clock.TimeText();
-  PrintAt(desk, kPopup, 8, 15, 11, 0, "At: ");
-  desk.wm.WColor(kPopup, 15, 0);
+  PrintAt(desk, kPopup, 8, 15, kLightCyan, kBlack, "At: ");
+  desk.wm.WColor(kPopup, kWhite, kBlack);
   desk.wm.WPrint(kPopup, now);
-  PrintAt(desk, kPopup, 10, 10, 11, 0, "Elapsed:");
-  desk.wm.WColor(kPopup, 15, 0);
+  PrintAt(desk, kPopup, 10, 10, kLightCyan, kBlack, "Elapsed:");
+  desk.wm.WColor(kPopup, kWhite, kBlack);
   desk.wm.WPrint(kPopup, " " + ElapsedTime(desk.callStartTime, now));
 }
 
@@ -154,8 +157,8 @@ void TakeReplyByte(Desk& desk) {
   }
   if (static_cast<int>(desk.responseLine.size()) < kReplyWidth)
     desk.responseLine += static_cast<char>(byte);
-  PrintAt(desk, kPopup, 14, 14, 15, 0, std::string(28, ' '));
-  PrintStoredAt(desk, kPopup, 14, 14, 15, 0, desk.responseLine);
+  PrintAt(desk, kPopup, 14, 14, kWhite, kBlack, std::string(28, ' '));
+  PrintStoredAt(desk, kPopup, 14, 14, kWhite, kBlack, desk.responseLine);
 }
 
 double SecondsSinceDial(Desk& desk) {
@@ -182,7 +185,7 @@ Next CallScreen(Desk& desk) {
   }
   desk.callStartTime = desk.clock.TimeText();
   desk.wm.WPrint(kPopup, desk.callStartTime);
-  PrintAt(desk, kPopup, 10, 19, 15, 0, "00:00:00");
+  PrintAt(desk, kPopup, 10, 19, kWhite, kBlack, "00:00:00");
   desk.wm.WRefresh();
 
   const DialPlan plan =
@@ -208,13 +211,10 @@ Next CallScreen(Desk& desk) {
     if (SecondsSinceDial(desk) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
-      if (scanCode == scan::kF1) {
-        desk.helpTopic = kHelpTopic;
-        // The call must not be left off-hook behind a notice.
-        if (std::optional<Next> notice = ShowHelp(desk)) {
-          HangUpModem(desk);
-          return *notice;
-        }
+      // The call must not be left off-hook behind a notice.
+      if (HelpAnswer help = AnswerHelp(desk, kHelpTopic); help.next) {
+        HangUpModem(desk);
+        return *help.next;
       }
       MovePopup(desk, scanCode);
       continue;
@@ -278,7 +278,7 @@ DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
 
 Next ReadyToDial(Desk& desk) {
   desk.responseLine.clear();
-  OpenPopup(desk, kPopup, 2, 40, 16, 39, 14, 14);
+  OpenPopup(desk, kPopup, 2, 40, 16, 39, kYellow, kYellow);
   desk.wm.WRefresh();
   const std::string field = desk.table.Current().Number();
   desk.ignorePrefix = desk.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
@@ -287,11 +287,9 @@ Next ReadyToDial(Desk& desk) {
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       MovePopup(desk, scanCode);
       continue;

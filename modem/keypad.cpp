@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -26,12 +27,12 @@ constexpr KeyRow kKeyRows[4] = {
 };
 
 constexpr ColouredText kLegend[] = {
-    {11, 20, 12, ","},        {15, 20, 14, "- 2 Second Delay"},
-    {11, 21, 8, "Del"},       {15, 21, 12, "- Restart"},
-    {11, 21, 24, "Esc"},      {15, 21, 28, "- Exit"},
-    {11, 22, 7, "Backspace"}, {15, 22, 17, "- Erase Last Digit"},
-    {11, 23, 3, "Enter"},     {15, 23, 9, "- Dial"},
-    {11, 23, 17, "Tab"},      {15, 23, 21, "- Dial With Prefix"},
+    {kLightCyan, 20, 12, ","},        {kWhite, 20, 14, "- 2 Second Delay"},
+    {kLightCyan, 21, 8, "Del"},       {kWhite, 21, 12, "- Restart"},
+    {kLightCyan, 21, 24, "Esc"},      {kWhite, 21, 28, "- Exit"},
+    {kLightCyan, 22, 7, "Backspace"}, {kWhite, 22, 17, "- Erase Last Digit"},
+    {kLightCyan, 23, 3, "Enter"},     {kWhite, 23, 9, "- Dial"},
+    {kLightCyan, 23, 17, "Tab"},      {kWhite, 23, 21, "- Dial With Prefix"},
 };
 
 // Letters A-Y as on a telephone dial (Q is 7); Z has no digit.
@@ -43,20 +44,20 @@ std::string KeyLine(char left, char fill, char right) {
 }
 
 void DrawKeypad(Desk& desk) {
-  PrintAt(desk, kPopup, 1, 4, 7, 0, "\xC9" + std::string(31, '\xCD') + "\xBB");
-  PrintAt(desk, kPopup, 2, 4, 7, 0, "\xBA" + std::string(31, ' ') + "\xBA");
-  PrintAt(desk, kPopup, 3, 4, 7, 0, "\xC8" + std::string(31, '\xCD') + "\xBC");
+  PrintAt(desk, kPopup, 1, 4, kLightGrey, kBlack, "\xC9" + std::string(31, '\xCD') + "\xBB");
+  PrintAt(desk, kPopup, 2, 4, kLightGrey, kBlack, "\xBA" + std::string(31, ' ') + "\xBA");
+  PrintAt(desk, kPopup, 3, 4, kLightGrey, kBlack, "\xC8" + std::string(31, '\xCD') + "\xBC");
   for (int k = 0; k < 4; ++k) {
     int top = 4 + 4 * k;
-    PrintAt(desk, kPopup, top, 8, 7, 0, KeyLine('\xDA', '\xC4', '\xBF'));
-    PrintAt(desk, kPopup, top + 1, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
-    PrintAt(desk, kPopup, top + 2, 8, 7, 0, KeyLine('\xB3', ' ', '\xB3'));
-    PrintAt(desk, kPopup, top + 3, 8, 7, 0, KeyLine('\xC0', '\xC4', '\xD9'));
+    PrintAt(desk, kPopup, top, 8, kLightGrey, kBlack, KeyLine('\xDA', '\xC4', '\xBF'));
+    PrintAt(desk, kPopup, top + 1, 8, kLightGrey, kBlack, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, kPopup, top + 2, 8, kLightGrey, kBlack, KeyLine('\xB3', ' ', '\xB3'));
+    PrintAt(desk, kPopup, top + 3, 8, kLightGrey, kBlack, KeyLine('\xC0', '\xC4', '\xD9'));
   }
   for (int k = 0; k < 4; ++k) {
     for (int i = 0; i < 3; ++i) {
-      PrintAt(desk, kPopup, 5 + 4 * k, 10 + 9 * i, 15, 0, kKeyRows[k].letters[i]);
-      PrintAt(desk, kPopup, 6 + 4 * k, 11 + 9 * i, 15, 0, kKeyRows[k].digits[i]);
+      PrintAt(desk, kPopup, 5 + 4 * k, 10 + 9 * i, kWhite, kBlack, kKeyRows[k].letters[i]);
+      PrintAt(desk, kPopup, 6 + 4 * k, 11 + 9 * i, kWhite, kBlack, kKeyRows[k].digits[i]);
     }
   }
   PrintTexts(desk, kPopup, kLegend);
@@ -64,12 +65,13 @@ void DrawKeypad(Desk& desk) {
 
 void ShowNumber(Desk& desk) {
   const std::string& number = desk.manualNumber;
-  PrintAt(desk, kPopup, 2, kDisplayEnd - static_cast<int>(number.size()), 10, 0, number);
+  PrintAt(desk, kPopup, 2, kDisplayEnd - static_cast<int>(number.size()), kLightGreen, kBlack,
+          number);
   desk.wm.WRefresh();
 }
 
 void BlankDisplay(Desk& desk) {
-  PrintAt(desk, kPopup, 2, 5, 10, 0, std::string(31, ' '));
+  PrintAt(desk, kPopup, 2, 5, kLightGreen, kBlack, std::string(31, ' '));
 }
 
 // The character a key adds to the number, if any.
@@ -83,7 +85,7 @@ std::optional<char> DialCharacter(const KeyCode& key) {
 }  // namespace
 
 Next ManualDial(Desk& desk) {
-  OpenRightHalfPopup(desk, 7);
+  OpenRightHalfPopup(desk, kLightGrey);
   DrawKeypad(desk);
   desk.wm.WRefresh();
   desk.manualNumber.clear();
@@ -91,11 +93,9 @@ Next ManualDial(Desk& desk) {
   for (;;) {
     const KeyCode key = CapitalKey(PollKey(desk));
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "M - Manual";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "M - Manual");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     const bool haveNumber = !desk.manualNumber.empty();
     if (key[0] == key::kEnter && haveNumber) {
       desk.dialMode = CallMode::kManual;

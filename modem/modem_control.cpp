@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codes/pc_colours.h"
 #include "desk/desk.h"
 #include "desk/desk_files.h"
 #include "desk/popups.h"
@@ -131,7 +132,7 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
 bool HangUpModem(Desk& desk) {
   WindowManager& wm = desk.wm;
   wm.WClear(kPopup);
-  wm.WColor(kPopup, 31, 0);
+  wm.WColor(kPopup, kBlinkingWhite, kBlack);
   wm.WLocate(kPopup, 8, 12);
   wm.WPrint(kPopup, "Hanging Up Modem!");
   wm.WRefresh();
@@ -159,9 +160,10 @@ Next ModemNotResponding(Desk& desk) {
   const std::string notice = kNotRespondingNotice;
   // Why, where the system said so, on a line of its own below.
   const std::vector<std::string> reason = PortFailureLines(desk, desk.settings.comPort, 70, 1);
-  OpenPopup(desk, kPopup, 8, 4, 1 + static_cast<int>(reason.size()), 72, 12, 15);
+  OpenPopup(desk, kPopup, 8, 4, 1 + static_cast<int>(reason.size()), 72, kLightRed, kWhite);
   desk.wm.WPrint(kPopup, notice);
-  for (const std::string& line : reason) PrintStoredAt(desk, kPopup, 2, 3, 7, 0, line);
+  for (const std::string& line : reason)
+    PrintStoredAt(desk, kPopup, 2, 3, kLightGrey, kBlack, line);
   desk.wm.WRefresh();
   desk.Pause(3000);
   ClosePopups(desk);

@@ -96,11 +96,9 @@ Next CommandLoop(Desk& desk) {
     desk.dialMode = CallMode::kEntry;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
-    if (desk.helpRequest) {
-      desk.helpTopic = "\xB3Moving";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk, "\xB3Moving");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     std::optional<Next> next = WhereKeyLeads(desk, key);
     if (!next) continue;
     if (ChangesTheTable(*next)) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "codes/pc_colours.h"
 #include "desk/call_log.h"
 #include "desk/desk.h"
 #include "desk/desk_files.h"
@@ -21,7 +22,7 @@ constexpr const char* kModemNotice = " Ringdeck Is Setting Up The Modem. ";
 // Window 1 until the first set-up is done (AfterSetup::kFirstPass).
 void ShowModemNotice(Desk& desk) {
   const std::string notice = kModemNotice;
-  OpenPopup(desk, kPopup, 8, 18, 1, static_cast<int>(notice.size()), 14, 15);
+  OpenPopup(desk, kPopup, 8, 18, 1, static_cast<int>(notice.size()), kYellow, kWhite);
   desk.wm.WPrint(kPopup, notice);
   desk.wm.WRefresh();
 }
@@ -117,7 +118,7 @@ void Shutdown(Desk& desk) {
   if (desk.tickWork) desk.tickWork->Finish(desk);
   if (desk.serial.SerialIsOpen()) HangUpBeforeExit(desk);
   desk.wm.WHide(kPopup, 1);
-  desk.wm.WColor(kMainWindow, 15, 0);
+  desk.wm.WColor(kMainWindow, kWhite, kBlack);
   desk.wm.WClear(kMainWindow);
   desk.wm.WShutdown();
 }

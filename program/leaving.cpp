@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/desk_files.h"
@@ -24,19 +25,19 @@ enum class Choice { kTryAgain, kGoBack, kQuit };
 void PrintCentred(Desk& desk, int row, int colour, std::string_view text, bool stored = false) {
   const int column = (kWidth - static_cast<int>(text.size())) / 2 + 1;
   if (stored) {
-    PrintStoredAt(desk, kWindow, row, column, colour, 0, text);
+    PrintStoredAt(desk, kWindow, row, column, colour, kBlack, text);
   } else {
-    PrintAt(desk, kWindow, row, column, colour, 0, text);
+    PrintAt(desk, kWindow, row, column, colour, kBlack, text);
   }
 }
 
 // The question, in the printer's pop-up: what failed, why, and the keys.
 void ShowQuestion(Desk& desk, const std::string& reason) {
-  OpenPopup(desk, kWindow, 8, 3, 3, kWidth, 12, 15);
-  PrintCentred(desk, 1, 12, kCouldNotSave);
+  OpenPopup(desk, kWindow, 8, 3, 3, kWidth, kLightRed, kWhite);
+  PrintCentred(desk, 1, kLightRed, kCouldNotSave);
   // A file's name may hold any byte: each shows as its glyph.
-  PrintCentred(desk, 2, 7, reason.substr(0, kWidth - 2), true);
-  PrintCentred(desk, 3, 15, kChoices);
+  PrintCentred(desk, 2, kLightGrey, reason.substr(0, kWidth - 2), true);
+  PrintCentred(desk, 3, kWhite, kChoices);
   desk.wm.WRefresh();
 }
 
@@ -45,11 +46,12 @@ std::optional<Choice> Ask(Desk& desk, const std::string& reason, std::optional<N
   ShowQuestion(desk, reason);
   for (;;) {
     KeyCode pressed = PollKey(desk);
-    if (desk.helpRequest) {
-      desk.helpTopic = kHelpTopic;
-      if ((notice = ShowHelp(desk))) return std::nullopt;
-      continue;
+    HelpAnswer help = AnswerHelp(desk, kHelpTopic);
+    if (help.next) {
+      notice = help.next;
+      return std::nullopt;
     }
+    if (help.asked) continue;
     if (pressed.size() != 1) continue;
     switch (pressed[0]) {
       case key::kEnter:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codes/key_codes.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
@@ -86,25 +87,25 @@ void TitleSlideIn(Desk& desk, bool& finished, WindowHandle window, int row, int 
 void DrawBanner(Desk& desk, bool& finished) {
   WindowManager& wm = desk.wm;
   wm.WHide(kPopup, 0);
-  wm.WColor(kPopup, 15, 1);
+  wm.WColor(kPopup, kWhite, kBlue);
   wm.WClear(kPopup);
   for (int row = 1; row <= 11; ++row) {
     wm.WLocate(kPopup, row, 2);
     wm.WPrint(kPopup, kBanner[row - 1]);
   }
-  wm.WColor(kPopup, 11, 1);
+  wm.WColor(kPopup, kLightCyan, kBlue);
   wm.WLocate(kPopup, 12, 48);
   wm.WPrint(kPopup, "Version 1.4");
-  wm.WFrame(kPopup, 2, 15, 1);
-  wm.WShadow(kPopup, "\xFF", 8, 0);
+  wm.WFrame(kPopup, kPopupFrame, kWhite, kBlue);
+  wm.WShadow(kPopup, kShadowCell, kShadowColour, kBlack);
   TitleSlideIn(desk, finished, kPopup, 2, 17);
 }
 
 void DrawKeypad(Desk& desk, bool& finished) {
   WindowManager& wm = desk.wm;
-  PlaceWindow(desk, kSecondPopup, 7, 27, 2);
+  PlaceWindow(desk, kSecondPopup, kLightGrey, 27, 2);
   wm.WHide(kSecondPopup, 0);
-  wm.WFrame(kSecondPopup, 2, 15, 0);
+  wm.WFrame(kSecondPopup, kPopupFrame, kWhite, kBlack);
   const std::string top = Repeat3("\xDA" + std::string(5, '\xC4') + "\xBF");
   const std::string side = Repeat3("\xB3" + std::string(5, ' ') + "\xB3");
   const std::string bottom = Repeat3("\xC0" + std::string(5, '\xC4') + "\xD9");
@@ -115,7 +116,7 @@ void DrawKeypad(Desk& desk, bool& finished) {
       wm.WPrint(kSecondPopup, *lines[i]);
     }
   }
-  wm.WColor(kSecondPopup, 15, 0);
+  wm.WColor(kSecondPopup, kWhite, kBlack);
   for (const Legend& legend : kKeypadLegends) {
     wm.WLocate(kSecondPopup, legend.row, legend.column);
     wm.WPrint(kSecondPopup, legend.text);
@@ -125,10 +126,10 @@ void DrawKeypad(Desk& desk, bool& finished) {
 
 void DrawSwitchReminder(Desk& desk, bool& finished) {
   WindowManager& wm = desk.wm;
-  PlaceWindow(desk, kThirdPopup, 11, 27, 32);
+  PlaceWindow(desk, kThirdPopup, kLightCyan, 27, 32);
   wm.WHide(kThirdPopup, 0);
-  wm.WFrame(kThirdPopup, 2, 14, 0);
-  wm.WColor(kThirdPopup, 15, 0);
+  wm.WFrame(kThirdPopup, kPopupFrame, kYellow, kBlack);
+  wm.WColor(kThirdPopup, kWhite, kBlack);
   wm.WLocate(kThirdPopup, 1, 1);
   wm.WPrintLine(kThirdPopup, "Load Toggles: /M(Mono) /C(Color) /N(No Modem)");
   wm.WPrint(kThirdPopup, "/S(Snow) /Ix(x=IRQ) /300 /1200 /2400 /9600 BPS");
@@ -144,7 +145,7 @@ void PlayTitleScreen(Desk& desk) {
   wm.WResize(kThirdPopup, 2, 46);
   for (WindowHandle h = kPopup; h <= kThirdPopup; ++h) wm.WHide(h, 1);
 
-  wm.WColor(kMainWindow, 11, 0);
+  wm.WColor(kMainWindow, kLightCyan, kBlack);
   wm.WLocate(kMainWindow, 1, 1);
   wm.WPrint(kMainWindow, std::string(2000, '\xB1'));
   bool finished = false;  // a key was pressed: every window jumps to its place

@@ -4,15 +4,17 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
+#include "codes/blanks.h"
+#include "codes/field_character_set.h"
+#include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/desk.h"
 #include "desk/popups.h"
 #include "desk/reason_lines.h"
 #include "desk/viewer.h"
-#include "directory/field_character_set.h"
 #include "directory/main_list.h"
 #include "settings/screens.h"
 #include "stored/settings.h"
@@ -98,12 +100,12 @@ std::string SignedNumber(int value) {
 }
 
 void DrawSetupWindow(Desk& desk) {
-  OpenPopup(desk, kPopup, 4, 15, 19, 51, 10, 15);
-  desk.wm.WTitle(kPopup, std::string(18, '\xCD') + " SETUP MENU ", 10, 0);
+  OpenPopup(desk, kPopup, 4, 15, 19, 51, kLightGreen, kWhite);
+  desk.wm.WTitle(kPopup, std::string(18, '\xCD') + " SETUP MENU ", kLightGreen, kBlack);
   for (int row = 1; row <= 8; ++row)
-    PrintAt(desk, kPopup, row, 2, 15, 0, "F" + std::to_string(row + 1));
-  for (const Label& l : kLabels) PrintAt(desk, kPopup, l.row, l.column, 11, 0, l.text);
-  for (const Label& l : kKeyLetters) PrintAt(desk, kPopup, l.row, l.column, 15, 1, l.text);
+    PrintAt(desk, kPopup, row, 2, kWhite, kBlack, "F" + std::to_string(row + 1));
+  for (const Label& l : kLabels) PrintAt(desk, kPopup, l.row, l.column, kLightCyan, kBlack, l.text);
+  for (const Label& l : kKeyLetters) PrintAt(desk, kPopup, l.row, l.column, kWhite, kBlue, l.text);
   desk.wm.WRefresh();
 }
 
@@ -136,25 +138,25 @@ bool ShowDeviceFailure(Desk& desk, int port, const SerialPort::Device& device, i
   if (const std::string setting = " (" + device.setting + ")";
       static_cast<int>(text.size() + setting.size()) <= room)
     text += setting;
-  PrintAt(desk, kPopup, 9, 2, 11, 0, label);
-  PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), 15, 0, text);
+  PrintAt(desk, kPopup, 9, 2, kLightCyan, kBlack, label);
+  PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), kWhite, kBlack, text);
   return true;
 }
 
 void ShowDevice(Desk& desk, int port) {
   constexpr std::size_t kWidth = 49;
   const std::string label = "Device ";
-  PrintAt(desk, kPopup, 9, 2, 11, 0, std::string(kWidth, ' '));
+  PrintAt(desk, kPopup, 9, 2, kLightCyan, kBlack, std::string(kWidth, ' '));
   const SerialPort::Device device = desk.serial.SerialDevice(port);
   if (device.path.empty() || ShowDeviceFailure(desk, port, device, static_cast<int>(kWidth)))
     return;
   const std::string setting = " (" + device.setting + ")";
   const std::size_t room = kWidth - label.size() - std::min(setting.size(), kWidth / 2);
   const std::string path = ShortenedInTheMiddle(device.path, room);
-  PrintAt(desk, kPopup, 9, 2, 11, 0, label);
-  PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), 15, 0, path);
+  PrintAt(desk, kPopup, 9, 2, kLightCyan, kBlack, label);
+  PrintStoredAt(desk, kPopup, 9, 2 + static_cast<int>(label.size()), kWhite, kBlack, path);
   const int settingColumn = 2 + static_cast<int>(label.size() + path.size());
-  PrintAt(desk, kPopup, 9, settingColumn, 11, 0,
+  PrintAt(desk, kPopup, 9, settingColumn, kLightCyan, kBlack,
           PadCut(setting, kWidth - label.size() - path.size()));
 }
 
@@ -164,17 +166,18 @@ void ShowValues(Desk& desk) {
   s.commandDelay = std::clamp<std::int16_t>(s.commandDelay, 0, 99);
   if (s.speakerVolume < 0 || s.speakerVolume > 3) s.speakerVolume = 0;
   for (int i = 0; i < 8; ++i)
-    PrintAt(desk, kPopup, i + 1, 41, 15, 0, ColourName(s.colours.*kColourSettings[i].field));
-  PrintAt(desk, kPopup, 10, 41, 15, 0, "COM " + std::to_string(s.comPort) + ":");
+    PrintAt(desk, kPopup, i + 1, 41, kWhite, kBlack,
+            ColourName(s.colours.*kColourSettings[i].field));
+  PrintAt(desk, kPopup, 10, 41, kWhite, kBlack, "COM " + std::to_string(s.comPort) + ":");
   ShowDevice(desk, s.comPort);
-  PrintAt(desk, kPopup, 11, 41, 15, 0, s.logCalls == 1 ? "YES" : "NO ");
-  PrintAt(desk, kPopup, 12, 41, 15, 0, s.toneDial == 1 ? "TONE " : "PULSE");
-  PrintAt(desk, kPopup, 13, 40, 15, 0, SignedNumber(s.hangupWait));
-  PrintAt(desk, kPopup, 14, 40, 15, 0, SignedNumber(s.commandDelay));
-  PrintAt(desk, kPopup, 15, 41, 15, 0, kVolumeNames[s.speakerVolume]);
-  PrintAt(desk, kPopup, 16, 41, 15, 0, std::to_string(s.modemSpeed) + " ");
-  PrintStoredAt(desk, kPopup, 17, 15, 15, 0, PadCut(s.dialPrefix, 31));
-  PrintStoredAt(desk, kPopup, 18, 15, 15, 0, PadCut(s.modemSetupString, 31));
+  PrintAt(desk, kPopup, 11, 41, kWhite, kBlack, s.logCalls == 1 ? "YES" : "NO ");
+  PrintAt(desk, kPopup, 12, 41, kWhite, kBlack, s.toneDial == 1 ? "TONE " : "PULSE");
+  PrintAt(desk, kPopup, 13, 40, kWhite, kBlack, SignedNumber(s.hangupWait));
+  PrintAt(desk, kPopup, 14, 40, kWhite, kBlack, SignedNumber(s.commandDelay));
+  PrintAt(desk, kPopup, 15, 41, kWhite, kBlack, kVolumeNames[s.speakerVolume]);
+  PrintAt(desk, kPopup, 16, 41, kWhite, kBlack, std::to_string(s.modemSpeed) + " ");
+  PrintStoredAt(desk, kPopup, 17, 15, kWhite, kBlack, PadCut(s.dialPrefix, 31));
+  PrintStoredAt(desk, kPopup, 18, 15, kWhite, kBlack, PadCut(s.modemSetupString, 31));
   desk.wm.WRefresh();
 }
 
@@ -189,7 +192,7 @@ void RepaintMainScreen(Desk& desk) {
 // Edits the text over its value on row 17 (D) or 18 (M) in window 3.
 void EditText(Desk& desk, std::string& text, int rowOffset) {
   const PopupPlacement setup = desk.popup;
-  OpenPopup(desk, kThirdPopup, setup.row + rowOffset, setup.column + 14, 1, 31, 0, 15);
+  OpenPopup(desk, kThirdPopup, setup.row + rowOffset, setup.column + 14, 1, 31, kUnframed, kWhite);
   desk.popup = setup;  // the arrow keys go on moving the setup window
   desk.wm.WRefresh();
   const std::string original = text;
@@ -197,7 +200,7 @@ void EditText(Desk& desk, std::string& text, int rowOffset) {
   WindowHandle window = kThirdPopup;
   int maximumLength = 30;
   KeyCode exitKey;
-  WInput(desk.wm, desk, window, kFieldCharacterSet, "\r\x1b", std::string(1, '\0'), maximumLength,
+  WInput(desk.wm, desk, window, FieldCharacterSet(), "\r\x1b", std::string(1, '\0'), maximumLength,
          text, exitKey);
   text = SettingText(text);
   desk.wm.WHide(kThirdPopup, 1);
@@ -306,13 +309,11 @@ Next SetupScreen(Desk& desk) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     key = CapitalKey(key);
-    if (desk.helpRequest) {
-      desk.helpTopic =
-          "\xB3"
-          "Configuring";
-      if (std::optional<Next> notice = ShowHelp(desk)) return *notice;
-      continue;
-    }
+    HelpAnswer help = AnswerHelp(desk,
+                                 "\xB3"
+                                 "Configuring");
+    if (help.next) return *help.next;
+    if (help.asked) continue;
     const int scanCode = ScanCodeOf(key);
     const char k = scanCode >= 0 ? '\0' : key[0];
     if (k == key::kEsc) {
@@ -325,7 +326,7 @@ Next SetupScreen(Desk& desk) {
     if (k == 'S') {
       desk.wm.WClear(kPopup);
       desk.wm.WRefresh();
-      PrintAt(desk, kPopup, 8, 17, 31, 0, "Saving CONFDAT.DAT");
+      PrintAt(desk, kPopup, 8, 17, kBlinkingWhite, kBlack, "Saving CONFDAT.DAT");
       desk.wm.WRefresh();
       return Next::ModemSetup(false, AfterSetup::kSave);
     }

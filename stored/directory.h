@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "codes/blanks.h"
 #include "platform/files.h"
 
 constexpr int kNameWidth = 21;
@@ -15,11 +16,6 @@ constexpr int kNotesWidth = 38;
 constexpr int kEntryWidth = kNameWidth + kNumberWidth + kNotesWidth;  // 89
 constexpr int kMaxEntries = 1000;
 constexpr int kTableSlots = 1010;
-
-// Pads `text` with blanks or cuts it to `width`.
-std::string PadCut(std::string_view text, std::size_t width);
-// `text` without trailing blanks.
-std::string TrimRight(std::string_view text);
 
 struct DirectoryEntry {
   std::string record = std::string(kEntryWidth, ' ');

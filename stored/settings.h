@@ -20,6 +20,17 @@ struct ColourScheme {
   bool operator==(const ColourScheme&) const = default;
 };
 
+// The selection bar's colours: the normal pair swapped, the background
+// without its bright bit (a background above 7 would blink).
+struct BarColours {
+  int foreground;
+  int background;
+};
+BarColours SelectionBar(const ColourScheme& colours);
+// False when the swapped pair would give the bar's text its own background
+// (normal text colour the normal background plus 8).
+bool SwappedPairIsReadable(const ColourScheme& colours);
+
 struct Settings {
   ColourScheme colours;
   std::int16_t comPort = 2;

@@ -262,3 +262,76 @@ void TerminalConsole::RememberTerminalState() {
 void TerminalConsole::RestoreAfterCrash() {
   terminal_restore::RestoreNow();
 }
+
+// Resize and suspend, with the signals watched by terminal_resize.
+bool TerminalConsole::AnswerResize() {
+  int rows = screen_.Rows(), cols = screen_.Cols();
+  const bool continued = terminal_resize::TakeStop();
+  if (continued) {
+    // A frame on its way is finished first; from here to the continue
+    // nothing of the desk reaches the terminal.
+    screen_.Leave();
+    tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
+    terminal_resize::StopUntilContinued();
+    tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
+  }
+  const bool windowChanged = terminal_resize::TakeWindowChange();
+  if (!continued && !windowChanged) return resized_;
+  const bool sized = terminal_resize::TerminalSize(fileno(out_), rows, cols);
+  const bool newSize = sized && (rows != screen_.Rows() || cols != screen_.Cols());
+  if (continued) {
+    // The terminal was someone else's meanwhile: the desk's screen again, whole.
+    screen_.TakeBack(rows, cols, TooSmallFor(rows, cols));
+  } else if (newSize) {
+    screen_.Resize(rows, cols, TooSmallFor(rows, cols));
+  }
+  // The caller repaints the desk once it can be seen.
+  if (newSize && !screen_.Covered()) resized_ = true;
+  return resized_;
+}
+
+std::string TerminalConsole::TooSmallFor(int rows, int cols) {
+  if (rows >= kRows && cols >= kColumns) return {};
+  return TooSmallLine(rows, cols);
+}
+
+bool TerminalConsole::TakeResize() {
+  // Asked between the slices of a pause as well, where no key is read.
+  if (started_ && !suspended_) AnswerResize();
+  const bool resized = resized_;
+  resized_ = false;
+  return resized;
+}
+
+void TerminalConsole::Suspend(std::string_view banner) {
+  if (!started_ || suspended_) return;
+  screen_.Leave();
+  terminal_resize::NoteForeground(fileno(in_));
+  tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
+  terminal_restore::Release();
+  suspended_ = true;
+  // Ctrl-Z in the other program stops the desk with it, and nothing more:
+  // our own handling would take the terminal back at the continue, over the
+  // program still running.
+  terminal_resize::DefaultStops();
+  screen_.WritePlain(banner);
+}
+
+void TerminalConsole::Resume() {
+  if (!started_ || !suspended_) return;
+  terminal_resize::TakeForegroundBack(fileno(in_));
+  terminal_resize::WatchStops(stopsBefore_);
+  tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
+  Hold();
+  suspended_ = false;
+  // A resize while another program had the terminal reached that program's
+  // process group, maybe not ours: asked now, and answered by the one paint.
+  terminal_resize::ForgetWindowChange();
+  int rows = screen_.Rows(), cols = screen_.Cols();
+  if (terminal_resize::TerminalSize(fileno(out_), rows, cols) &&
+      (rows != screen_.Rows() || cols != screen_.Cols()))
+    resized_ = true;
+  // The other program drew over everything: every cell again.
+  screen_.TakeBack(rows, cols, TooSmallFor(rows, cols));
+  if (screen_.Covered()) resized_ = false;
+}

@@ -97,7 +97,7 @@ class TerminalConsole : public Console {
   void LetGoOfSession();
   // The restore on every way out knows this terminal while the desk has it.
   void Hold();
-  // Resize and suspend (terminal_resize.cpp).
+  // Resize and suspend, from what terminal_resize has noted.
   bool AnswerResize();
   // The too-small line for a terminal of that size; empty when the desk fits.
   static std::string TooSmallFor(int rows, int cols);

@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/terminal_console.h"
-#include "platform/linux/terminal_restore.h"
+#include "platform/linux/terminal_screen.h"
 
 namespace terminal_resize {
 
@@ -151,90 +150,18 @@ void TakeForegroundBack(int fd) {
 
 bool AskToGrow(int fd, int& rows, int& columns, int waitMs) {
   if (!MayGrow()) return false;
-  const int wantRows = std::max(rows, TerminalConsole::kRows);
-  const int wantColumns = std::max(columns, TerminalConsole::kColumns);
+  const int wantRows = std::max(rows, TerminalScreen::kRows);
+  const int wantColumns = std::max(columns, TerminalScreen::kColumns);
   const std::string request =
       "\x1b[8;" + std::to_string(wantRows) + ";" + std::to_string(wantColumns) + "t";
   if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return false;
   for (int waited = 0; waited <= waitMs; waited += kSizePollMs) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) == 0) rows = size.ws_row, columns = size.ws_col;
-    if (rows >= TerminalConsole::kRows && columns >= TerminalConsole::kColumns) return true;
+    if (rows >= TerminalScreen::kRows && columns >= TerminalScreen::kColumns) return true;
     usleep(kSizePollMs * 1000);
   }
   return false;
 }
 
 }  // namespace terminal_resize
-
-bool TerminalConsole::AnswerResize() {
-  int rows = screen_.Rows(), cols = screen_.Cols();
-  const bool continued = terminal_resize::TakeStop();
-  if (continued) {
-    // A frame on its way is finished first; from here to the continue
-    // nothing of the desk reaches the terminal.
-    screen_.Leave();
-    tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
-    terminal_resize::StopUntilContinued();
-    tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
-  }
-  const bool windowChanged = terminal_resize::TakeWindowChange();
-  if (!continued && !windowChanged) return resized_;
-  const bool sized = terminal_resize::TerminalSize(fileno(out_), rows, cols);
-  const bool newSize = sized && (rows != screen_.Rows() || cols != screen_.Cols());
-  if (continued) {
-    // The terminal was someone else's meanwhile: the desk's screen again, whole.
-    screen_.TakeBack(rows, cols, TooSmallFor(rows, cols));
-  } else if (newSize) {
-    screen_.Resize(rows, cols, TooSmallFor(rows, cols));
-  }
-  // The caller repaints the desk once it can be seen.
-  if (newSize && !screen_.Covered()) resized_ = true;
-  return resized_;
-}
-
-std::string TerminalConsole::TooSmallFor(int rows, int cols) {
-  if (rows >= kRows && cols >= kColumns) return {};
-  return TooSmallLine(rows, cols);
-}
-
-bool TerminalConsole::TakeResize() {
-  // Asked between the slices of a pause as well, where no key is read.
-  if (started_ && !suspended_) AnswerResize();
-  const bool resized = resized_;
-  resized_ = false;
-  return resized;
-}
-
-void TerminalConsole::Suspend(std::string_view banner) {
-  if (!started_ || suspended_) return;
-  screen_.Leave();
-  terminal_resize::NoteForeground(fileno(in_));
-  tcsetattr(fileno(in_), TCSADRAIN, &foundModes_);
-  terminal_restore::Release();
-  suspended_ = true;
-  // Ctrl-Z in the other program stops the desk with it, and nothing more:
-  // our own handling would take the terminal back at the continue, over the
-  // program still running.
-  terminal_resize::DefaultStops();
-  screen_.WritePlain(banner);
-}
-
-void TerminalConsole::Resume() {
-  if (!started_ || !suspended_) return;
-  terminal_resize::TakeForegroundBack(fileno(in_));
-  terminal_resize::WatchStops(stopsBefore_);
-  tcsetattr(fileno(in_), TCSADRAIN, &deskModes_);
-  Hold();
-  suspended_ = false;
-  // A resize while another program had the terminal reached that program's
-  // process group, maybe not ours: asked now, and answered by the one paint.
-  terminal_resize::ForgetWindowChange();
-  int rows = screen_.Rows(), cols = screen_.Cols();
-  if (terminal_resize::TerminalSize(fileno(out_), rows, cols) &&
-      (rows != screen_.Rows() || cols != screen_.Cols()))
-    resized_ = true;
-  // The other program drew over everything: every cell again.
-  screen_.TakeBack(rows, cols, TooSmallFor(rows, cols));
-  if (screen_.Covered()) resized_ = false;
-}

@@ -1,8 +1,8 @@
 // Resize and suspend: the terminal's size as the kernel tells it (SIGWINCH),
 // the terminal lent to another program and taken back, and a stop signal
 // (SIGTSTP from outside; Ctrl-Z is a key in the desk's raw mode), which
-// gives the terminal back until the program continues. terminal_resize.cpp
-// also holds those TerminalConsole members.
+// gives the terminal back until the program continues. The console asks
+// these and answers them itself; nothing here knows the console.
 #pragma once
 
 #include <signal.h>

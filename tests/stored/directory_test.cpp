@@ -45,14 +45,8 @@ void ExpectTable(const DirectoryTable& t, const std::vector<std::string>& record
   for (int i = t.count + 1; i <= kTableSlots; ++i) ASSERT_EQ(t.Entry(i).record, kBlank);
 }
 
-TEST(DirectoryFields, PadCutAndTrimRight) {
-  EXPECT_EQ(PadCut("abc", 5), "abc  ");
-  EXPECT_EQ(PadCut("abcdef", 4), "abcd");
-  EXPECT_EQ(PadCut("", 2), "  ");
-  EXPECT_EQ(TrimRight("ab c  "), "ab c");
-  EXPECT_EQ(TrimRight("   "), "");
-  EXPECT_EQ(TrimRight(" a"), " a");
-
+// PadCut and TrimRight themselves are tried in tests/codes/blanks_test.cpp.
+TEST(DirectoryFields, SettersPadAndCutToTheFieldWidths) {
   DirectoryEntry e;
   e.SetName("Ann");
   e.SetNumber(std::string(35, '9'));

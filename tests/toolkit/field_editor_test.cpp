@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codes/field_character_set.h"
 #include "codes/scan_codes.h"
-#include "directory/field_character_set.h"
 #include "fakes/fakes.h"
 
 namespace {
@@ -66,7 +66,7 @@ struct Field {
   int column = 1;         // of the window cursor inside the buffer
   int visibleWidth = 21;  // of the window
   int maximumLength = 21;
-  std::string allowed = std::string(kFieldCharacterSet);
+  std::string allowed = std::string(FieldCharacterSet());
   std::string exitKeys = std::string(kEntryExitKeys);
   std::string extendedExitKeys = std::string(kNoExtended);
   bool insertOn = false;

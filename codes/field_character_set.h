@@ -25,9 +25,6 @@ inline constexpr auto kCharacters = [] {
 }();
 }  // namespace field_set_detail
 
-inline constexpr std::string_view kFieldCharacterSet(field_set_detail::kCharacters.data(),
-                                                     field_set_detail::kCharacters.size());
-
-inline std::string_view FieldCharacterSet() {
-  return kFieldCharacterSet;
+constexpr std::string_view FieldCharacterSet() {
+  return {field_set_detail::kCharacters.data(), field_set_detail::kCharacters.size()};
 }
