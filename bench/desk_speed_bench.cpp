@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/pseudo_terminal.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -198,19 +200,7 @@ class Session {
     cfsetospeed(&modes, speed);
     if (openpty(&master_, &slave, nullptr, &modes, &size) != 0) return;
     started_ = Clock::now();
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0), dup2(slave, 1), dup2(slave, 2);
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      setenv("TERM", term.c_str(), 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
+    pid_ = StartOnTerminal(slave, folder.c_str(), term, argv);
     close(slave);
     recorder_.emplace(master_, bytesPerSecond, term.starts_with("xterm"));
   }

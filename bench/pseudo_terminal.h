@@ -5,12 +5,35 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
+
+// Starts `argv` in `folder` under TERM=`term`, in a session of its own with
+// `slave` as its controlling terminal and its three streams, as a terminal
+// window starts its program. The child's pid; -1 when it could not fork.
+inline pid_t StartOnTerminal(int slave, const char* folder, const std::string& term,
+                             const std::vector<std::string>& argv) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0), dup2(slave, 1), dup2(slave, 2);
+  if (chdir(folder) != 0) _exit(126);
+  setenv("TERM", term.c_str(), 1);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
 
 class PseudoTerminal {
  public:

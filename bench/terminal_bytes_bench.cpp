@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/pseudo_terminal.h"
 #include "platform/linux/terminal_console.h"
 
 namespace {
@@ -131,19 +132,7 @@ class Session {
           const std::filesystem::path& folder) {
     int slave = -1;
     master_ = OpenTerminal(slave);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0), dup2(slave, 1), dup2(slave, 2);
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      setenv("TERM", term.c_str(), 1);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
+    pid_ = StartOnTerminal(slave, folder.c_str(), term, argv);
     close(slave);
     recorder_.emplace(master_);
   }
