@@ -249,15 +249,6 @@ bool IsUri(const Property& property) {
   return AsciiUpper(property.Get("VALUE").value_or("")) == "URI";
 }
 
-// What a number the desk carries exactly may hold: what a dial string
-// holds, and nothing a modem would take as a command of its own (";").
-bool IsDialable(std::string_view number) {
-  return std::all_of(number.begin(), number.end(), [](char c) {
-    return (c >= '0' && c <= '9') ||
-           std::string_view("+*#()-., /TtPpWw").find(c) != std::string_view::npos;
-  });
-}
-
 bool IsCheckedProperty(std::string_view name) {
   return name == "FN" || name == "N" || name == "NOTE";
 }
@@ -554,6 +545,15 @@ std::size_t CardsIn(std::string_view bytes) {
 
 }  // namespace
 
+// What a number the desk carries exactly may hold: what a dial string
+// holds, and nothing a modem would take as a command of its own (";").
+bool IsDialable(std::string_view number) {
+  return std::all_of(number.begin(), number.end(), [](char c) {
+    return (c >= '0' && c <= '9') ||
+           std::string_view("+*#()-., /TtPpWw").find(c) != std::string_view::npos;
+  });
+}
+
 ContactsRead ReadVcards(std::string_view bytes, bool converted) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   ContactsRead read;
@@ -613,16 +613,31 @@ std::vector<CardLine> CardLines(std::string_view bytes) {
 
 std::string WithCardCheck(std::string_view card) {
   std::vector<std::pair<std::string, std::string>> checked;
-  std::vector<CardLine> lines = CardLines(card);
-  std::size_t end = lines.size();
-  for (std::size_t j = 0; j < lines.size(); ++j) {
-    if (IsCheckedProperty(lines[j].name)) checked.emplace_back(lines[j].name, lines[j].value);
-    if (lines[j].name == "END") end = j;
+  std::vector<std::pair<std::size_t, std::size_t>> earlierChecks;  // where, in `card`
+  std::optional<std::size_t> endAt;
+  for (const CardLine& line : CardLines(card)) {
+    const std::size_t begin = static_cast<std::size_t>(line.raw.data() - card.data());
+    if (IsCheckedProperty(line.name)) checked.emplace_back(line.name, line.value);
+    if (line.name == "END") endAt = begin;
+    if (line.name == kCheckProperty) earlierChecks.emplace_back(begin, begin + line.raw.size());
   }
+  // Every other byte as it stands: what the lines hold is not all of a
+  // card's bytes (a blank line, a lone line feed in a value).
   std::string out;
-  for (std::size_t j = 0; j < lines.size(); ++j) {
-    if (j == end) out += Folded(std::string(kCheckProperty) + ":" + CheckOf(checked));
-    if (lines[j].name != kCheckProperty) out += std::string(lines[j].raw);
+  std::size_t at = 0;
+  auto copyUntil = [&](std::size_t to) {
+    for (const auto& [from, till] : earlierChecks) {
+      if (from < at || from >= to) continue;
+      out.append(card.substr(at, from - at));
+      at = till;
+    }
+    if (to > at) out.append(card.substr(at, to - at));
+    at = std::max(at, to);
+  };
+  if (endAt) {
+    copyUntil(*endAt);
+    out += Folded(std::string(kCheckProperty) + ":" + CheckOf(checked));
   }
+  copyUntil(card.size());
   return out;
 }

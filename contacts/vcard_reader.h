@@ -18,6 +18,11 @@
 // AGENT) is passed over.
 ContactsRead ReadVcards(std::string_view bytes, bool converted = false);
 
+// Whether a number (as TEL carries it) may stand as a card's exact entry
+// holds it: only what a dial string holds, nothing a modem would take as a
+// command of its own (";"). Any other number is read as its TEL reads.
+bool IsDialable(std::string_view number);
+
 // One content line of a card as the file holds it (its folded lines, its
 // line end), with its property's group and name in upper case and its value
 // unfolded: what a change to one property of a card keeps of the others.

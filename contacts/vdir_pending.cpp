@@ -41,7 +41,8 @@ bool ParsePendingSyncRecord(std::string_view bytes, PendingSync& pending, std::s
   }
   for (std::size_t at = 5; at < desk.size();) {
     const std::size_t blank = std::min(desk.find(' ', at), desk.size());
-    pending.toDesk.insert(RecordWordText(desk.substr(at, blank - at)));
+    // Blanks side by side part no word: a UID is never empty.
+    if (blank > at) pending.toDesk.insert(RecordWordText(desk.substr(at, blank - at)));
     at = blank + 1;
   }
   if (!ParseSyncRecord(bytes.substr(deskEnd + 2, size), pending.last, error)) {

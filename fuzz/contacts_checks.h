@@ -1,7 +1,8 @@
 // What the contact targets check once a file is read: the import keeps the
 // table whole, its records free of control bytes and every number it was
 // given accounted for; and a directory exported as vCard and as CSV and
-// imported again is the same directory, exported again the same files.
+// imported again is the same directory, exported again the same files
+// (through vCard, where every number is one a dial string may hold).
 #pragma once
 
 #include <memory>
@@ -55,9 +56,15 @@ inline void CheckExportedAndImportedAgain(const DirectoryTable& table) {
   const ContactsRead cards = ReadVcards(vcards);
   FUZZ_CHECK(cards.Ok(), "the vCard export does not read back");
   const auto fromCards = ImportedTable(cards);
-  CheckSameTable(table, *fromCards, "exported as vCard and imported: not the same directory");
-  FUZZ_CHECK(FormatVcards(ExportEntries(*fromCards)) == vcards,
-             "exported again: another vCard file");
+  // A card's exact entry carries only a number a dial string may hold;
+  // another comes back as its TEL reads (the CSV file keeps it exactly).
+  bool dialable = true;
+  for (const ExportedEntry& e : entries) dialable = dialable && IsDialable(DialledText(e.number));
+  if (dialable) {
+    CheckSameTable(table, *fromCards, "exported as vCard and imported: not the same directory");
+    FUZZ_CHECK(FormatVcards(ExportEntries(*fromCards)) == vcards,
+               "exported again: another vCard file");
+  }
 
   const std::string rows = FormatCsv(entries);
   const ContactsRead read = ReadCsvContacts(rows);

@@ -1,6 +1,8 @@
 // The vCard and CSV writers over entries of any bytes. Writing ends, and
 // no vCard line is longer than 75 bytes; entries as the directory's export
-// gives them read back from either file exactly as they were written.
+// gives them read back from either file exactly as they were written (from
+// a vCard, those whose numbers a dial string may hold: a card's exact entry
+// never carries another).
 
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rows = FormatCsv(entries);
   for (const ExportedEntry& e : entries)
     if (!AsExported(e)) return 0;
-  CheckReadBack(ReadVcards(vcards), entries, "written as vCard and read: not the same");
+  bool dialable = true;
+  for (const ExportedEntry& e : entries) dialable = dialable && IsDialable(DialledText(e.number));
+  if (dialable)
+    CheckReadBack(ReadVcards(vcards), entries, "written as vCard and read: not the same");
   CheckReadBack(ReadCsvContacts(rows), entries, "written as CSV and read: not the same");
   return 0;
 }
