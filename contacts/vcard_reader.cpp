@@ -315,7 +315,9 @@ class CardReader {
     for (const std::string* reading : {&phonetic_, &sortAs_, &sound_, &kanaN_}) {
       if (contact_.reading.empty()) contact_.reading = *reading;
     }
-    bool trusted = check_ ? *check_ == CheckOf(checked_) : WrittenAsExported();
+    // Only a card that carries exact entries has anything to trust.
+    const bool trusted =
+        entries_.empty() || (check_ ? *check_ == CheckOf(checked_) : WrittenAsExported());
     for (const auto& [group, value] : entries_) TakeExactEntry(group, value, trusted);
     for (const Tel& tel : tels_) {
       if (tel.claimed) continue;
