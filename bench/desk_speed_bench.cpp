@@ -143,34 +143,9 @@ class Recorder {
     }
   }
 
-  // The desk asks at start where its probe left the cursor, on the row it
-  // wrote after a carriage return; an emulator answers (ESC [ row ; col R).
   void AnswerPositionRequests() {
-    static constexpr std::string_view kAsk = "\x1b[6n";
-    for (std::size_t at = bytes_.find(kAsk, asked_); at != std::string::npos;
-         at = bytes_.find(kAsk, asked_)) {
-      asked_ = at + kAsk.size();
-      const std::size_t row = bytes_.rfind('\r', at);
-      int col = 1;
-      bool multibyte = false;
-      for (std::size_t i = row == std::string::npos ? 0 : row + 1; i < at; ++i) {
-        const auto c = static_cast<unsigned char>(bytes_[i]);
-        if (c == 0x1b && i + 1 < at && bytes_[i + 1] == '[') {
-          std::size_t end = i + 2;
-          while (end < at && (std::isdigit(static_cast<unsigned char>(bytes_[end])) ||
-                              bytes_[end] == ';' || bytes_[end] == '?'))
-            ++end;
-          if (end < at && bytes_[end] == 'b' && (repeatsMultibyte_ || !multibyte))
-            col += std::max(1, std::atoi(bytes_.c_str() + i + 2));
-          i = end;
-        } else if ((c & 0xC0) != 0x80) {
-          ++col;
-          multibyte = c >= 0x80;
-        }
-      }
-      const std::string answer = "\x1b[1;" + std::to_string(col) + "R";
-      if (write(master_, answer.data(), answer.size()) < 0) return;
-    }
+    const std::string answers = PositionAnswers(bytes_, asked_, repeatsMultibyte_);
+    if (!answers.empty() && write(master_, answers.data(), answers.size()) < 0) return;
   }
   int master_;
   int rate_;
@@ -210,13 +185,7 @@ class Session {
     recorder_.reset();
     close(master_);
   }
-  void Send(std::string_view keys) {
-    while (!keys.empty()) {
-      const ssize_t n = write(master_, keys.data(), keys.size());
-      if (n <= 0) return;
-      keys.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  void Send(std::string_view keys) { SendAll(master_, keys); }
   Recorder& Out() { return *recorder_; }
   int Pid() const { return pid_; }
   Clock::time_point Started() const { return started_; }

@@ -8,13 +8,60 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+// Writes all of `bytes` to `fd` (the terminal's keys), or as much as it takes.
+inline void SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// The desk asks at start where its probe left the cursor, on the row it
+// wrote after a carriage return; an emulator answers ESC [ row ; col R.
+// The answers to the questions in `bytes` after `asked` (which moves past
+// them): a repeat (ESC [ n b) counts after a multibyte character only where
+// the terminal repeats one (`repeatsMultibyte`: xterm does, tmux does not).
+inline std::string PositionAnswers(const std::string& bytes, std::size_t& asked,
+                                   bool repeatsMultibyte) {
+  static constexpr std::string_view kAsk = "\x1b[6n";
+  std::string answers;
+  for (std::size_t at = bytes.find(kAsk, asked); at != std::string::npos;
+       at = bytes.find(kAsk, asked)) {
+    asked = at + kAsk.size();
+    const std::size_t row = bytes.rfind('\r', at);
+    int col = 1;
+    bool multibyte = false;
+    for (std::size_t i = row == std::string::npos ? 0 : row + 1; i < at; ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1b && i + 1 < at && bytes[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < at && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
+                            bytes[end] == ';' || bytes[end] == '?'))
+          ++end;
+        if (end < at && bytes[end] == 'b' && (repeatsMultibyte || !multibyte))
+          col += std::max(1, std::atoi(bytes.c_str() + i + 2));
+        i = end;
+      } else if ((c & 0xC0) != 0x80) {
+        ++col;
+        multibyte = c >= 0x80;
+      }
+    }
+    answers += "\x1b[1;" + std::to_string(col) + "R";
+  }
+  return answers;
+}
 
 // Starts `argv` in `folder` under TERM=`term`, in a session of its own with
 // `slave` as its controlling terminal and its three streams, as a terminal

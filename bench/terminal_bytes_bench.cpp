@@ -56,7 +56,8 @@ constexpr std::string_view kLeft = "\x1bOD";
 // What arrives on the terminal's master side, kept whole.
 class Recorder {
  public:
-  explicit Recorder(int master) : master_(master), thread_([this] { Run(); }) {}
+  Recorder(int master, bool repeatsMultibyte)
+      : master_(master), repeatsMultibyte_(repeatsMultibyte), thread_([this] { Run(); }) {}
   ~Recorder() {
     stop_ = true;
     thread_.join();
@@ -106,9 +107,15 @@ class Recorder {
       if (n <= 0) break;
       std::lock_guard lock(mutex_);
       bytes_.append(buffer, static_cast<std::size_t>(n));
+      // As an emulator would: the desk's start-up question is answered, so
+      // it does not wait out the time it gives one that never answers.
+      const std::string answers = PositionAnswers(bytes_, asked_, repeatsMultibyte_);
+      if (!answers.empty() && write(master_, answers.data(), answers.size()) < 0) return;
     }
   }
   int master_;
+  bool repeatsMultibyte_;
+  std::size_t asked_ = 0;
   std::atomic<bool> stop_ = false;
   std::mutex mutex_;
   std::string bytes_;
@@ -134,7 +141,7 @@ class Session {
     master_ = OpenTerminal(slave);
     pid_ = StartOnTerminal(slave, folder.c_str(), term, argv);
     close(slave);
-    recorder_.emplace(master_);
+    recorder_.emplace(master_, term.starts_with("xterm"));
   }
   ~Session() {
     // The whole group: under strace the desk is strace's child.
@@ -143,13 +150,7 @@ class Session {
     recorder_.reset();
     close(master_);
   }
-  void Send(std::string_view keys) {
-    while (!keys.empty()) {
-      const ssize_t n = write(master_, keys.data(), keys.size());
-      if (n <= 0) return;
-      keys.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  void Send(std::string_view keys) { SendAll(master_, keys); }
   // The bytes one key (or burst) brings, up to `quiet`.
   std::size_t Answer(std::string_view keys) {
     Send(keys);
@@ -221,7 +222,7 @@ void MeasureConsole(const std::string& term) {
   std::FILE* in = fdopen(dup(slave), "r");
   std::FILE* out = fdopen(dup(slave), "w");
   {
-    Recorder recorder(master);
+    Recorder recorder(master, term.starts_with("xterm"));
     TerminalConsole console(in, out);
     std::string error;
     if (!console.Start(error)) {

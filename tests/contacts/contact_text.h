@@ -2,6 +2,7 @@
 // whole expected result and a failure shows all of it.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "contacts/contact.h"
@@ -27,4 +28,11 @@ inline std::string ContactText(const ContactsRead& read) {
     text += "+" + std::to_string(read.withoutNumber) + " without a number\n";
   if (read.notNumbers > 0) text += "+" + std::to_string(read.notNumbers) + " no phone number\n";
   return text;
+}
+
+// A card as a server hands it out: LF line ends, no TEL groups.
+inline std::string ServerCard(const std::string& uid, std::initializer_list<std::string> lines) {
+  std::string bytes = "BEGIN:VCARD\nVERSION:3.0\nUID:" + uid + "\n";
+  for (const std::string& line : lines) bytes += line + "\n";
+  return bytes + "END:VCARD\n";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contacts/contacts_command.h"
+#include "contact_text.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
@@ -20,18 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A card as a server hands it out: LF line ends, no TEL groups.
-std::string Card(const std::string& uid, std::initializer_list<std::string> lines) {
-  std::string bytes = "BEGIN:VCARD\nVERSION:3.0\nUID:" + uid + "\n";
-  for (const std::string& line : lines) bytes += line + "\n";
-  return bytes + "END:VCARD\n";
-}
-
 const std::string kAnn =
-    Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
+    ServerCard("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ",
                  "ADR:;;1 Main St;;;;"});
 const std::string kBob =
-    Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0201"});
+    ServerCard("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0201"});
 
 struct Outcome {
   int code;
@@ -213,7 +207,7 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
       {"a number changed in the vdir",
        [&](Vdir& t) {
          t.PutCard("bob.vcf",
-                   Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0222", "TEL;TYPE=CELL:555 0201"}));
+                   ServerCard("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0222", "TEL;TYPE=CELL:555 0201"}));
        },
        {ann, Record("Bob Ray", "555 0222", "WORK"), bob2},
        {},
@@ -222,7 +216,7 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
       {"a card changed only where the desk does not look",
        [&](Vdir& t) {
          t.PutCard("ann.vcf",
-                   Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100",
+                   ServerCard("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100",
                                 "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ", "ADR:;;2 Side St;;;;"}));
        },
        {ann, bob1, bob2},
@@ -233,7 +227,7 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
        [&](Vdir& t) {
          t.PutDesk({ann, bob1, Record("Bob Ray", "555 0277", "CELL")});
          t.PutCard("bob.vcf",
-                   Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0288"}));
+                   ServerCard("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0288"}));
        },
        {ann, bob1, Record("Bob Ray", "555 0277", "CELL"), Record("Bob Ray", "555 0288", "CELL")},
        {{"bob.vcf", "555 0277"}, {"bob.vcf", "555 0288"}},
@@ -243,7 +237,7 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
       {"renamed on both sides: both versions kept, on the person's one card",
        [&](Vdir& t) {
          t.PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL"), bob1, bob2});
-         t.PutCard("ann.vcf", Card("ann", {"FN:Ann Smith", "TEL;TYPE=CELL:555 0100"}));
+         t.PutCard("ann.vcf", ServerCard("ann", {"FN:Ann Smith", "TEL;TYPE=CELL:555 0100"}));
        },
        {Record("Ann Lee-Ray", "555 0100", "CELL"), Record("Ann Smith", "555 0100", "CELL"), bob1,
         bob2},
@@ -268,7 +262,7 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
       {"removed at the desk, changed in the vdir: kept",
        [&](Vdir& t) {
          t.PutDesk({bob1, bob2});
-         t.PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111"}));
+         t.PutCard("ann.vcf", ServerCard("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111"}));
        },
        {bob1, bob2, Record("Ann Lee", "555 0111", "CELL")},
        {{"ann.vcf", "555 0111"}},
@@ -286,7 +280,7 @@ TEST_F(Vdir, SyncTakesEachSidesChangeToTheOther) {
       {"new on both sides",
        [&](Vdir& t) {
          t.PutDesk({ann, bob1, bob2, Record("Cy Dee", "555 0300", "")});
-         t.PutCard("eve.vcf", Card("eve", {"FN:Eve Fox", "TEL:555 0400"}));
+         t.PutCard("eve.vcf", ServerCard("eve", {"FN:Eve Fox", "TEL:555 0400"}));
        },
        {ann, bob1, bob2, Record("Cy Dee", "555 0300", ""), Record("Eve Fox", "555 0400", "")},
        {{"eve.vcf", "555 0400"}},
@@ -436,12 +430,12 @@ TEST_F(Vdir, TwoDesksMeetThroughOneVdir) {
 // exit status says so; once the card is UTF-8 again the sync goes on.
 TEST_F(Vdir, SyncLeavesACardInAnotherCharsetAlone) {
   SyncAnnAndBob();
-  const std::string bob1252 = Card(
+  const std::string bob1252 = ServerCard(
       "bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0200", "TEL;TYPE=CELL:555 0201", "NOTE:Caf\xE9"});
-  const std::string eve1252 = Card("eve", {"FN:Eve Fran\xE7ois", "TEL:555 0400"});
+  const std::string eve1252 = ServerCard("eve", {"FN:Eve Fran\xE7ois", "TEL:555 0400"});
   PutCard("bob.vcf", bob1252);
   PutCard("eve.vcf", eve1252);
-  PutCard("cy.vcf", Card("cy", {"FN:Cy Dee", "TEL:555 0300"}));
+  PutCard("cy.vcf", ServerCard("cy", {"FN:Cy Dee", "TEL:555 0300"}));
   const std::string bobChanged = Record("Bob Ray", "555 0277", "CELL");
   PutDesk(
       {Record("Ann Lee", "555 0111", "CELL"), Record("Bob Ray", "555 0200", "WORK"), bobChanged});
@@ -494,7 +488,7 @@ TEST_F(Vdir, QuietSaysOnlyWhatIsNews) {
     return Outcome{code, err.str()};
   };
   EXPECT_EQ(run().err, "");
-  PutCard("eve.vcf", Card("eve", {"FN:Eve Fox", "TEL:555 0400"}));
+  PutCard("eve.vcf", ServerCard("eve", {"FN:Eve Fox", "TEL:555 0400"}));
   Outcome news = run();
   EXPECT_EQ(news.err, "synced " + vdir.string() +
                           ": the directory 1 added, 0 changed, 0 removed; the vdir 0 added, 0 "
@@ -515,12 +509,12 @@ namespace {
 // names that are one only when cut to the name's 21 characters.
 TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
   PutCard("r1.vcf",
-          Card("r1", {"FN:Reception", "ORG:North", "TEL:555 0101", "EMAIL:north@example.com"}));
+          ServerCard("r1", {"FN:Reception", "ORG:North", "TEL:555 0101", "EMAIL:north@example.com"}));
   PutCard("r2.vcf",
-          Card("r2", {"FN:Reception", "ORG:South", "TEL:555 0202", "EMAIL:south@example.com"}));
+          ServerCard("r2", {"FN:Reception", "ORG:South", "TEL:555 0202", "EMAIL:south@example.com"}));
   // One word each, so cut rather than shortened: both "Switchboard-Reception".
-  PutCard("f6.vcf", Card("f6", {"FN:Switchboard-Reception-1", "TEL:555 0436"}));
-  PutCard("f7.vcf", Card("f7", {"FN:Switchboard-Reception-2", "TEL:555 0437"}));
+  PutCard("f6.vcf", ServerCard("f6", {"FN:Switchboard-Reception-1", "TEL:555 0436"}));
+  PutCard("f7.vcf", ServerCard("f7", {"FN:Switchboard-Reception-2", "TEL:555 0437"}));
   const std::vector<std::string> both = {
       Record("Reception", "555 0101", "North, north@example.com"),
       Record("Reception", "555 0202", "South, south@example.com"),
@@ -550,11 +544,11 @@ TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
 // new name, the new number and all the server's card holds.
 TEST_F(Vdir, RenameHereAndANewNumberThereAreOnePerson) {
   PutCard("ann.vcf",
-          Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "EMAIL:ann@example.com"}));
+          ServerCard("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "EMAIL:ann@example.com"}));
   ASSERT_EQ(Sync().code, 0);
   PutDesk({Record("Ann Lee-Ray", "555 0100", "CELL ann@example.com")});
   PutCard("ann.vcf",
-          Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111", "EMAIL:ann@example.com"}));
+          ServerCard("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0111", "EMAIL:ann@example.com"}));
   Outcome result = Sync();
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(GetDesk(), Phonelis({Record("Ann Lee-Ray", "555 0111", "CELL ann@example.com")}));
@@ -571,7 +565,7 @@ TEST_F(Vdir, RenameHereAndANewNumberThereAreOnePerson) {
 // The first sync of a desk and a vdir that both hold a number keeps it once.
 TEST_F(Vdir, FirstSyncKeepsANumberBothHoldOnce) {
   PutDesk({Record("Ann Lee", "555 0100", "ask for Ann"), Record("Bob Ray", "555 0200", "")});
-  PutCard("ann.vcf", Card("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "TEL:555 0101"}));
+  PutCard("ann.vcf", ServerCard("ann", {"FN:Ann Lee", "TEL;TYPE=CELL:555 0100", "TEL:555 0101"}));
   ASSERT_EQ(Sync().code, 0);
   EXPECT_EQ(GetDesk(),
             Phonelis({Record("Ann Lee", "555 0100", "ask for Ann"),
@@ -611,7 +605,7 @@ TEST_F(Vdir, TheServersVersionOverACardNotSentYetUndoesNothing) {
   // Both changed the work number: both kept, and the summary says so.
   PutDesk({merged[0], Record("Bob Ray", "555 0298", "WORK bob@example.com"), merged[2]});
   ASSERT_EQ(Sync().code, 0);
-  PutCard("bob.vcf", Card("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0277", "TEL;TYPE=CELL:555 0201",
+  PutCard("bob.vcf", ServerCard("bob", {"FN:Bob Ray", "TEL;TYPE=WORK:555 0277", "TEL;TYPE=CELL:555 0201",
                                   "EMAIL:bob@example.com"}));
   result = Sync();
   EXPECT_NE(result.err.find("Bob Ray (bob.vcf): changed here and in the vdir: both kept"),

@@ -20,18 +20,13 @@
 
 #include "contacts/contacts_command.h"
 #include "contacts/vdir.h"
+#include "contact_text.h"
 #include "phonelis_bytes.h"
 #include "stored/directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Card(const std::string& uid, std::initializer_list<std::string> lines) {
-  std::string bytes = "BEGIN:VCARD\nVERSION:3.0\nUID:" + uid + "\n";
-  for (const std::string& line : lines) bytes += line + "\n";
-  return bytes + "END:VCARD\n";
-}
 
 void Put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -142,7 +137,7 @@ TEST_F(VdirWrites, AUidNeverChoosesAPathOutsideTheVdir) {
   for (const std::string& uid : uids) {
     SCOPED_TRACE(uid);
     Reset();
-    Put(vdir / "srv.vcf", Card(uid, {"FN:Ann Lee", "TEL:555 0100"}));
+    Put(vdir / "srv.vcf", ServerCard(uid, {"FN:Ann Lee", "TEL:555 0100"}));
     Run("sync");
     // Gone from the server while the number changed here: the sync writes
     // the card again, under a name made from its UID.
@@ -215,11 +210,11 @@ TEST_F(VdirWrites, LinksInTheVdirAreNeverWrittenThrough) {
   // written); one to a card inside it is, and is replaced, not written to.
   Reset();
   Put(outside / "bashrc", bashrc);
-  const std::string evil = Card("evil", {"FN:Eve Fox", "TEL:555 0400"});
+  const std::string evil = ServerCard("evil", {"FN:Eve Fox", "TEL:555 0400"});
   Put(outside / "evil.vcf", evil);
   fs::create_symlink("../outside/evil.vcf", vdir / "evil.vcf");
   fs::create_directory(vdir / "sub");
-  const std::string ann = Card("ann", {"FN:Ann Lee", "TEL:555 0100"});
+  const std::string ann = ServerCard("ann", {"FN:Ann Lee", "TEL:555 0100"});
   Put(vdir / "sub" / "kept.vcf", ann);
   fs::create_symlink("sub/kept.vcf", vdir / "ann.vcf");
   std::string said = Run("sync");
@@ -240,15 +235,15 @@ class KilledSync : public VdirWrites {
  public:
   void Start() {
     Reset();
-    Put(vdir / "ann.vcf", Card("ann", {"FN:Ann Lee", "TEL:555 0100"}));
-    Put(vdir / "bob.vcf", Card("bob", {"FN:Bob Ray", "TEL:555 0200"}));
-    Put(vdir / "dan.vcf", Card("dan", {"FN:Dan Oak", "TEL:555 0500"}));
+    Put(vdir / "ann.vcf", ServerCard("ann", {"FN:Ann Lee", "TEL:555 0100"}));
+    Put(vdir / "bob.vcf", ServerCard("bob", {"FN:Bob Ray", "TEL:555 0200"}));
+    Put(vdir / "dan.vcf", ServerCard("dan", {"FN:Dan Oak", "TEL:555 0500"}));
     Run("sync");
     // Here: Ann's number, Dan removed, Cy added; there: Bob's number, Eve added.
     PutDesk({Record("Ann Lee", "555 0111", ""), Record("Bob Ray", "555 0200", ""),
              Record("Cy Dee", "555 0300", "")});
-    Put(vdir / "bob.vcf", Card("bob", {"FN:Bob Ray", "TEL:555 0222"}));
-    Put(vdir / "eve.vcf", Card("eve", {"FN:Eve Fox", "TEL:555 0400"}));
+    Put(vdir / "bob.vcf", ServerCard("bob", {"FN:Bob Ray", "TEL:555 0222"}));
+    Put(vdir / "eve.vcf", ServerCard("eve", {"FN:Eve Fox", "TEL:555 0400"}));
   }
   // Afterwards, at the desk (wherever the sync got to): Cy removed again,
   // Ann's number changed once more.
@@ -346,10 +341,10 @@ TEST_F(KilledSync, AKilledExportLeavesNoCardOfARemovedPerson) {
 // the writing of the desk's change) is left as that program wrote it.
 TEST_F(VdirWrites, ACardChangedWhileTheSyncRunsIsKept) {
   if (!HaveStrace()) GTEST_SKIP() << "strace cannot run here";
-  Put(vdir / "bob.vcf", Card("bob", {"FN:Bob Ray", "TEL:555 0200"}));
+  Put(vdir / "bob.vcf", ServerCard("bob", {"FN:Bob Ray", "TEL:555 0200"}));
   Run("sync");
   PutDesk({Record("Bob Ray", "555 0222", "")});
-  const std::string edited = Card("bob", {"FN:Bob Ray", "TEL:555 0200", "EMAIL:bob@example.org"});
+  const std::string edited = ServerCard("bob", {"FN:Bob Ray", "TEL:555 0200", "EMAIL:bob@example.org"});
   // Each flush held for a while: time for the edit once the sync has
   // begun to write the card.
   std::thread edit([&] {
