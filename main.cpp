@@ -218,7 +218,13 @@ int main(int argc, char** argv) {
   const StartupOptions options = ScanSwitches(line.tail, DetectDisplay(console).monochrome == 1);
   std::vector<std::string> problems;
   {
-    Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
+    Desk desk(Services{.console = console,
+                       .clock = clock,
+                       .serial = serial,
+                       .printer = printer,
+                       .interpreter = interpreter,
+                       .random = random},
+              options);
     desk.folder = line.folder;
     desk.folderLock = &folderLock;
     desk.dialOnStart = dialNumber;

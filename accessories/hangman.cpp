@@ -89,8 +89,9 @@ void DrawBoardAndLegend(Desk& desk) {
 
 // A fresh seed from the clock for every puzzle, then entry 1-100.
 const HangmanPuzzle& ChoosePuzzle(Desk& desk) {
-  desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
-  int n = static_cast<int>(desk.random.NextUnit() * kHangmanPuzzleCount) + 1;
+  desk.services.random.Seed(
+      static_cast<std::uint32_t>(desk.services.clock.SecondsSinceMidnight() * 100));
+  int n = static_cast<int>(desk.services.random.NextUnit() * kHangmanPuzzleCount) + 1;
   n = std::clamp(n, 1, kHangmanPuzzleCount);
   return kHangmanPuzzles[static_cast<std::size_t>(n - 1)];
 }

@@ -80,7 +80,8 @@ FileResult FinishCallLog(Desk& desk) {
   desk.logLinePending = false;
   int error = 0;
   if (desk.callLog) {
-    error = WriteLog(desk, ElapsedTime(desk.callStartTime, desk.clock.TimeText()) + "\r\n");
+    error =
+        WriteLog(desk, ElapsedTime(desk.callStartTime, desk.services.clock.TimeText()) + "\r\n");
   }
   const int closed = CloseLog(desk);
   if (error == 0) error = closed;

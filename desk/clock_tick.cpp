@@ -22,7 +22,7 @@ void Write(Desk& desk, int& column, int at, std::string_view text, int foregroun
 }  // namespace
 
 void ClockTick(Desk& desk) {
-  std::string now = desk.clock.TimeText();
+  std::string now = desk.services.clock.TimeText();
   int column = 1;
   // Written anew each second, so the elapsed time goes once the call ends.
   desk.wm.WLayerClear();

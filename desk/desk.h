@@ -30,6 +30,9 @@
 // and leaves through shutdown.
 struct ShutdownRequested {};
 
+// The devices and operating-system services the desk runs over, made by
+// main.cpp (the fakes in the tests). Built by name:
+// Services{.console = ..., .clock = ..., ...}.
 struct Services {
   Console& console;
   Clock& clock;
@@ -87,13 +90,7 @@ class Desk : public KeySource {
   Desk(const Desk&) = delete;
   Desk& operator=(const Desk&) = delete;
 
-  // The services.
-  Console& console;
-  Clock& clock;
-  SerialPort& serial;
-  Printer& printer;
-  CommandInterpreter& interpreter;
-  Random& random;
+  Services services;
   Keyboard keyboard;
   WindowManager wm;
 

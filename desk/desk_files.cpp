@@ -33,7 +33,7 @@ bool LockHeld(const Desk& desk) {
 bool HoldDirectoryLock(Desk& desk, std::string& holder) {
   if (LockHeld(desk)) return true;
   const std::filesystem::path path = DirectoryFilePath(desk.folder);
-  const std::int64_t deadline = desk.clock.MonotonicMs() + kDeskLockWait.count();
+  const std::int64_t deadline = desk.services.clock.MonotonicMs() + kDeskLockWait.count();
   for (;;) {
     switch (desk.folderLock->TakeDirectory(path, std::chrono::milliseconds(0))) {
       case LockOutcome::kHeld:
@@ -44,7 +44,7 @@ bool HoldDirectoryLock(Desk& desk, std::string& holder) {
       case LockOutcome::kInUse:
         break;
     }
-    if (desk.clock.MonotonicMs() >= deadline) {
+    if (desk.services.clock.MonotonicMs() >= deadline) {
       holder = desk.folderLock->Directory().Holder().Text();
       return false;
     }

@@ -104,8 +104,8 @@ void DrawReadyToDial(Desk& desk) {
 std::string LogLineStart(Desk& desk, const std::string& number) {
   std::string who = IsManualDial(desk) ? "Manual Dial" + std::string(13, ' ') + "#"
                                        : desk.table.Current().Name() + "   #";
-  return who + PadCut(number, kLogNumberWidth) + "   " + desk.clock.DateText() + "    " +
-         desk.clock.TimeText() + "    ";
+  return who + PadCut(number, kLogNumberWidth) + "   " + desk.services.clock.DateText() + "    " +
+         desk.services.clock.TimeText() + "    ";
 }
 
 void DrawCallScreen(Desk& desk) {
@@ -122,7 +122,7 @@ void DrawCallScreen(Desk& desk) {
 // Dials; false when the port failed (it is closed then).
 bool Dial(Desk& desk, const std::string& command) {
   const Settings& s = desk.settings;
-  SerialPort& port = desk.serial;
+  SerialPort& port = desk.services.serial;
   desk.LeavePortToModem();
   if (!port.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
   port.SerialCarrierWatch(0);
@@ -133,12 +133,12 @@ bool Dial(Desk& desk, const std::string& command) {
   }
   // Not cut short by a shutdown request (it lasts a second at most): a call
   // that was dialled gets its log line.
-  Delay(desk.clock, std::max(0, 10 * s.commandDelay));
+  Delay(desk.services.clock, std::max(0, 10 * s.commandDelay));
   return true;
 }
 
 void ShowTimes(Desk& desk) {
-  const std::string now = desk.clock.TimeText();
+  const std::string now = desk.services.clock.TimeText();
   PrintAt(desk, kPopup, 8, 15, kLightCyan, kBlack, "At: ");
   desk.wm.WColor(kPopup, kWhite, kBlack);
   desk.wm.WPrint(kPopup, now);
@@ -149,8 +149,8 @@ void ShowTimes(Desk& desk) {
 
 // One byte of the modem's reply per pass; CR and LF start a new reply.
 void TakeReplyByte(Desk& desk) {
-  if (!desk.serial.SerialDataWaiting()) return;
-  int byte = desk.serial.SerialReadByte();
+  if (!desk.services.serial.SerialDataWaiting()) return;
+  int byte = desk.services.serial.SerialReadByte();
   if (byte == '\r' || byte == '\n') {
     desk.responseLine.clear();
     return;
@@ -162,7 +162,7 @@ void TakeReplyByte(Desk& desk) {
 }
 
 double SecondsSinceDial(Desk& desk) {
-  double seconds = desk.clock.SecondsSinceMidnight() - desk.dialStart;
+  double seconds = desk.services.clock.SecondsSinceMidnight() - desk.dialStart;
   return seconds < 0 ? seconds + 86400 : seconds;
 }
 
@@ -183,16 +183,16 @@ Next CallScreen(Desk& desk) {
   if (FileResult finished = FinishCallLog(desk); !finished) {
     return Next::DiskError(finished.Reason());
   }
-  desk.callStartTime = desk.clock.TimeText();
+  desk.callStartTime = desk.services.clock.TimeText();
   desk.wm.WPrint(kPopup, desk.callStartTime);
   PrintAt(desk, kPopup, 10, 19, kWhite, kBlack, "00:00:00");
   desk.wm.WRefresh();
 
-  const DialPlan plan =
-      DialCommand(desk.settings, desk.dialMode, desk.ignorePrefix, desk.table.Current().Number(),
-                  desk.manualNumber, desk.interpreter.Setting(kDialSuffixSetting).value_or(""));
+  const DialPlan plan = DialCommand(
+      desk.settings, desk.dialMode, desk.ignorePrefix, desk.table.Current().Number(),
+      desk.manualNumber, desk.services.interpreter.Setting(kDialSuffixSetting).value_or(""));
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
-  desk.dialStart = desk.clock.SecondsSinceMidnight();
+  desk.dialStart = desk.services.clock.SecondsSinceMidnight();
   if (desk.settings.logCalls == 1) {
     if (FileResult begun = BeginCallLogLine(desk, LogLineStart(desk, plan.number)); !begun) {
       // The modem is dialling: it is hung up before the notice, not left off-hook.

@@ -147,7 +147,7 @@ void ShowDevice(Desk& desk, int port) {
   constexpr std::size_t kWidth = 49;
   const std::string label = "Device ";
   PrintAt(desk, kPopup, 9, 2, kLightCyan, kBlack, std::string(kWidth, ' '));
-  const SerialPort::Device device = desk.serial.SerialDevice(port);
+  const SerialPort::Device device = desk.services.serial.SerialDevice(port);
   if (device.path.empty() || ShowDeviceFailure(desk, port, device, static_cast<int>(kWidth)))
     return;
   const std::string setting = " (" + device.setting + ")";

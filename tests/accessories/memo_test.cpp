@@ -53,7 +53,12 @@ std::string Printed(const std::string& cells) {
 class MemoTest : public DeskFixture {
  protected:
   MemoTest() {
-    RebuildDesk(Services{screen, clock, serial, printer, interpreter, random});
+    RebuildDesk(Services{.console = screen,
+                         .clock = clock,
+                         .serial = serial,
+                         .printer = printer,
+                         .interpreter = interpreter,
+                         .random = random});
     screen.patience = 5;
     SetUpScreen();
   }

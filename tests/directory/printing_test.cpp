@@ -81,7 +81,12 @@ std::string BulkLines(int from, int to) {
 class PrintingTest : public DeskFixture {
  protected:
   PrintingTest() {
-    RebuildDesk(Services{console, clock, serial, flaky, interpreter, random});
+    RebuildDesk(Services{.console = console,
+                         .clock = clock,
+                         .serial = serial,
+                         .printer = flaky,
+                         .interpreter = interpreter,
+                         .random = random});
     console.patience = 5;
   }
 

@@ -15,7 +15,12 @@ std::filesystem::path MakeTempFolder() {
 }  // namespace
 
 DeskFixture::DeskFixture() : dir(MakeTempFolder()) {
-  RebuildDesk(Services{console, clock, serial, printer, interpreter, random});
+  RebuildDesk(Services{.console = console,
+                       .clock = clock,
+                       .serial = serial,
+                       .printer = printer,
+                       .interpreter = interpreter,
+                       .random = random});
 }
 
 void DeskFixture::RebuildDesk(Services services, StartupOptions options) {

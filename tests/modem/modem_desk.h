@@ -40,7 +40,13 @@ class ModemDesk : public DeskFixture {
 
   // A fresh desk over `port`, the screen set up as start-up leaves it.
   void UsePort(SerialPort& port, StartupOptions options = {}) {
-    RebuildDesk(Services{screen, clock, port, printer, interpreter, random}, options);
+    RebuildDesk(Services{.console = screen,
+                         .clock = clock,
+                         .serial = port,
+                         .printer = printer,
+                         .interpreter = interpreter,
+                         .random = random},
+                options);
     SetUpScreen();
     screen.frames.clear();
   }
