@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
               options);
     desk.folder = line.folder;
     desk.folderLock = &folderLock;
-    desk.dialOnStart = dialNumber;
+    desk.call.dialOnStart = dialNumber;
     std::error_code noPath;  // without /proc, only the configured folder
     desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));

@@ -26,9 +26,9 @@ void ClockTick(Desk& desk) {
   int column = 1;
   // Written anew each second, so the elapsed time goes once the call ends.
   desk.wm.WLayerClear();
-  if (desk.callActive) {
+  if (desk.call.callActive) {
     Write(desk, column, 2, " Elapsed Time:  ", kYellow);
-    Write(desk, column, 0, ElapsedTime(desk.callStartTime, now) + " ", kWhite);
+    Write(desk, column, 0, ElapsedTime(desk.call.callStartTime, now) + " ", kWhite);
     Write(desk, column, 55, " F10", kLightCyan);
     Write(desk, column, 0, "-End Call & Write Log", kWhite);
   }

@@ -8,13 +8,10 @@
 volatile std::sig_atomic_t Desk::quitRequested = 0;
 
 Desk::Desk(Services services, StartupOptions startup)
-    : services(services),
-      keyboard(services.console),
-      wm(services.console),
-      options(startup) {}
+    : services(services), keyboard(services.console), wm(services.console), options(startup) {}
 
 Desk::~Desk() {
-  if (callLog) std::fclose(callLog);
+  if (call.callLog) std::fclose(call.callLog);
 }
 
 KeyCode Desk::ReadKey() {

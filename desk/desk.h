@@ -57,11 +57,26 @@ struct PopupPlacement {
   int column = 1;
 };
 
-// What the DIALER window dials (the desk's dialMode).
+// What the DIALER window dials (the call's dialMode).
 enum class CallMode {
   kEntry,             // the current entry's number, under the dial prefix unless it starts with X
   kManual,            // the keypad's number as it stands (the keypad's Enter)
   kManualWithPrefix,  // the keypad's number under the dial prefix (the keypad's Tab)
+};
+
+// What the DIALER window dials, and the call being timed and logged.
+struct CallState {
+  CallMode dialMode = CallMode::kEntry;
+  // The keypad's number.
+  std::string manualNumber;
+  // The number the command line gave to dial (a tel: URI, --dial): the
+  // first pass of the command loop opens the DIALER window for it.
+  std::string dialOnStart;
+  std::string callStartTime = "00:00:00";
+  bool callActive = false;
+  // The call's line in DIALLOG.LOG waits for its elapsed time.
+  bool logLinePending = false;
+  std::FILE* callLog = nullptr;  // open while logLinePending
 };
 
 class Desk;
@@ -124,18 +139,10 @@ class Desk : public KeySource {
   std::string helpTopic;
 
   // Dialing and the call being timed.
-  CallMode dialMode = CallMode::kEntry;
-  std::string manualNumber;
+  CallState call;
   bool ignorePrefix = false;
-  std::string callStartTime = "00:00:00";
   double dialStart = 0;
-  bool callActive = false;
-  bool logLinePending = false;
-  std::FILE* callLog = nullptr;  // open while logLinePending
   std::string responseLine;
-  // The number the command line gave to dial (a tel: URI, --dial): the
-  // first pass of the command loop opens the DIALER window for it.
-  std::string dialOnStart;
 
   // The once-per-second clock event, and what runs in it besides the clock.
   bool clockEnabled = false;

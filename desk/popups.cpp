@@ -106,7 +106,7 @@ KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
   desk.helpRequest = false;
   int scanCode = ScanCodeOf(key);
   if (scanCode == scan::kF10) {
-    desk.callActive = false;
+    desk.call.callActive = false;
     // Row 25 loses the elapsed time now, not at the next second.
     ClockTick(desk);
     desk.wm.WRefresh();

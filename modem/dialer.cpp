@@ -44,7 +44,7 @@ constexpr ColouredText kInstructions[] = {
 };
 
 bool IsManualDial(const Desk& desk) {
-  return desk.dialMode != CallMode::kEntry;
+  return desk.call.dialMode != CallMode::kEntry;
 }
 
 std::string LeftTrim(const std::string& text) {
@@ -76,17 +76,19 @@ void DrawWhom(Desk& desk, int row, int column, const char* words) {
 void DrawNumber(Desk& desk) {
   const Settings& s = desk.settings;
   const std::string field = desk.table.Current().Number();
-  if (desk.dialMode == CallMode::kManual) {
-    PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, desk.manualNumber);
-  } else if (s.dialPrefix.empty() || (desk.dialMode == CallMode::kEntry && desk.ignorePrefix)) {
-    const std::string number = desk.dialMode == CallMode::kEntry
+  if (desk.call.dialMode == CallMode::kManual) {
+    PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, desk.call.manualNumber);
+  } else if (s.dialPrefix.empty() ||
+             (desk.call.dialMode == CallMode::kEntry && desk.ignorePrefix)) {
+    const std::string number = desk.call.dialMode == CallMode::kEntry
                                    ? (desk.ignorePrefix ? field.substr(1) : field)
-                                   : desk.manualNumber;
+                                   : desk.call.manualNumber;
     PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, LeftTrim(number));
   } else {
     PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, s.dialPrefix);
-    PrintStoredAt(desk, kPopup, 8, 7, kWhite, kBlack,
-                  desk.dialMode == CallMode::kEntry ? NumberUnderPrefix(field) : desk.manualNumber);
+    PrintStoredAt(
+        desk, kPopup, 8, 7, kWhite, kBlack,
+        desk.call.dialMode == CallMode::kEntry ? NumberUnderPrefix(field) : desk.call.manualNumber);
   }
 }
 
@@ -144,7 +146,7 @@ void ShowTimes(Desk& desk) {
   desk.wm.WPrint(kPopup, now);
   PrintAt(desk, kPopup, 10, 10, kLightCyan, kBlack, "Elapsed:");
   desk.wm.WColor(kPopup, kWhite, kBlack);
-  desk.wm.WPrint(kPopup, " " + ElapsedTime(desk.callStartTime, now));
+  desk.wm.WPrint(kPopup, " " + ElapsedTime(desk.call.callStartTime, now));
 }
 
 // One byte of the modem's reply per pass; CR and LF start a new reply.
@@ -183,14 +185,14 @@ Next CallScreen(Desk& desk) {
   if (FileResult finished = FinishCallLog(desk); !finished) {
     return Next::DiskError(finished.Reason());
   }
-  desk.callStartTime = desk.services.clock.TimeText();
-  desk.wm.WPrint(kPopup, desk.callStartTime);
+  desk.call.callStartTime = desk.services.clock.TimeText();
+  desk.wm.WPrint(kPopup, desk.call.callStartTime);
   PrintAt(desk, kPopup, 10, 19, kWhite, kBlack, "00:00:00");
   desk.wm.WRefresh();
 
   const DialPlan plan = DialCommand(
-      desk.settings, desk.dialMode, desk.ignorePrefix, desk.table.Current().Number(),
-      desk.manualNumber, desk.services.interpreter.Setting(kDialSuffixSetting).value_or(""));
+      desk.settings, desk.call.dialMode, desk.ignorePrefix, desk.table.Current().Number(),
+      desk.call.manualNumber, desk.services.interpreter.Setting(kDialSuffixSetting).value_or(""));
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
   desk.dialStart = desk.services.clock.SecondsSinceMidnight();
   if (desk.settings.logCalls == 1) {
@@ -200,7 +202,7 @@ Next CallScreen(Desk& desk) {
       return Next::DiskError(begun.Reason());
     }
   }
-  desk.callActive = true;
+  desk.call.callActive = true;
 
   desk.movableBounds = kDialerBounds;
   for (;;) {
@@ -281,7 +283,8 @@ Next ReadyToDial(Desk& desk) {
   OpenPopup(desk, kPopup, 2, 40, 16, 39, kYellow, kYellow);
   desk.wm.WRefresh();
   const std::string field = desk.table.Current().Number();
-  desk.ignorePrefix = desk.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
+  desk.ignorePrefix =
+      desk.call.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
   DrawReadyToDial(desk);
   desk.movableBounds = kDialerBounds;
   for (;;) {

@@ -19,7 +19,7 @@ Next ViewCallLog(Desk& desk) {
   std::optional<std::filesystem::path> incoming = FindFile(desk.folder, kIncomingLogName);
   if (!log && !incoming) return Next::Notice(kLogMissing);
   // The line of a call still being timed may wait in the buffer; show it too.
-  if (desk.callLog) std::fflush(desk.callLog);
+  if (desk.call.callLog) std::fflush(desk.call.callLog);
   // The logs keep CP437 bytes; the viewer gets them in the terminal's charset.
   for (const std::optional<std::filesystem::path>& file : {log, incoming}) {
     if (!file) continue;

@@ -93,7 +93,7 @@ Next CommandLoop(Desk& desk) {
       return Next::DiskError(std::exchange(desk.pendingDiskError, {}));
     }
     if (std::optional<Next> dial = DialOnStart(desk)) return *dial;
-    desk.dialMode = CallMode::kEntry;
+    desk.call.dialMode = CallMode::kEntry;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     HelpAnswer help = AnswerHelp(desk, "\xB3Moving");

@@ -87,9 +87,9 @@ TEST_F(Popups, PollKeyHelpAndEndOfCall) {
   EXPECT_TRUE(desk->helpRequest);
   EXPECT_EQ(PollKey(*desk), "x");
   EXPECT_FALSE(desk->helpRequest);
-  desk->callActive = true;
+  desk->call.callActive = true;
   EXPECT_EQ(PollKey(*desk), ExtendedKey(scan::kF10));
-  EXPECT_FALSE(desk->callActive);
+  EXPECT_FALSE(desk->call.callActive);
   EXPECT_EQ(PollKey(*desk), "");
 }
 

@@ -234,10 +234,10 @@ TEST_F(ViewerTest, MissingCallLogIsReportedBeforeAMissingViewer) {
 
 TEST_F(ViewerTest, PendingCallLineIsOnDiskBeforeTheViewerReadsIt) {
   InstallLess();
-  desk->callLog = std::fopen(InFolder("DIALLOG.LOG").c_str(), "a");
-  ASSERT_NE(desk->callLog, nullptr);
-  std::fputs("Ann                  555-0101", desk->callLog);
-  desk->logLinePending = true;
+  desk->call.callLog = std::fopen(InFolder("DIALLOG.LOG").c_str(), "a");
+  ASSERT_NE(desk->call.callLog, nullptr);
+  std::fputs("Ann                  555-0101", desk->call.callLog);
+  desk->call.logLinePending = true;
   EXPECT_TRUE(ViewCallLog(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), "Ann                  555-0101");
 }

@@ -134,8 +134,8 @@ TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {
   EXPECT_EQ(console.AttrAt(25, 27), 0x0E);
   EXPECT_EQ(console.AttrAt(25, 43), 0x0F);
 
-  desk->callActive = true;
-  desk->callStartTime = "09:29:00";
+  desk->call.callActive = true;
+  desk->call.callStartTime = "09:29:00";
   ClockTick(*desk);
   EXPECT_EQ(console.Text(25, 2, 25), " Elapsed Time:  00:01:05 ");
   EXPECT_EQ(console.Text(25, 55, 25), " F10-End Call & Write Log");
@@ -195,14 +195,14 @@ TEST_F(StartUpTest, EndOfTheTerminalsInputLeavesThroughShutdown) {
   SetUpScreen();
   // A call being logged gets its elapsed time, as at every way out.
   WriteFile("DIALLOG.LOG", "");
-  desk->callLog = std::fopen((dir / "DIALLOG.LOG").c_str(), "ab");
-  desk->logLinePending = desk->callActive = true;
-  desk->callStartTime = "11:59:00";
+  desk->call.callLog = std::fopen((dir / "DIALLOG.LOG").c_str(), "ab");
+  desk->call.logLinePending = desk->call.callActive = true;
+  desk->call.callStartTime = "11:59:00";
   console.inputEnded = true;
   console.patience = 10;
   RunDriver(*desk, Next::CommandLoop());
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), "00:01:00\r\n");
-  EXPECT_FALSE(desk->logLinePending);
+  EXPECT_FALSE(desk->call.logLinePending);
 }
 
 TEST_F(StartUpTest, MonochromeTickSetsNoColours) {
@@ -229,17 +229,17 @@ TEST_F(StartUpTest, ANumberGivenToDialOpensTheDialerOnceForItsEntryOrItself) {
   AddEntry("Ann Smith", "555-1234", "");
   AddEntry("Doe John", "1 (555) 0101", "");
   SetUpScreen();
-  desk->dialOnStart = "+1-555-0101";
+  desk->call.dialOnStart = "+1-555-0101";
   std::optional<Next> next = DialOnStart(*desk);
   ASSERT_TRUE(next && next->Is(Next::Kind::kReadyToDial));
   EXPECT_EQ(desk->table.current, 2);
-  EXPECT_EQ(desk->dialMode, CallMode::kEntry);
+  EXPECT_EQ(desk->call.dialMode, CallMode::kEntry);
   EXPECT_FALSE(DialOnStart(*desk));  // only once
 
-  desk->dialOnStart = "555-0199,,22";
+  desk->call.dialOnStart = "555-0199,,22";
   next = DialOnStart(*desk);
   ASSERT_TRUE(next && next->Is(Next::Kind::kReadyToDial));
-  EXPECT_EQ(desk->dialMode, CallMode::kManualWithPrefix);
-  EXPECT_EQ(desk->manualNumber, "555-0199,,22");
+  EXPECT_EQ(desk->call.dialMode, CallMode::kManualWithPrefix);
+  EXPECT_EQ(desk->call.manualNumber, "555-0199,,22");
 }
 }  // namespace
