@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     desk.folderLock = &folderLock;
     desk.call.dialOnStart = dialNumber;
     std::error_code noPath;  // without /proc, only the configured folder
-    desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
+    desk.help.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));
     problems = desk.shutdownProblems;
   }

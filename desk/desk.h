@@ -79,6 +79,17 @@ struct CallState {
   std::FILE* callLog = nullptr;  // open while logLinePending
 };
 
+// F1 and the help it asks for.
+struct HelpState {
+  // The key just polled was F1 (AnswerHelp answers it).
+  bool helpRequest = false;
+  // The line of README.DOC the help viewer opens at.
+  std::string helpTopic;
+  // Where README.DOC is looked for after the desk's folder, in order
+  // (HelpFolders, program/help_folders.cpp).
+  std::vector<std::filesystem::path> helpFolders;
+};
+
 class Desk;
 
 // Work the desk does at each clock tick beside the clock: the caller-ID
@@ -135,8 +146,7 @@ class Desk : public KeySource {
   // the terminal is given back.
   std::vector<std::string> shutdownProblems;
   MovableBounds movableBounds;
-  bool helpRequest = false;
-  std::string helpTopic;
+  HelpState help;
 
   // Dialing and the call being timed.
   CallState call;
@@ -153,10 +163,8 @@ class Desk : public KeySource {
   }
 
   // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
-  // directory), and the folders where README.DOC is looked for next, in
-  // order (HelpFolders, program/help_folders.cpp).
+  // directory).
   std::filesystem::path folder = ".";
-  std::vector<std::filesystem::path> helpFolders;
 
   // The key-reading path of the program: the keyboard queue, then the
   // terminal; between two reads it repaints after a resize and runs the

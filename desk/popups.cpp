@@ -103,7 +103,7 @@ Next ShowNotice(Desk& desk, std::string_view message, std::string_view detail) {
 namespace {
 // F10 ends the call being timed and F1 asks for help, on every screen.
 KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
-  desk.helpRequest = false;
+  desk.help.helpRequest = false;
   int scanCode = ScanCodeOf(key);
   if (scanCode == scan::kF10) {
     desk.call.callActive = false;
@@ -116,7 +116,7 @@ KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
       desk.pendingDiskError = finished.Reason();
     }
   } else if (scanCode == scan::kF1) {
-    desk.helpRequest = true;
+    desk.help.helpRequest = true;
   }
   return key;
 }

@@ -79,7 +79,7 @@ namespace {
 // that would block the viewer) counts as missing.
 std::optional<std::filesystem::path> FindHelpDocument(Desk& desk) {
   if (auto here = FindFile(desk.folder, "README.DOC")) return here;
-  for (const std::filesystem::path& folder : desk.helpFolders)
+  for (const std::filesystem::path& folder : desk.help.helpFolders)
     if (auto found = FindFile(folder, "README.DOC")) return found;
   return std::nullopt;
 }
@@ -113,7 +113,7 @@ std::string SearchPattern(std::string_view text) {
 // charset. The queue is left empty: those keys were meant for the viewer,
 // not for this program.
 std::string HelpSearch(Desk& desk) {
-  desk.keyboard.StuffKeys(std::string("\0R", 2) + desk.helpTopic + "\r");
+  desk.keyboard.StuffKeys(std::string("\0R", 2) + desk.help.helpTopic + "\r");
   std::string topic;
   bool first = true;
   for (auto [ch, scanCode] : desk.keyboard.Queue()) {
@@ -173,8 +173,8 @@ std::optional<Next> ShowHelp(Desk& desk) {
 }
 
 HelpAnswer AnswerHelp(Desk& desk, std::string_view topic) {
-  if (!desk.helpRequest) return {};
-  desk.helpTopic = topic;
+  if (!desk.help.helpRequest) return {};
+  desk.help.helpTopic = topic;
   return {true, ShowHelp(desk)};
 }
 

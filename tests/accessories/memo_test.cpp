@@ -294,7 +294,7 @@ TEST_F(MemoTest, F1AsksForHelpOnTheMemo) {
   Keys({Ext(scan::kF1)});
   Next next = QuickMemo(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));  // no viewer here
-  EXPECT_EQ(desk->helpTopic, "Q - Quick");
+  EXPECT_EQ(desk->help.helpTopic, "Q - Quick");
 }
 
 }  // namespace

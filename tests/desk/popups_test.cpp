@@ -84,9 +84,9 @@ TEST_F(Popups, PollKeyHelpAndEndOfCall) {
   console.Type("x");
   console.PressExtended(scan::kF10);
   EXPECT_EQ(PollKey(*desk), ExtendedKey(scan::kF1));
-  EXPECT_TRUE(desk->helpRequest);
+  EXPECT_TRUE(desk->help.helpRequest);
   EXPECT_EQ(PollKey(*desk), "x");
-  EXPECT_FALSE(desk->helpRequest);
+  EXPECT_FALSE(desk->help.helpRequest);
   desk->call.callActive = true;
   EXPECT_EQ(PollKey(*desk), ExtendedKey(scan::kF10));
   EXPECT_FALSE(desk->call.callActive);

@@ -259,7 +259,7 @@ TEST_F(EntryEditor, DeleteHelpThenTheSameKeyCountsAsAnExtendedKey) {
   console.PressExtended(scan::kF1);
   console.Type("n");
   EXPECT_TRUE(DeleteEntry(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_EQ(desk->helpTopic, "Del -");
+  EXPECT_EQ(desk->help.helpTopic, "Del -");
   EXPECT_EQ(interpreter.runs.size(), 1u);
   // The question waited for its answer after the help, and F1 moved nothing.
   EXPECT_TRUE(console.keys.empty());

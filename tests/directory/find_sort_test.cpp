@@ -173,7 +173,7 @@ TEST_F(FindSort, FindWindowMovesWithinItsBoundsAndHelpGoesOnWithTheKey) {
   Script(Typed("smi"));
   console.Press(key::kEsc);
   EXPECT_TRUE(FindScreen(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_EQ(desk->helpTopic, "F - Find");
+  EXPECT_EQ(desk->help.helpTopic, "F - Find");
   EXPECT_EQ(interpreter.runs.size(), 1u);
   EXPECT_EQ(desk->popup.column, 2);
   EXPECT_EQ(desk->popup.row, 21);

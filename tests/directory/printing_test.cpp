@@ -257,15 +257,15 @@ TEST_F(PrintingTest, HelpAtThePromptAndAtTheNotReadyPopUp) {
   console.PressExtended(scan::kF1);
   Next next = PrintDirectory(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "P - Prin");
+  EXPECT_EQ(desk->help.helpTopic, "P - Prin");
 
-  desk->helpTopic.clear();
+  desk->help.helpTopic.clear();
   flaky.failing = {1};
   console.Press('\r');
   console.PressExtended(scan::kF1);
   next = PrintDirectory(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "P - Prin");
+  EXPECT_EQ(desk->help.helpTopic, "P - Prin");
   EXPECT_EQ(flaky.opens, flaky.closes);
 }
 

@@ -27,7 +27,7 @@ void DeskFixture::RebuildDesk(Services services, StartupOptions options) {
   desk.reset();
   desk = std::make_unique<Desk>(services, options);
   desk->folder = dir;
-  desk->helpFolders = {dir / "installed"};
+  desk->help.helpFolders = {dir / "installed"};
 }
 
 DeskFixture::~DeskFixture() {
