@@ -173,7 +173,7 @@ void OpenHangmanWindow(Desk& desk) {
           std::string(25, ' ') + "HANGMAN" + std::string(24, ' '));
   DrawRules(desk);
   DrawGallows(desk);
-  desk.movableBounds = {2, 24, 2, 2};
+  desk.popup.movableBounds = {2, 24, 2, 2};
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ void Open(Desk& desk, Memo& memo) {
   OpenPopup(desk, kPopup, 7, 20, 6, kColumns, kYellow, kYellow);
   desk.wm.WRefresh();
   memo = Memo{};
-  desk.movableBounds = {2, 40, 2, 18};
+  desk.popup.movableBounds = {2, 40, 2, 18};
   PrintAt(desk, kPopup, 5, 1, kRuleColour, kBlack, std::string(kColumns, '\xC4'));
   DrawLegend(desk, memo);
   PrintAt(desk, kPopup, 1, 1, kBlue, kWhite, " ");

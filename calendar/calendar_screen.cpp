@@ -139,7 +139,7 @@ void ShowMonth(Desk& desk, CalendarImage& image, const std::string& dateText, co
   desk.clockEnabled = false;
   std::string systemDate = desk.services.clock.DateText();
   DrawMonth(image, dateText, systemDate);
-  PlaceWindow(desk, kPopup, kYellow, desk.popup.row, desk.popup.column);
+  PlaceWindow(desk, kPopup, kYellow, desk.popup.placement.row, desk.popup.placement.column);
   PrintAt(desk, kPopup, 1, 5, kWhite, kBlack, WindowTitle(image));
   PrintDays(desk, image, shown, systemDate);
   desk.wm.WRefresh();
@@ -178,7 +178,7 @@ Next CalendarScreen(Desk& desk) {
   std::string dateText = desk.services.clock.DateText();
   Shown shown = ShownOf(dateText);
   ShowMonth(desk, image, dateText, shown);
-  desk.movableBounds = {2, 41, 2, 4};
+  desk.popup.movableBounds = {2, 41, 2, 4};
 
   while (true) {
     KeyCode key = PollKey(desk);

@@ -57,6 +57,18 @@ struct PopupPlacement {
   int column = 1;
 };
 
+// How far MovePopup may move the screen's pop-up: the columns and rows of
+// its top left corner.
+struct MovableBounds {
+  int minColumn = 1, maxColumn = 1, minRow = 1, maxRow = 1;
+};
+
+// The pop-up the arrow keys move.
+struct PopupState {
+  PopupPlacement placement;
+  MovableBounds movableBounds;
+};
+
 // What the DIALER window dials (the call's dialMode).
 enum class CallMode {
   kEntry,             // the current entry's number, under the dial prefix unless it starts with X
@@ -105,10 +117,6 @@ class TickWork {
   virtual void Finish(Desk& desk) = 0;
 };
 
-struct MovableBounds {
-  int minColumn = 1, maxColumn = 1, minRow = 1, maxRow = 1;
-};
-
 class Desk : public KeySource {
  public:
   Desk(Services services, StartupOptions startup);
@@ -137,15 +145,13 @@ class Desk : public KeySource {
   // another, and another writer has replaced the file.
   std::optional<FileStamp> directoryStamp;
 
-  // Main screen and pop-ups.
-  PopupPlacement popup;
   // The reason of a disk error met where no notice could be shown (F10 on
   // any screen): the command loop shows the notice next.
   std::string pendingDiskError;
   // What the way out could not do (a save, the call log's end), told once
   // the terminal is given back.
   std::vector<std::string> shutdownProblems;
-  MovableBounds movableBounds;
+  PopupState popup;
   HelpState help;
 
   // Dialing and the call being timed.

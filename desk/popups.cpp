@@ -28,7 +28,7 @@ void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, i
   wm.WLocate(handle, 1, 1);
   wm.WMove(handle, row, column);
   wm.WHide(handle, 0);
-  desk.popup = {row, column};
+  desk.popup.placement = {row, column};
 }
 
 void ClosePopups(Desk& desk) {
@@ -40,7 +40,7 @@ void OpenRightHalfPopup(Desk& desk, int textColour) {
   OpenPopup(desk, kPopup, 2, 41, 23, 39, kUnframed, textColour);
   desk.wm.WRefresh();
   desk.wm.WFrame(kPopup, kPopupFrame, kYellow, kBlack);
-  desk.movableBounds = {2, 41, 2, 2};
+  desk.popup.movableBounds = {2, 41, 2, 2};
 }
 
 void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foreground, int background,
@@ -135,7 +135,7 @@ KeyCode PollKeyOrModem(Desk& desk, int withinMs) {
 }
 
 void MovePopup(Desk& desk, int scanCode) {
-  PopupPlacement& p = desk.popup;
+  PopupPlacement& p = desk.popup.placement;
   switch (scanCode) {
     case scan::kLeft:
       --p.column;
@@ -152,7 +152,7 @@ void MovePopup(Desk& desk, int scanCode) {
     default:
       break;
   }
-  const MovableBounds& b = desk.movableBounds;
+  const MovableBounds& b = desk.popup.movableBounds;
   p.column = std::min(std::max(p.column, b.minColumn), b.maxColumn);
   p.row = std::min(std::max(p.row, b.minRow), b.maxRow);
   desk.wm.WMove(kPopup, p.row, p.column);

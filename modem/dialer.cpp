@@ -204,7 +204,7 @@ Next CallScreen(Desk& desk) {
   }
   desk.call.callActive = true;
 
-  desk.movableBounds = kDialerBounds;
+  desk.popup.movableBounds = kDialerBounds;
   for (;;) {
     ShowTimes(desk);
     TakeReplyByte(desk);
@@ -286,7 +286,7 @@ Next ReadyToDial(Desk& desk) {
   desk.ignorePrefix =
       desk.call.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
   DrawReadyToDial(desk);
-  desk.movableBounds = kDialerBounds;
+  desk.popup.movableBounds = kDialerBounds;
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;

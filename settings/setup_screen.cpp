@@ -191,9 +191,9 @@ void RepaintMainScreen(Desk& desk) {
 
 // Edits the text over its value on row 17 (D) or 18 (M) in window 3.
 void EditText(Desk& desk, std::string& text, int rowOffset) {
-  const PopupPlacement setup = desk.popup;
+  const PopupPlacement setup = desk.popup.placement;
   OpenPopup(desk, kThirdPopup, setup.row + rowOffset, setup.column + 14, 1, 31, kUnframed, kWhite);
-  desk.popup = setup;  // the arrow keys go on moving the setup window
+  desk.popup.placement = setup;  // the arrow keys go on moving the setup window
   desk.wm.WRefresh();
   const std::string original = text;
   desk.keyboard.StuffKeys(std::string{'\0', static_cast<char>(scan::kEnd)});
@@ -303,7 +303,7 @@ bool ChangeTiming(Desk& desk, char k) {
 Next SetupScreen(Desk& desk) {
   const Settings settingsSnapshot = desk.settings;
   DrawSetupWindow(desk);
-  desk.movableBounds = kSetupBounds;
+  desk.popup.movableBounds = kSetupBounds;
   ShowValues(desk);
   for (;;) {
     KeyCode key = PollKey(desk);

@@ -175,8 +175,8 @@ TEST_F(FindSort, FindWindowMovesWithinItsBoundsAndHelpGoesOnWithTheKey) {
   EXPECT_TRUE(FindScreen(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(desk->help.helpTopic, "F - Find");
   EXPECT_EQ(interpreter.runs.size(), 1u);
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 21);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 21);
   EXPECT_EQ(desk->table.current, 3);
 }
 

@@ -146,14 +146,14 @@ TEST_F(Keypad, MovesOnlySideways) {
   screen.PressExtended(scan::kUp);
   screen.PressExtended(scan::kDown);
   TypeAndLeave("");
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   for (int i = 0; i < 50; ++i) screen.PressExtended(scan::kRight);
   screen.PressExtended(scan::kDown);
   screen.Type("7");
   TypeAndLeave("");
-  EXPECT_EQ(desk->popup.column, 41);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 41);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   EXPECT_EQ(desk->call.manualNumber, "7");
 }
 
