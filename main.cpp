@@ -225,8 +225,8 @@ int main(int argc, char** argv) {
                        .interpreter = interpreter,
                        .random = random},
               options);
-    desk.folder = line.folder;
-    desk.folderLock = &folderLock;
+    desk.files.folder = line.folder;
+    desk.files.folderLock = &folderLock;
     desk.call.dialOnStart = dialNumber;
     std::error_code noPath;  // without /proc, only the configured folder
     desk.help.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));

@@ -15,7 +15,7 @@ constexpr const char* kLogHeader =
     "        NAME                 NUMBER             DATE         TIME      ELAPSED";
 
 std::filesystem::path LogPath(const Desk& desk) {
-  return ResolveFileName(desk.folder, kLogName);
+  return ResolveFileName(desk.files.folder, kLogName);
 }
 
 FileResult Failed(const Desk& desk, int error) {
@@ -89,7 +89,7 @@ FileResult FinishCallLog(Desk& desk) {
 }
 
 FileResult AppendToLogFile(const Desk& desk, const char* fileName, const std::string& line) {
-  const std::filesystem::path path = ResolveFileName(desk.folder, fileName);
+  const std::filesystem::path path = ResolveFileName(desk.files.folder, fileName);
   const AppendingFile log = OpenForAppending(path);
   if (!log.stream) return {false, path, log.error};
   const std::string text = LogLead(log) + line + "\r\n";

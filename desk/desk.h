@@ -91,6 +91,29 @@ struct CallState {
   std::FILE* callLog = nullptr;  // open while logLinePending
 };
 
+// The desk's folder and its files: PHONELIS beside the table read from it,
+// and a disk error waiting for its notice.
+struct FileState {
+  // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
+  // directory).
+  std::filesystem::path folder = ".";
+  // PHONELIS was there at start-up but could not be read: nothing is saved
+  // over it until the program is started again.
+  bool directoryUnreadable = false;
+  // The last save of the table failed: the way out saves again first.
+  bool directoryUnsaved = false;
+  // The desk's lock on its folder, and through it the directory's lock,
+  // held while the table may differ from PHONELIS (desk_files.h); none in
+  // tests that need no lock.
+  FolderLock* folderLock = nullptr;
+  // The version of PHONELIS the table was last read from or saved to:
+  // another, and another writer has replaced the file.
+  std::optional<FileStamp> directoryStamp;
+  // The reason of a disk error met where no notice could be shown (F10 on
+  // any screen): the command loop shows the notice next.
+  std::string pendingDiskError;
+};
+
 // F1 and the help it asks for.
 struct HelpState {
   // The key just polled was F1 (AnswerHelp answers it).
@@ -132,22 +155,8 @@ class Desk : public KeySource {
   StartupOptions options;
   Settings settings;
   DirectoryTable table;
-  // PHONELIS was there at start-up but could not be read: nothing is saved
-  // over it until the program is started again.
-  bool directoryUnreadable = false;
-  // The last save of the table failed: the way out saves again first.
-  bool directoryUnsaved = false;
-  // The desk's lock on its folder, and through it the directory's lock,
-  // held while the table may differ from PHONELIS (desk_files.h); none in
-  // tests that need no lock.
-  FolderLock* folderLock = nullptr;
-  // The version of PHONELIS the table was last read from or saved to:
-  // another, and another writer has replaced the file.
-  std::optional<FileStamp> directoryStamp;
+  FileState files;
 
-  // The reason of a disk error met where no notice could be shown (F10 on
-  // any screen): the command loop shows the notice next.
-  std::string pendingDiskError;
   // What the way out could not do (a save, the call log's end), told once
   // the terminal is given back.
   std::vector<std::string> shutdownProblems;
@@ -167,10 +176,6 @@ class Desk : public KeySource {
   void LeavePortToModem() {
     if (tickWork) tickWork->ReleasePort(*this);
   }
-
-  // The folder of PHONELIS, CONFDAT.DAT and DIALLOG.LOG (the current
-  // directory).
-  std::filesystem::path folder = ".";
 
   // The key-reading path of the program: the keyboard queue, then the
   // terminal; between two reads it repaints after a resize and runs the

@@ -113,7 +113,7 @@ KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
     // No notice can be shown over whatever screen is polling: the command
     // loop shows it next.
     if (FileResult finished = FinishCallLog(desk); !finished) {
-      desk.pendingDiskError = finished.Reason();
+      desk.files.pendingDiskError = finished.Reason();
     }
   } else if (scanCode == scan::kF1) {
     desk.help.helpRequest = true;

@@ -78,7 +78,7 @@ namespace {
 // the program's own folders. Anything but a regular file (a folder, a FIFO
 // that would block the viewer) counts as missing.
 std::optional<std::filesystem::path> FindHelpDocument(Desk& desk) {
-  if (auto here = FindFile(desk.folder, "README.DOC")) return here;
+  if (auto here = FindFile(desk.files.folder, "README.DOC")) return here;
   for (const std::filesystem::path& folder : desk.help.helpFolders)
     if (auto found = FindFile(folder, "README.DOC")) return found;
   return std::nullopt;

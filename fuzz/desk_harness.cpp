@@ -182,7 +182,7 @@ std::unique_ptr<Desk> MakeDesk(FuzzServices& s, const DeskInput& input) {
                                               .interpreter = s.interpreter,
                                               .random = s.random},
                                      options);
-  desk->folder = ScratchFolder();
+  desk->files.folder = ScratchFolder();
   return desk;
 }
 

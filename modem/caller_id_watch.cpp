@@ -189,7 +189,7 @@ void CallerIdWatch::EndCall(Desk& desk) {
   call_.ringing = false;
   if (desk.settings.logCalls != 1) return;
   if (FileResult written = AppendToLogFile(desk, kIncomingLogName, LogLine(desk)); !written)
-    desk.pendingDiskError = written.Reason();
+    desk.files.pendingDiskError = written.Reason();
 }
 
 void CallerIdWatch::ReleasePort(Desk& desk) {

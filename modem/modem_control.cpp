@@ -116,7 +116,7 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
     // A Save the user asked for is still made when a shutdown cuts the
     // set-up short; the shutdown then hangs the modem up.
     if (after == AfterSetup::kSave) {
-      if (FileResult saved = SaveSettingsFile(desk.folder, desk.settings); !saved) {
+      if (FileResult saved = SaveSettingsFile(desk.files.folder, desk.settings); !saved) {
         desk.shutdownProblems.push_back("the settings were not saved: " + saved.file.string() +
                                         ": " + saved.error);
       }

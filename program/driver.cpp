@@ -110,7 +110,7 @@ void Shutdown(Desk& desk) {
   }
   // A way out that could not ask (a signal, the terminal gone) still saves
   // what the last save could not.
-  if (desk.directoryUnsaved) {
+  if (desk.files.directoryUnsaved) {
     if (FileResult saved = StoreDirectory(desk); !saved) {
       desk.shutdownProblems.push_back(
           "the changes to the directory are lost: " + saved.file.string() + ": " + saved.error);

@@ -26,7 +26,7 @@ DeskFixture::DeskFixture() : dir(MakeTempFolder()) {
 void DeskFixture::RebuildDesk(Services services, StartupOptions options) {
   desk.reset();
   desk = std::make_unique<Desk>(services, options);
-  desk->folder = dir;
+  desk->files.folder = dir;
   desk->help.helpFolders = {dir / "installed"};
 }
 

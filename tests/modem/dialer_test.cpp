@@ -355,7 +355,7 @@ TEST_F(Dialer, ALogThatCannotBeFinishedIsADiskErrorWithItsReason) {
     PollKey(*desk);
     EXPECT_FALSE(desk->call.logLinePending);
     EXPECT_EQ(desk->call.callLog, nullptr);
-    EXPECT_EQ(desk->pendingDiskError, "DIALLOG.LOG: File too large");
+    EXPECT_EQ(desk->files.pendingDiskError, "DIALLOG.LOG: File too large");
     Next next = CommandLoop(*desk);
     ASSERT_TRUE(next.Is(Next::Kind::kNotice));
     EXPECT_EQ(next.text, kDiskErrorNotice);
