@@ -163,11 +163,7 @@ class Desk : public KeySource {
   PopupState popup;
   HelpState help;
 
-  // Dialing and the call being timed.
   CallState call;
-  bool ignorePrefix = false;
-  double dialStart = 0;
-  std::string responseLine;
 
   // The once-per-second clock event, and what runs in it besides the clock.
   bool clockEnabled = false;

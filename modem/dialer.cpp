@@ -43,6 +43,18 @@ constexpr ColouredText kInstructions[] = {
     {kLightRed, 16, 5, "after you complete this call.)"},
 };
 
+// What the DIALER window keeps from the ready screen through the call.
+struct DialerState {
+  // The entry's number starts with X: it is dialled as it stands, without
+  // the dial prefix.
+  bool ignorePrefix = false;
+  // When the dial command was sent (seconds since midnight): the hang-up
+  // wait counts from it.
+  double dialStart = 0;
+  // The modem's reply as it comes in, shown after "Modem Says:".
+  std::string responseLine;
+};
+
 bool IsManualDial(const Desk& desk) {
   return desk.call.dialMode != CallMode::kEntry;
 }
@@ -73,15 +85,14 @@ void DrawWhom(Desk& desk, int row, int column, const char* words) {
     desk.wm.WPrintLiteral(kPopup, desk.table.Current().Name());
 }
 
-void DrawNumber(Desk& desk) {
+void DrawNumber(Desk& desk, bool ignorePrefix) {
   const Settings& s = desk.settings;
   const std::string field = desk.table.Current().Number();
   if (desk.call.dialMode == CallMode::kManual) {
     PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, desk.call.manualNumber);
-  } else if (s.dialPrefix.empty() ||
-             (desk.call.dialMode == CallMode::kEntry && desk.ignorePrefix)) {
+  } else if (s.dialPrefix.empty() || (desk.call.dialMode == CallMode::kEntry && ignorePrefix)) {
     const std::string number = desk.call.dialMode == CallMode::kEntry
-                                   ? (desk.ignorePrefix ? field.substr(1) : field)
+                                   ? (ignorePrefix ? field.substr(1) : field)
                                    : desk.call.manualNumber;
     PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, LeftTrim(number));
   } else {
@@ -92,12 +103,12 @@ void DrawNumber(Desk& desk) {
   }
 }
 
-void DrawReadyToDial(Desk& desk) {
+void DrawReadyToDial(Desk& desk, const DialerState& dialer) {
   int column = DrawHeading(desk, 8);
   DrawWhom(desk, 4, column, "Ready to Dial: ");
   PrintAt(desk, kPopup, 7, 3, kYellow, kBlack, "At: ");
   desk.wm.WColor(kPopup, kWhite, kBlack);
-  DrawNumber(desk);
+  DrawNumber(desk, dialer.ignorePrefix);
   PrintTexts(desk, kPopup, kInstructions);
   desk.wm.WRefresh();
 }
@@ -150,26 +161,25 @@ void ShowTimes(Desk& desk) {
 }
 
 // One byte of the modem's reply per pass; CR and LF start a new reply.
-void TakeReplyByte(Desk& desk) {
+void TakeReplyByte(Desk& desk, std::string& responseLine) {
   if (!desk.services.serial.SerialDataWaiting()) return;
   int byte = desk.services.serial.SerialReadByte();
   if (byte == '\r' || byte == '\n') {
-    desk.responseLine.clear();
+    responseLine.clear();
     return;
   }
-  if (static_cast<int>(desk.responseLine.size()) < kReplyWidth)
-    desk.responseLine += static_cast<char>(byte);
+  if (static_cast<int>(responseLine.size()) < kReplyWidth) responseLine += static_cast<char>(byte);
   PrintAt(desk, kPopup, 14, 14, kWhite, kBlack, std::string(28, ' '));
-  PrintStoredAt(desk, kPopup, 14, 14, kWhite, kBlack, desk.responseLine);
+  PrintStoredAt(desk, kPopup, 14, 14, kWhite, kBlack, responseLine);
 }
 
-double SecondsSinceDial(Desk& desk) {
-  double seconds = desk.services.clock.SecondsSinceMidnight() - desk.dialStart;
+double SecondsSinceDial(Desk& desk, const DialerState& dialer) {
+  double seconds = desk.services.clock.SecondsSinceMidnight() - dialer.dialStart;
   return seconds < 0 ? seconds + 86400 : seconds;
 }
 
-int MsUntilHangUp(Desk& desk) {
-  const double left = desk.settings.hangupWait - SecondsSinceDial(desk);
+int MsUntilHangUp(Desk& desk, const DialerState& dialer) {
+  const double left = desk.settings.hangupWait - SecondsSinceDial(desk, dialer);
   return left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
 }
 
@@ -178,7 +188,7 @@ Next HangUpAndLeave(Desk& desk) {
   return ReturnToMain(desk);
 }
 
-Next CallScreen(Desk& desk) {
+Next CallScreen(Desk& desk, DialerState& dialer) {
   DrawCallScreen(desk);
   // The last call's line could not be finished: the disk is not taking the
   // log, so no new call is dialled to be logged there.
@@ -191,10 +201,10 @@ Next CallScreen(Desk& desk) {
   desk.wm.WRefresh();
 
   const DialPlan plan = DialCommand(
-      desk.settings, desk.call.dialMode, desk.ignorePrefix, desk.table.Current().Number(),
+      desk.settings, desk.call.dialMode, dialer.ignorePrefix, desk.table.Current().Number(),
       desk.call.manualNumber, desk.services.interpreter.Setting(kDialSuffixSetting).value_or(""));
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
-  desk.dialStart = desk.services.clock.SecondsSinceMidnight();
+  dialer.dialStart = desk.services.clock.SecondsSinceMidnight();
   if (desk.settings.logCalls == 1) {
     if (FileResult begun = BeginCallLogLine(desk, LogLineStart(desk, plan.number)); !begun) {
       // The modem is dialling: it is hung up before the notice, not left off-hook.
@@ -207,10 +217,10 @@ Next CallScreen(Desk& desk) {
   desk.popup.movableBounds = kDialerBounds;
   for (;;) {
     ShowTimes(desk);
-    TakeReplyByte(desk);
+    TakeReplyByte(desk, dialer.responseLine);
     desk.wm.WRefresh();
-    KeyCode key = PollKeyOrModem(desk, MsUntilHangUp(desk));
-    if (SecondsSinceDial(desk) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
+    KeyCode key = PollKeyOrModem(desk, MsUntilHangUp(desk, dialer));
+    if (SecondsSinceDial(desk, dialer) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       // The call must not be left off-hook behind a notice.
@@ -279,13 +289,13 @@ DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
 }
 
 Next ReadyToDial(Desk& desk) {
-  desk.responseLine.clear();
+  DialerState dialer;
   OpenPopup(desk, kPopup, 2, 40, 16, 39, kYellow, kYellow);
   desk.wm.WRefresh();
   const std::string field = desk.table.Current().Number();
-  desk.ignorePrefix =
+  dialer.ignorePrefix =
       desk.call.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
-  DrawReadyToDial(desk);
+  DrawReadyToDial(desk, dialer);
   desk.popup.movableBounds = kDialerBounds;
   for (;;) {
     KeyCode key = PollKey(desk);
@@ -297,7 +307,7 @@ Next ReadyToDial(Desk& desk) {
       MovePopup(desk, scanCode);
       continue;
     }
-    if (key[0] == key::kEnter) return CallScreen(desk);
+    if (key[0] == key::kEnter) return CallScreen(desk, dialer);
     if (key[0] == key::kEsc) return ReturnToMain(desk);
   }
 }

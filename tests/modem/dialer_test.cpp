@@ -185,9 +185,11 @@ TEST_F(Dialer, NumberShownWithAndWithoutThePrefix) {
   desk->table.Current().SetNumber("x  555-1234");
   screen.Press(27);
   ReadyToDial(*desk);
-  EXPECT_TRUE(desk->ignorePrefix);
   EXPECT_EQ(Window(7, 7, 10), "555-1234  ");
   EXPECT_EQ(Window(8, 7, 8), std::string(8, ' '));
+  // The X holds through the call: the number is dialled without the prefix.
+  Call();
+  EXPECT_EQ(serial.sent, "ATDT" + Pad("  555-1234", 29) + "\r\nAT\r\n");
 }
 
 // The modem's reply arrives after the flush at open.
