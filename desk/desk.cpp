@@ -64,5 +64,13 @@ void Desk::CheckClock() {
   std::string now = services.clock.TimeText();
   if (now == lastTickTime_) return;
   lastTickTime_ = now;
-  ClockTick(*this);
+  ClockTick();
+}
+
+void Desk::ClockTick() {
+  std::optional<std::string> callStart;
+  if (call.callActive) callStart = call.callStartTime;
+  WriteClockRow(wm, options.monochrome, services.clock.TimeText(), callStart);
+  if (tickWork) tickWork->Tick(*this);
+  wm.WLayerShow();
 }

@@ -132,7 +132,8 @@ class Desk;
 class TickWork {
  public:
   virtual ~TickWork() = default;
-  // Runs inside the clock event, after the clock is written to row 25.
+  // Runs inside the clock event, after the clock is written to row 25 and
+  // before the row is shown.
   virtual void Tick(Desk& desk) = 0;
   // Before a modem operation opens the port: the port is left to it.
   virtual void ReleasePort(Desk& desk) = 0;
@@ -188,6 +189,9 @@ class Desk : public KeySource {
 
   // Runs the clock event now if a new second has begun and it is enabled.
   void CheckClock();
+  // The clock event: row 25's time, and during a call its elapsed time,
+  // written to the window manager's top layer, and the tick work beside it.
+  void ClockTick();
   // Pauses n units of 1 ms (Delay); a shutdown request ends the pause
   // within a slice, with ShutdownRequested.
   void Pause(int n);

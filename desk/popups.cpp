@@ -7,7 +7,6 @@
 #include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/call_log.h"
-#include "desk/clock_tick.h"
 #include "desk/desk.h"
 #include "desk/reason_lines.h"
 
@@ -108,7 +107,7 @@ KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
   if (scanCode == scan::kF10) {
     desk.call.callActive = false;
     // Row 25 loses the elapsed time now, not at the next second.
-    ClockTick(desk);
+    desk.ClockTick();
     desk.wm.WRefresh();
     // No notice can be shown over whatever screen is polling: the command
     // loop shows it next.

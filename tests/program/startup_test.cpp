@@ -8,7 +8,6 @@
 
 #include "accessories/screens.h"
 #include "codes/scan_codes.h"
-#include "desk/clock_tick.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
 #include "platform/child_process.h"
@@ -129,14 +128,14 @@ TEST_F(StartUpTest, HugeFilesAreReadOnlyAsFarAsTheyAreUsed) {
 TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {
   SetUpScreen();
   clock.SetTime(9, 30, 5);
-  ClockTick(*desk);
+  desk->ClockTick();
   EXPECT_EQ(console.Text(25, 27, 25), " Current Time:  09:30:05 ");
   EXPECT_EQ(console.AttrAt(25, 27), 0x0E);
   EXPECT_EQ(console.AttrAt(25, 43), 0x0F);
 
   desk->call.callActive = true;
   desk->call.callStartTime = "09:29:00";
-  ClockTick(*desk);
+  desk->ClockTick();
   EXPECT_EQ(console.Text(25, 2, 25), " Elapsed Time:  00:01:05 ");
   EXPECT_EQ(console.Text(25, 55, 25), " F10-End Call & Write Log");
   EXPECT_EQ(console.AttrAt(25, 55), 0x0B);
@@ -208,7 +207,7 @@ TEST_F(StartUpTest, EndOfTheTerminalsInputLeavesThroughShutdown) {
 TEST_F(StartUpTest, MonochromeTickSetsNoColours) {
   SetUpScreen();
   desk->options.monochrome = true;
-  ClockTick(*desk);
+  desk->ClockTick();
   EXPECT_EQ(console.AttrAt(25, 27), 0x07);
   EXPECT_EQ(console.AttrAt(25, 43), 0x07);
 }
