@@ -57,13 +57,13 @@ struct PopupPlacement {
   int column = 1;
 };
 
-// How far MovePopup may move the screen's pop-up: the columns and rows of
-// its top left corner.
+// Where MovePopup may put the screen's pop-up: the rows and columns its
+// top left corner may take, set by each screen that lets it move.
 struct MovableBounds {
   int minColumn = 1, maxColumn = 1, minRow = 1, maxRow = 1;
 };
 
-// The pop-up the arrow keys move.
+// The screen's pop-up (kPopup), which the arrow keys move.
 struct PopupState {
   PopupPlacement placement;
   MovableBounds movableBounds;
@@ -84,7 +84,9 @@ struct CallState {
   // The number the command line gave to dial (a tel: URI, --dial): the
   // first pass of the command loop opens the DIALER window for it.
   std::string dialOnStart;
+  // When the call began: row 25 and the log line count its time from it.
   std::string callStartTime = "00:00:00";
+  // A call is being timed: row 25 shows its elapsed time, F10 ends it.
   bool callActive = false;
   // The call's line in DIALLOG.LOG waits for its elapsed time.
   bool logLinePending = false;
@@ -148,23 +150,25 @@ class Desk : public KeySource {
   Desk(const Desk&) = delete;
   Desk& operator=(const Desk&) = delete;
 
+  // What the desk runs over, and the keys and windows it works with.
   Services services;
   Keyboard keyboard;
   WindowManager wm;
 
-  // The run's records.
+  // The run's records, and the files they come from.
   StartupOptions options;
   Settings settings;
   DirectoryTable table;
   FileState files;
 
-  // What the way out could not do (a save, the call log's end), told once
-  // the terminal is given back.
-  std::vector<std::string> shutdownProblems;
+  // What the screens share besides: the call, the pop-up, F1.
+  CallState call;
   PopupState popup;
   HelpState help;
 
-  CallState call;
+  // What the way out could not do (a save, the call log's end), told once
+  // the terminal is given back.
+  std::vector<std::string> shutdownProblems;
 
   // The once-per-second clock event, and what runs in it besides the clock.
   bool clockEnabled = false;
