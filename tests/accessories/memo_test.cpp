@@ -53,12 +53,7 @@ std::string Printed(const std::string& cells) {
 class MemoTest : public DeskFixture {
  protected:
   MemoTest() {
-    RebuildDesk(Services{.console = screen,
-                         .clock = clock,
-                         .serial = serial,
-                         .printer = printer,
-                         .interpreter = interpreter,
-                         .random = random});
+    RebuildDesk(FakeServices({.console = &screen}));
     screen.patience = 5;
     SetUpScreen();
   }

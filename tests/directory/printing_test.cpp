@@ -81,12 +81,7 @@ std::string BulkLines(int from, int to) {
 class PrintingTest : public DeskFixture {
  protected:
   PrintingTest() {
-    RebuildDesk(Services{.console = console,
-                         .clock = clock,
-                         .serial = serial,
-                         .printer = flaky,
-                         .interpreter = interpreter,
-                         .random = random});
+    RebuildDesk(FakeServices({.printer = &flaky}));
     console.patience = 5;
   }
 

@@ -15,12 +15,16 @@ std::filesystem::path MakeTempFolder() {
 }  // namespace
 
 DeskFixture::DeskFixture() : dir(MakeTempFolder()) {
-  RebuildDesk(Services{.console = console,
-                       .clock = clock,
-                       .serial = serial,
-                       .printer = printer,
-                       .interpreter = interpreter,
-                       .random = random});
+  RebuildDesk(FakeServices());
+}
+
+Services DeskFixture::FakeServices(OwnFakes own) {
+  return Services{.console = own.console ? *own.console : console,
+                  .clock = clock,
+                  .serial = own.serial ? *own.serial : serial,
+                  .printer = own.printer ? *own.printer : printer,
+                  .interpreter = interpreter,
+                  .random = random};
 }
 
 void DeskFixture::RebuildDesk(Services services, StartupOptions options) {

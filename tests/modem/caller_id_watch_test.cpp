@@ -50,17 +50,11 @@ TEST_F(CallerIdWatchTest, OffUnlessTheSettingTurnsItOn) {
   InstallCallerIdWatch(*desk);
   EXPECT_EQ(desk->tickWork, nullptr);
   // Without a modem there is nothing to watch.
-  RebuildDesk(Services{.console = console,
-                       .clock = clock,
-                       .serial = serial,
-                       .printer = printer,
-                       .interpreter = interpreter,
-                       .random = random},
-              [] {
-                StartupOptions noModem;
-                noModem.noModem = true;
-                return noModem;
-              }());
+  RebuildDesk(FakeServices(), [] {
+    StartupOptions noModem;
+    noModem.noModem = true;
+    return noModem;
+  }());
   SetUpScreen();
   TurnOn("1");
   EXPECT_EQ(desk->tickWork, nullptr);

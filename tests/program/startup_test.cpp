@@ -68,13 +68,7 @@ TEST_F(StartUpTest, AKeyDuringTheTitleFinishesItAndWaitsForTheMainScreen) {
       {OrdinaryKey(key::kEnter), {}},
   };
   for (const auto& [pressed, queued] : cases) {
-    RebuildDesk(Services{.console = console,
-                         .clock = clock,
-                         .serial = serial,
-                         .printer = printer,
-                         .interpreter = interpreter,
-                         .random = random},
-                desk->options);
+    RebuildDesk(FakeServices(), desk->options);
     clock.sleptMs = 0;
     console.keys.push_back(pressed);
     StartUp(*desk);
