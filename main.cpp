@@ -218,12 +218,18 @@ int main(int argc, char** argv) {
   const StartupOptions options = ScanSwitches(line.tail, DetectDisplay(console).monochrome == 1);
   std::vector<std::string> problems;
   {
-    Desk desk(Services{console, clock, serial, printer, interpreter, random}, options);
-    desk.folder = line.folder;
-    desk.folderLock = &folderLock;
-    desk.dialOnStart = dialNumber;
+    Desk desk(Services{.console = console,
+                       .clock = clock,
+                       .serial = serial,
+                       .printer = printer,
+                       .interpreter = interpreter,
+                       .random = random},
+              options);
+    desk.files.folder = line.folder;
+    desk.files.folderLock = &folderLock;
+    desk.call.dialOnStart = dialNumber;
     std::error_code noPath;  // without /proc, only the configured folder
-    desk.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
+    desk.help.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
     RunDriver(desk, StartUp(desk));
     problems = desk.shutdownProblems;
   }

@@ -111,7 +111,7 @@ bool Browse(Finder& f, int scanCode) {
 void Open(Desk& desk, Finder& f) {
   OpenPopup(desk, kPopup, 2, 24, 23, 56, kUnframed, kYellow);
   desk.wm.WFrame(kPopup, kPopupFrame, kYellow, kBlack);
-  desk.movableBounds = {2, 24, 2, 2};
+  desk.popup.movableBounds = {2, 24, 2, 2};
   DrawFrameItems(desk);
   desk.wm.WRefresh();
   f.table = BuildAreaCodeTable();

@@ -109,7 +109,7 @@ void OpenCalculatorWindow(Desk& desk) {
 
 Next Calculator(Desk& desk) {
   OpenCalculatorWindow(desk);
-  CalculatorEngine engine(desk.random);
+  CalculatorEngine engine(desk.services.random);
   ShowChanges(desk, engine);
   for (;;) {
     KeyCode key = desk.ReadKey();

@@ -8,12 +8,12 @@
 Next CommandShell(Desk& desk) {
   std::error_code ec;
   const std::filesystem::path remembered = std::filesystem::current_path(ec);
-  desk.console.Suspend("            Type EXIT And Press Enter To Return To Ringdeck!");
-  desk.interpreter.RunShell();
+  desk.services.console.Suspend("            Type EXIT And Press Enter To Return To Ringdeck!");
+  desk.services.interpreter.RunShell();
   // PHONELIS and the other files must be found where they were, whatever
   // folder the user left the shell in.
   if (!remembered.empty()) std::filesystem::current_path(remembered, ec);
-  desk.console.Resume();
+  desk.services.console.Resume();
   desk.wm.WRefresh();
   return Next::CommandLoop();
 }

@@ -89,8 +89,9 @@ void DrawBoardAndLegend(Desk& desk) {
 
 // A fresh seed from the clock for every puzzle, then entry 1-100.
 const HangmanPuzzle& ChoosePuzzle(Desk& desk) {
-  desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
-  int n = static_cast<int>(desk.random.NextUnit() * kHangmanPuzzleCount) + 1;
+  desk.services.random.Seed(
+      static_cast<std::uint32_t>(desk.services.clock.SecondsSinceMidnight() * 100));
+  int n = static_cast<int>(desk.services.random.NextUnit() * kHangmanPuzzleCount) + 1;
   n = std::clamp(n, 1, kHangmanPuzzleCount);
   return kHangmanPuzzles[static_cast<std::size_t>(n - 1)];
 }
@@ -172,7 +173,7 @@ void OpenHangmanWindow(Desk& desk) {
           std::string(25, ' ') + "HANGMAN" + std::string(24, ' '));
   DrawRules(desk);
   DrawGallows(desk);
-  desk.movableBounds = {2, 24, 2, 2};
+  desk.popup.movableBounds = {2, 24, 2, 2};
 }
 
 }  // namespace

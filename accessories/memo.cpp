@@ -82,7 +82,7 @@ void Open(Desk& desk, Memo& memo) {
   OpenPopup(desk, kPopup, 7, 20, 6, kColumns, kYellow, kYellow);
   desk.wm.WRefresh();
   memo = Memo{};
-  desk.movableBounds = {2, 40, 2, 18};
+  desk.popup.movableBounds = {2, 40, 2, 18};
   PrintAt(desk, kPopup, 5, 1, kRuleColour, kBlack, std::string(kColumns, '\xC4'));
   DrawLegend(desk, memo);
   PrintAt(desk, kPopup, 1, 1, kBlue, kWhite, " ");
@@ -136,13 +136,14 @@ bool SendToPrinter(Printer& printer, const std::string& lines) {
 void Print(Desk& desk, const Memo& memo) {
   // Esc ends a wait on the printer; the memo is then not printed.
   PrinterWait wait(desk);
-  if (SendToPrinter(desk.printer, PrintedMemo(memo))) return;
+  if (SendToPrinter(desk.services.printer, PrintedMemo(memo))) return;
   PrintAt(desk, kPopup, 6, 1, kNotReadyColour, kBlack, kNotReady);
   desk.wm.WRefresh();
   desk.Pause(kNotReadyPause);
   // The row has room for one message: the reason, where the printer knows
   // it, follows for as long.
-  const std::vector<std::string> why = ReasonLines("", desk.printer.Failure(), kColumns - 2, 1);
+  const std::vector<std::string> why =
+      ReasonLines("", desk.services.printer.Failure(), kColumns - 2, 1);
   for (const std::string& line : why) {
     PrintAt(desk, kPopup, 6, 1, kNotReadyColour, kBlack, std::string(kColumns, ' '));
     PrintStoredAt(desk, kPopup, 6, 2, kTextColour, kBlack, line);

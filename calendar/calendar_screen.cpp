@@ -137,9 +137,9 @@ Shown ShownOf(const std::string& dateText) {
 void ShowMonth(Desk& desk, CalendarImage& image, const std::string& dateText, const Shown& shown) {
   bool clockWasEnabled = desk.clockEnabled;
   desk.clockEnabled = false;
-  std::string systemDate = desk.clock.DateText();
+  std::string systemDate = desk.services.clock.DateText();
   DrawMonth(image, dateText, systemDate);
-  PlaceWindow(desk, kPopup, kYellow, desk.popup.row, desk.popup.column);
+  PlaceWindow(desk, kPopup, kYellow, desk.popup.placement.row, desk.popup.placement.column);
   PrintAt(desk, kPopup, 1, 5, kWhite, kBlack, WindowTitle(image));
   PrintDays(desk, image, shown, systemDate);
   desk.wm.WRefresh();
@@ -175,10 +175,10 @@ Next CalendarScreen(Desk& desk) {
   OpenCalendarWindow(desk);
   CalendarImage image = MakeCalendarImage();
   // The first month is the system date's; after a step the 1st of the month.
-  std::string dateText = desk.clock.DateText();
+  std::string dateText = desk.services.clock.DateText();
   Shown shown = ShownOf(dateText);
   ShowMonth(desk, image, dateText, shown);
-  desk.movableBounds = {2, 41, 2, 4};
+  desk.popup.movableBounds = {2, 41, 2, 4};
 
   while (true) {
     KeyCode key = PollKey(desk);

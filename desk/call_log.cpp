@@ -15,7 +15,7 @@ constexpr const char* kLogHeader =
     "        NAME                 NUMBER             DATE         TIME      ELAPSED";
 
 std::filesystem::path LogPath(const Desk& desk) {
-  return ResolveFileName(desk.folder, kLogName);
+  return ResolveFileName(desk.files.folder, kLogName);
 }
 
 FileResult Failed(const Desk& desk, int error) {
@@ -24,7 +24,7 @@ FileResult Failed(const Desk& desk, int error) {
 
 // Closes the log; the close may report a delayed write error. 0 or errno.
 int CloseLog(Desk& desk) {
-  std::FILE* log = std::exchange(desk.callLog, nullptr);
+  std::FILE* log = std::exchange(desk.call.callLog, nullptr);
   if (!log) return 0;
   return std::fclose(log) == 0 ? 0 : errno;
 }
@@ -42,8 +42,8 @@ std::string Printable(std::string text) {
 // `text` on the disk before the call goes on. 0 or errno.
 int WriteLog(Desk& desk, const std::string& text) {
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), desk.callLog) != text.size() ||
-      std::fflush(desk.callLog) != 0) {
+  if (std::fwrite(text.data(), 1, text.size(), desk.call.callLog) != text.size() ||
+      std::fflush(desk.call.callLog) != 0) {
     return errno != 0 ? errno : EIO;
   }
   return 0;
@@ -63,11 +63,11 @@ FileResult BeginCallLogLine(Desk& desk, const std::string& lineStart) {
   CloseLog(desk);
   const AppendingFile log = OpenForAppending(LogPath(desk));
   if (!log.stream) return {false, LogPath(desk), log.error};
-  desk.callLog = log.stream;
+  desk.call.callLog = log.stream;
   const std::string lead = LogLead(log);
   int error = lead.empty() ? 0 : WriteLog(desk, lead);
   if (error == 0) error = WriteLog(desk, Printable(lineStart));
-  desk.logLinePending = error == 0;
+  desk.call.logLinePending = error == 0;
   if (error != 0) {
     CloseLog(desk);
     return Failed(desk, error);
@@ -76,11 +76,12 @@ FileResult BeginCallLogLine(Desk& desk, const std::string& lineStart) {
 }
 
 FileResult FinishCallLog(Desk& desk) {
-  if (!desk.logLinePending) return {};
-  desk.logLinePending = false;
+  if (!desk.call.logLinePending) return {};
+  desk.call.logLinePending = false;
   int error = 0;
-  if (desk.callLog) {
-    error = WriteLog(desk, ElapsedTime(desk.callStartTime, desk.clock.TimeText()) + "\r\n");
+  if (desk.call.callLog) {
+    error = WriteLog(desk,
+                     ElapsedTime(desk.call.callStartTime, desk.services.clock.TimeText()) + "\r\n");
   }
   const int closed = CloseLog(desk);
   if (error == 0) error = closed;
@@ -88,7 +89,7 @@ FileResult FinishCallLog(Desk& desk) {
 }
 
 FileResult AppendToLogFile(const Desk& desk, const char* fileName, const std::string& line) {
-  const std::filesystem::path path = ResolveFileName(desk.folder, fileName);
+  const std::filesystem::path path = ResolveFileName(desk.files.folder, fileName);
   const AppendingFile log = OpenForAppending(path);
   if (!log.stream) return {false, path, log.error};
   const std::string text = LogLead(log) + line + "\r\n";

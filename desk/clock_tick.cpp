@@ -3,37 +3,30 @@
 // they are and a tick sends only the characters that changed.
 #include "desk/clock_tick.h"
 
-#include <optional>
-
 #include "codes/pc_colours.h"
-#include "desk/desk.h"
 #include "stored/elapsed_time.h"
+#include "toolkit/console_services.h"
 
-namespace {
-
-void Write(Desk& desk, int& column, int at, std::string_view text, int foreground) {
-  if (at != 0) column = at;
-  // Monochrome sets no colours: the text keeps those last used.
-  std::optional<std::uint8_t> attr;
-  if (!desk.options.monochrome) attr = ColourAttr(foreground, kBlack);
-  desk.wm.WLayerPrint(25, column, text, attr);
-  column += static_cast<int>(text.size());
-}
-}  // namespace
-
-void ClockTick(Desk& desk) {
-  std::string now = desk.clock.TimeText();
+void WriteClockRow(WindowManager& wm, bool monochrome, const std::string& now,
+                   const std::optional<std::string>& callStart) {
   int column = 1;
+  // `text` at column `at`, or after the last text when `at` is 0.
+  const auto write = [&](int at, std::string_view text, int foreground) {
+    if (at != 0) column = at;
+    // Monochrome sets no colours: the text keeps those last used.
+    std::optional<std::uint8_t> attr;
+    if (!monochrome) attr = ColourAttr(foreground, kBlack);
+    wm.WLayerPrint(25, column, text, attr);
+    column += static_cast<int>(text.size());
+  };
   // Written anew each second, so the elapsed time goes once the call ends.
-  desk.wm.WLayerClear();
-  if (desk.callActive) {
-    Write(desk, column, 2, " Elapsed Time:  ", kYellow);
-    Write(desk, column, 0, ElapsedTime(desk.callStartTime, now) + " ", kWhite);
-    Write(desk, column, 55, " F10", kLightCyan);
-    Write(desk, column, 0, "-End Call & Write Log", kWhite);
+  wm.WLayerClear();
+  if (callStart) {
+    write(2, " Elapsed Time:  ", kYellow);
+    write(0, ElapsedTime(*callStart, now) + " ", kWhite);
+    write(55, " F10", kLightCyan);
+    write(0, "-End Call & Write Log", kWhite);
   }
-  Write(desk, column, 27, " Current Time:  ", kYellow);
-  Write(desk, column, 0, now + " ", kWhite);
-  if (desk.tickWork) desk.tickWork->Tick(desk);
-  desk.wm.WLayerShow();
+  write(27, " Current Time:  ", kYellow);
+  write(0, now + " ", kWhite);
 }

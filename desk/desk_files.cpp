@@ -25,27 +25,27 @@ void ShowPleaseWait(Desk& desk) {
 }
 
 bool LockHeld(const Desk& desk) {
-  return !desk.folderLock || desk.folderLock->DirectoryHeld();
+  return !desk.files.folderLock || desk.files.folderLock->DirectoryHeld();
 }
 
 // The directory's lock, waiting up to kDeskLockWait in short pauses (a
 // signal still ends the desk meanwhile); `holder` names who kept it.
 bool HoldDirectoryLock(Desk& desk, std::string& holder) {
   if (LockHeld(desk)) return true;
-  const std::filesystem::path path = DirectoryFilePath(desk.folder);
-  const std::int64_t deadline = desk.clock.MonotonicMs() + kDeskLockWait.count();
+  const std::filesystem::path path = DirectoryFilePath(desk.files.folder);
+  const std::int64_t deadline = desk.services.clock.MonotonicMs() + kDeskLockWait.count();
   for (;;) {
-    switch (desk.folderLock->TakeDirectory(path, std::chrono::milliseconds(0))) {
+    switch (desk.files.folderLock->TakeDirectory(path, std::chrono::milliseconds(0))) {
       case LockOutcome::kHeld:
         return true;
       case LockOutcome::kUnavailable:
-        holder = desk.folderLock->Directory().Reason();
+        holder = desk.files.folderLock->Directory().Reason();
         return false;
       case LockOutcome::kInUse:
         break;
     }
-    if (desk.clock.MonotonicMs() >= deadline) {
-      holder = desk.folderLock->Directory().Holder().Text();
+    if (desk.services.clock.MonotonicMs() >= deadline) {
+      holder = desk.files.folderLock->Directory().Holder().Text();
       return false;
     }
     desk.Pause(kLockRetryMs);
@@ -80,11 +80,11 @@ int SameEntry(const DirectoryTable& old, const DirectoryTable& fresh) {
 // Reads PHONELIS again into the table (the lock held); true when the table
 // changed. A file that cannot be read whole leaves the table as it is.
 bool RereadDirectory(Desk& desk) {
-  const std::filesystem::path path = DirectoryFilePath(desk.folder);
-  desk.directoryStamp = StampOf(path);
+  const std::filesystem::path path = DirectoryFilePath(desk.files.folder);
+  desk.files.directoryStamp = StampOf(path);
   auto fresh = std::make_unique<DirectoryTable>();
-  if (ReadDirectoryFile(desk.folder, *fresh) != DirectoryRead::kRead) return false;
-  desk.directoryUnreadable = false;
+  if (ReadDirectoryFile(desk.files.folder, *fresh) != DirectoryRead::kRead) return false;
+  desk.files.directoryUnreadable = false;
   fresh->current = SameEntry(desk.table, *fresh);
   fresh->pageTop = desk.table.pageTop;
   const bool changed = fresh->count != desk.table.count || fresh->slots != desk.table.slots ||
@@ -94,8 +94,8 @@ bool RereadDirectory(Desk& desk) {
 }
 
 bool ReplacedSinceRead(const Desk& desk) {
-  const std::optional<FileStamp> now = StampOf(DirectoryFilePath(desk.folder));
-  return now && now != desk.directoryStamp;
+  const std::optional<FileStamp> now = StampOf(DirectoryFilePath(desk.files.folder));
+  return now && now != desk.files.directoryStamp;
 }
 
 // Before a change, the bytes themselves: a rewrite in place (a PHONELIS
@@ -103,30 +103,30 @@ bool ReplacedSinceRead(const Desk& desk) {
 // keeps its stamp.
 bool DiffersFromTable(const Desk& desk) {
   std::string bytes;
-  return ReadWholeFile(DirectoryFilePath(desk.folder), bytes) &&
+  return ReadWholeFile(DirectoryFilePath(desk.files.folder), bytes) &&
          bytes != FormatDirectory(desk.table);
 }
 }  // namespace
 
 FileResult LoadDirectory(Desk& desk) {
-  const std::filesystem::path path = DirectoryFilePath(desk.folder);
+  const std::filesystem::path path = DirectoryFilePath(desk.files.folder);
   // Read under the lock, so that a writer rewriting the file in place (a
   // PHONELIS with hard links) is never read half done.
   std::string holder;
   const bool locked = HoldDirectoryLock(desk, holder);
-  desk.directoryStamp = StampOf(path);
+  desk.files.directoryStamp = StampOf(path);
   std::string why;
   FileResult loaded{false, path, {}};
-  switch (ReadDirectoryFile(desk.folder, desk.table, &why)) {
+  switch (ReadDirectoryFile(desk.files.folder, desk.table, &why)) {
     case DirectoryRead::kRead:
       loaded = {};
       break;
     case DirectoryRead::kMissing:
       loaded = locked ? StoreDirectory(desk) : FileResult{};
-      desk.directoryUnsaved = false;
+      desk.files.directoryUnsaved = false;
       break;
     case DirectoryRead::kUnreadable:
-      desk.directoryUnreadable = true;
+      desk.files.directoryUnreadable = true;
       loaded.error = why;
       break;
     case DirectoryRead::kDamaged:
@@ -138,48 +138,50 @@ FileResult LoadDirectory(Desk& desk) {
 }
 
 FileResult StoreDirectory(Desk& desk) {
-  const std::filesystem::path path = DirectoryFilePath(desk.folder);
+  const std::filesystem::path path = DirectoryFilePath(desk.files.folder);
   std::string holder;
   FileResult saved;
-  if (desk.directoryUnreadable) {
+  if (desk.files.directoryUnreadable) {
     // An empty table must never replace a file that was there but could not be read.
     saved = {false, path, kKeptUnreadable};
   } else if (!HoldDirectoryLock(desk, holder)) {
     saved = {false, path, "in use by " + holder};
   } else {
-    saved = SaveDirectoryFile(desk.folder, desk.table);
-    if (saved) desk.directoryStamp = StampOf(path);
+    saved = SaveDirectoryFile(desk.files.folder, desk.table);
+    if (saved) desk.files.directoryStamp = StampOf(path);
   }
-  desk.directoryUnsaved = !saved;
+  desk.files.directoryUnsaved = !saved;
   return saved;
 }
 
 ChangeStart BeginTableChange(Desk& desk, std::string& holder) {
-  if (!desk.folderLock) return ChangeStart::kReady;
-  if (!desk.folderLock->DirectoryHeld() &&
-      desk.folderLock->TakeDirectory(DirectoryFilePath(desk.folder),
-                                     std::chrono::milliseconds(0)) != LockOutcome::kHeld) {
+  if (!desk.files.folderLock) return ChangeStart::kReady;
+  if (!desk.files.folderLock->DirectoryHeld() &&
+      desk.files.folderLock->TakeDirectory(DirectoryFilePath(desk.files.folder),
+                                           std::chrono::milliseconds(0)) != LockOutcome::kHeld) {
     ShowPleaseWait(desk);
     const bool held = HoldDirectoryLock(desk, holder);
     ClosePopups(desk);
     if (!held) return ChangeStart::kRefused;
   }
   // Unsaved changes are the desk's own, kept under the lock all along.
-  if (desk.directoryUnsaved || desk.directoryUnreadable) return ChangeStart::kReady;
+  if (desk.files.directoryUnsaved || desk.files.directoryUnreadable) return ChangeStart::kReady;
   if (!ReplacedSinceRead(desk) && !DiffersFromTable(desk)) return ChangeStart::kReady;
   RereadDirectory(desk);
   return ChangeStart::kReread;
 }
 
 void EndTableChange(Desk& desk) {
-  if (desk.folderLock && !desk.directoryUnsaved) desk.folderLock->ReleaseDirectory();
+  if (desk.files.folderLock && !desk.files.directoryUnsaved)
+    desk.files.folderLock->ReleaseDirectory();
 }
 
 bool TakeOtherWritersChanges(Desk& desk) {
-  if (!desk.folderLock || desk.directoryUnsaved || !ReplacedSinceRead(desk)) return false;
+  if (!desk.files.folderLock || desk.files.directoryUnsaved || !ReplacedSinceRead(desk))
+    return false;
   // A writer still at work is met again at the next tick.
-  if (desk.folderLock->TakeDirectory(DirectoryFilePath(desk.folder),
-                                     std::chrono::milliseconds(0)) != LockOutcome::kHeld) {
+  if (desk.files.folderLock->TakeDirectory(DirectoryFilePath(desk.files.folder),
+                                           std::chrono::milliseconds(0)) != LockOutcome::kHeld) {
     return false;
   }
   const bool changed = RereadDirectory(desk);
@@ -201,11 +203,12 @@ Next SaveDirectory(Desk& desk) {
 }
 
 void LoadSettings(Desk& desk) {
-  desk.settings = LoadSettingsFile(desk.folder, desk.options.speedGiven, desk.options.modemSpeed);
+  desk.settings =
+      LoadSettingsFile(desk.files.folder, desk.options.speedGiven, desk.options.modemSpeed);
 }
 
 Next SaveSettings(Desk& desk) {
-  if (FileResult saved = SaveSettingsFile(desk.folder, desk.settings); !saved) {
+  if (FileResult saved = SaveSettingsFile(desk.files.folder, desk.settings); !saved) {
     return Next::DiskError(saved.Reason());
   }
   return ReturnToMain(desk);

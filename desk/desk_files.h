@@ -21,7 +21,7 @@ Next SaveDirectory(Desk& desk);
 // leaves the pop-up for the caller's notice or question.
 FileResult SaveDirectoryNow(Desk& desk);
 // The save itself, without pop-ups. Until one succeeds after a failure,
-// desk.directoryUnsaved stays set.
+// desk.files.directoryUnsaved stays set.
 FileResult StoreDirectory(Desk& desk);
 
 // Sharing PHONELIS with other writers (rdk14-contacts): the desk holds the

@@ -7,7 +7,6 @@
 #include "codes/pc_colours.h"
 #include "codes/scan_codes.h"
 #include "desk/call_log.h"
-#include "desk/clock_tick.h"
 #include "desk/desk.h"
 #include "desk/reason_lines.h"
 
@@ -28,7 +27,7 @@ void OpenPopup(Desk& desk, WindowHandle handle, int row, int column, int rows, i
   wm.WLocate(handle, 1, 1);
   wm.WMove(handle, row, column);
   wm.WHide(handle, 0);
-  desk.popup = {row, column};
+  desk.popup.placement = {row, column};
 }
 
 void ClosePopups(Desk& desk) {
@@ -40,7 +39,7 @@ void OpenRightHalfPopup(Desk& desk, int textColour) {
   OpenPopup(desk, kPopup, 2, 41, 23, 39, kUnframed, textColour);
   desk.wm.WRefresh();
   desk.wm.WFrame(kPopup, kPopupFrame, kYellow, kBlack);
-  desk.movableBounds = {2, 41, 2, 2};
+  desk.popup.movableBounds = {2, 41, 2, 2};
 }
 
 void PrintAt(Desk& desk, WindowHandle handle, int row, int column, int foreground, int background,
@@ -103,20 +102,20 @@ Next ShowNotice(Desk& desk, std::string_view message, std::string_view detail) {
 namespace {
 // F10 ends the call being timed and F1 asks for help, on every screen.
 KeyCode AnswerGlobalKeys(Desk& desk, KeyCode key) {
-  desk.helpRequest = false;
+  desk.help.helpRequest = false;
   int scanCode = ScanCodeOf(key);
   if (scanCode == scan::kF10) {
-    desk.callActive = false;
+    desk.call.callActive = false;
     // Row 25 loses the elapsed time now, not at the next second.
-    ClockTick(desk);
+    desk.ClockTick();
     desk.wm.WRefresh();
     // No notice can be shown over whatever screen is polling: the command
     // loop shows it next.
     if (FileResult finished = FinishCallLog(desk); !finished) {
-      desk.pendingDiskError = finished.Reason();
+      desk.files.pendingDiskError = finished.Reason();
     }
   } else if (scanCode == scan::kF1) {
-    desk.helpRequest = true;
+    desk.help.helpRequest = true;
   }
   return key;
 }
@@ -135,7 +134,7 @@ KeyCode PollKeyOrModem(Desk& desk, int withinMs) {
 }
 
 void MovePopup(Desk& desk, int scanCode) {
-  PopupPlacement& p = desk.popup;
+  PopupPlacement& p = desk.popup.placement;
   switch (scanCode) {
     case scan::kLeft:
       --p.column;
@@ -152,7 +151,7 @@ void MovePopup(Desk& desk, int scanCode) {
     default:
       break;
   }
-  const MovableBounds& b = desk.movableBounds;
+  const MovableBounds& b = desk.popup.movableBounds;
   p.column = std::min(std::max(p.column, b.minColumn), b.maxColumn);
   p.row = std::min(std::max(p.row, b.minRow), b.maxRow);
   desk.wm.WMove(kPopup, p.row, p.column);

@@ -49,7 +49,7 @@ Next ReturnToMain(Desk& desk);
 // under it on up to two lines of the window's width, broken between words.
 void ShowNoticeOnly(Desk& desk, std::string_view message, std::string_view detail = {});
 Next ShowNotice(Desk& desk, std::string_view message, std::string_view detail = {});
-// One key without waiting; F1 sets desk.helpRequest, F10 ends the call.
+// One key without waiting; F1 sets desk.help.helpRequest, F10 ends the call.
 // (Underneath, an idle desk sleeps until a key or the next clock second.)
 KeyCode PollKey(Desk& desk);
 // PollKey that never waits, for a screen that is waiting on something else.

@@ -5,11 +5,11 @@
 #include "desk/popups.h"
 
 PrinterWait::PrinterWait(Desk& desk) : desk_(desk) {
-  desk_.printer.SetKeepWaiting([this] { return KeepWaiting(); });
+  desk_.services.printer.SetKeepWaiting([this] { return KeepWaiting(); });
 }
 
 PrinterWait::~PrinterWait() {
-  desk_.printer.SetKeepWaiting({});
+  desk_.services.printer.SetKeepWaiting({});
 }
 
 bool PrinterWait::KeepWaiting() {

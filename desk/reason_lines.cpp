@@ -66,10 +66,10 @@ NamedReason SplitReason(std::string_view text) {
 }
 
 std::vector<std::string> PortFailureLines(Desk& desk, int port, int width, int maxLines) {
-  const std::string reason = desk.serial.SerialFailure(port);
+  const std::string reason = desk.services.serial.SerialFailure(port);
   if (reason.empty()) return {};
   // A command's reason names its program; a device's goes after its path.
-  std::string name = desk.serial.SerialDevice(port).path;
+  std::string name = desk.services.serial.SerialDevice(port).path;
   if (name.rfind('|', 0) == 0) name.clear();
   return ReasonLines(name, reason, width, maxLines);
 }

@@ -47,13 +47,14 @@ std::string FirstWord(const std::string& text) {
 // Missing when the setting's program (its first word) is not on PATH: the
 // terminal is not handed over for a viewer that cannot start.
 std::optional<Viewer> FindViewer(Desk& desk) {
-  const std::string program = FirstWord(desk.interpreter.Setting(kViewerSetting).value_or(""));
+  const std::string program =
+      FirstWord(desk.services.interpreter.Setting(kViewerSetting).value_or(""));
   if (program.empty()) {
-    std::optional<std::string> less = desk.interpreter.FindProgram(kDefaultViewer);
+    std::optional<std::string> less = desk.services.interpreter.FindProgram(kDefaultViewer);
     if (!less) return std::nullopt;
     return Viewer{{*less}, false};
   }
-  if (!desk.interpreter.FindProgram(program)) return std::nullopt;
+  if (!desk.services.interpreter.FindProgram(program)) return std::nullopt;
   return Viewer{{kShell, "-c", kViewerCommand, kShell}, true};
 }
 
@@ -77,8 +78,8 @@ namespace {
 // the program's own folders. Anything but a regular file (a folder, a FIFO
 // that would block the viewer) counts as missing.
 std::optional<std::filesystem::path> FindHelpDocument(Desk& desk) {
-  if (auto here = FindFile(desk.folder, "README.DOC")) return here;
-  for (const std::filesystem::path& folder : desk.helpFolders)
+  if (auto here = FindFile(desk.files.folder, "README.DOC")) return here;
+  for (const std::filesystem::path& folder : desk.help.helpFolders)
     if (auto found = FindFile(folder, "README.DOC")) return found;
   return std::nullopt;
 }
@@ -112,7 +113,7 @@ std::string SearchPattern(std::string_view text) {
 // charset. The queue is left empty: those keys were meant for the viewer,
 // not for this program.
 std::string HelpSearch(Desk& desk) {
-  desk.keyboard.StuffKeys(std::string("\0R", 2) + desk.helpTopic + "\r");
+  desk.keyboard.StuffKeys(std::string("\0R", 2) + desk.help.helpTopic + "\r");
   std::string topic;
   bool first = true;
   for (auto [ch, scanCode] : desk.keyboard.Queue()) {
@@ -124,7 +125,7 @@ std::string HelpSearch(Desk& desk) {
     topic += static_cast<char>(ch);
   }
   desk.keyboard.FlushQueue();
-  return SearchPattern(desk.console.TerminalText(topic, TextCharset::kCp437));
+  return SearchPattern(desk.services.console.TerminalText(topic, TextCharset::kCp437));
 }
 
 // The file as the viewer should get it: the file itself when the terminal's
@@ -135,7 +136,7 @@ std::filesystem::path InTerminalCharset(Desk& desk, const std::filesystem::path&
                                         TextCharset charset, PrivateFolder& copies) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes)) return file;
-  const std::string converted = desk.console.TerminalText(bytes, charset);
+  const std::string converted = desk.services.console.TerminalText(bytes, charset);
   if (converted == bytes || !copies.Make()) return file;
   const std::filesystem::path copy = copies.Path() / file.filename();
   return WriteFileAtomically(copy, converted) ? copy : file;
@@ -145,9 +146,9 @@ std::filesystem::path InTerminalCharset(Desk& desk, const std::filesystem::path&
 // it back; false when the viewer could not be started at all.
 bool RunViewer(Desk& desk, Viewer viewer, const std::vector<std::string>& arguments) {
   viewer.argv.insert(viewer.argv.end(), arguments.begin(), arguments.end());
-  desk.console.Suspend("");
-  const int result = desk.interpreter.RunProgram(viewer.argv);
-  desk.console.Resume();
+  desk.services.console.Suspend("");
+  const int result = desk.services.interpreter.RunProgram(viewer.argv);
+  desk.services.console.Resume();
   desk.wm.WRefresh();
   if (result == -1) return false;
   return !viewer.throughShell || (result != kShellNotFound && result != kShellCannotRun);
@@ -172,8 +173,8 @@ std::optional<Next> ShowHelp(Desk& desk) {
 }
 
 HelpAnswer AnswerHelp(Desk& desk, std::string_view topic) {
-  if (!desk.helpRequest) return {};
-  desk.helpTopic = topic;
+  if (!desk.help.helpRequest) return {};
+  desk.help.helpTopic = topic;
   return {true, ShowHelp(desk)};
 }
 

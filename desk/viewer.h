@@ -11,7 +11,7 @@
 
 class Desk;
 
-// F1: the help document at desk.helpTopic. Answers a notice to end in
+// F1: the help document at desk.help.helpTopic. Answers a notice to end in
 // instead of coming back, when the viewer or the document is missing.
 std::optional<Next> ShowHelp(Desk& desk);
 

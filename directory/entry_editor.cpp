@@ -183,7 +183,7 @@ Next InsertEntry(Desk& desk) {
 
 Next DeleteEntry(Desk& desk) {
   ShowDeleteQuestion(desk);
-  desk.movableBounds = kDeleteBounds;
+  desk.popup.movableBounds = kDeleteBounds;
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;

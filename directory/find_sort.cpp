@@ -38,7 +38,7 @@ struct FindState {
 void OpenFindWindow(Desk& desk) {
   WindowManager& wm = desk.wm;
   OpenPopup(desk, kPopup, 19, 9, 3, 65, kWhite, kYellow);
-  desk.movableBounds = kFindBounds;
+  desk.popup.movableBounds = kFindBounds;
   wm.WPrintLine(kPopup, kFindPrompt);
   wm.WPrintLine(kPopup, std::string(65, '\xC4'));
   wm.WColor(kPopup, kBlinkingWhite, kBlack);

@@ -112,7 +112,8 @@ Choice WaitForEnterOrEsc(Desk& desk) {
 // The not-ready pop-up, with the reason on a second row where the printer
 // knows it. Going on puts the printing message back.
 Choice PrinterNotReady(Desk& desk) {
-  const std::vector<std::string> why = ReasonLines("", desk.printer.Failure(), kWidth - 4, 1);
+  const std::vector<std::string> why =
+      ReasonLines("", desk.services.printer.Failure(), kWidth - 4, 1);
   desk.wm.WResize(kPopup, 1 + static_cast<int>(why.size()), kWidth);
   ShowMessage(desk, 1, kLightRed, kNotReady);
   for (const std::string& line : why) PrintStoredAt(desk, kPopup, 2, 3, kLightGrey, kBlack, line);
@@ -143,7 +144,7 @@ std::optional<Next> AfterFailure(Desk& desk, const PrinterWait& wait) {
 // next entry's line, because the page count then still stands at 50 or more.
 Next SendListing(Desk& desk) {
   PrinterWait wait(desk);
-  Listing listing(desk.printer);
+  Listing listing(desk.services.printer);
   if (!listing.Send(Heading())) {
     if (std::optional<Next> left = AfterFailure(desk, wait)) return *left;
   }

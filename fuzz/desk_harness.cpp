@@ -175,9 +175,14 @@ std::unique_ptr<Desk> MakeDesk(FuzzServices& s, const DeskInput& input) {
     options.modemSpeed = kSpeeds[input.SpeedSwitch() - 1];
     options.speedGiven = true;
   }
-  auto desk = std::make_unique<Desk>(
-      Services{s.console, s.clock, s.serial, s.printer, s.interpreter, s.random}, options);
-  desk->folder = ScratchFolder();
+  auto desk = std::make_unique<Desk>(Services{.console = s.console,
+                                              .clock = s.clock,
+                                              .serial = s.serial,
+                                              .printer = s.printer,
+                                              .interpreter = s.interpreter,
+                                              .random = s.random},
+                                     options);
+  desk->files.folder = ScratchFolder();
   return desk;
 }
 

@@ -38,7 +38,7 @@ std::string NameColumn(const std::string& name) {
 
 void InstallCallerIdWatch(Desk& desk) {
   if (desk.options.noModem) return;
-  const std::string value = desk.interpreter.Setting(kCallerIdSetting).value_or("");
+  const std::string value = desk.services.interpreter.Setting(kCallerIdSetting).value_or("");
   const std::string word = AsciiUpper(value);
   if (OneOf(word, kOffWords)) return;
   desk.tickWork = std::make_unique<CallerIdWatch>(OneOf(word, kOnWords) ? std::string() : value);
@@ -48,7 +48,7 @@ CallerIdWatch::CallerIdWatch(std::string command) : command_(std::move(command))
 
 bool CallerIdWatch::Open(Desk& desk) {
   const Settings& s = desk.settings;
-  SerialPort& port = desk.serial;
+  SerialPort& port = desk.services.serial;
   if (!port.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
   port.SerialCarrierWatch(0);
   port.SerialFlushInput();
@@ -56,14 +56,15 @@ bool CallerIdWatch::Open(Desk& desk) {
     port.SerialClose();
     return false;
   }
-  reader_.emplace(port, desk.clock, Desk::quitRequested);
+  reader_.emplace(port, desk.services.clock, Desk::quitRequested);
   return true;
 }
 
 void CallerIdWatch::Tick(Desk& desk) {
-  SerialPort& port = desk.serial;
+  SerialPort& port = desk.services.serial;
   // A call that rang while a modem operation had the port is over by time.
-  if (call_.ringing && desk.clock.MonotonicMs() - call_.lastReportMs >= kRingGoneMs) EndCall(desk);
+  if (call_.ringing && desk.services.clock.MonotonicMs() - call_.lastReportMs >= kRingGoneMs)
+    EndCall(desk);
   // The port open for someone else: a modem operation has it.
   if (port.SerialIsOpen() && !holding_) {
     if (call_.ringing) Show(desk);
@@ -73,7 +74,7 @@ void CallerIdWatch::Tick(Desk& desk) {
     port.SerialClose();
     holding_ = false;
     portFailed_ = true;
-    const std::int64_t now = desk.clock.MonotonicMs();
+    const std::int64_t now = desk.services.clock.MonotonicMs();
     if (now - openedMs_ < kSteadyMs) {
       WaitBeforeRetry(now);
     } else {
@@ -88,7 +89,8 @@ void CallerIdWatch::Tick(Desk& desk) {
     if (!line) break;
     Take(desk, ReadCallerIdLine(*line));
   }
-  if (call_.ringing && desk.clock.MonotonicMs() - call_.lastReportMs >= kRingGoneMs) EndCall(desk);
+  if (call_.ringing && desk.services.clock.MonotonicMs() - call_.lastReportMs >= kRingGoneMs)
+    EndCall(desk);
   if (call_.ringing) {
     Show(desk);
   } else if (portFailed_) {
@@ -100,7 +102,7 @@ void CallerIdWatch::Tick(Desk& desk) {
 }
 
 bool CallerIdWatch::Reopen(Desk& desk) {
-  const std::int64_t now = desk.clock.MonotonicMs();
+  const std::int64_t now = desk.services.clock.MonotonicMs();
   if (now < nextTryMs_) return false;
   holding_ = Open(desk);
   portFailed_ = !holding_;
@@ -118,14 +120,14 @@ void CallerIdWatch::WaitBeforeRetry(std::int64_t nowMs) {
 
 void CallerIdWatch::Take(Desk& desk, const CallerIdReport& report) {
   if (report.kind == Kind::kNone) return;
-  const std::string now = desk.clock.TimeText();
+  const std::string now = desk.services.clock.TimeText();
   if (!call_.ringing) {
     call_ = Call{};
     call_.ringing = true;
-    call_.date = desk.clock.DateText();
+    call_.date = desk.services.clock.DateText();
     call_.startTime = now;
   }
-  call_.lastReportMs = desk.clock.MonotonicMs();
+  call_.lastReportMs = desk.services.clock.MonotonicMs();
   call_.lastRingTime = now;
   switch (report.kind) {
     case Kind::kNumber:
@@ -187,13 +189,13 @@ void CallerIdWatch::EndCall(Desk& desk) {
   call_.ringing = false;
   if (desk.settings.logCalls != 1) return;
   if (FileResult written = AppendToLogFile(desk, kIncomingLogName, LogLine(desk)); !written)
-    desk.pendingDiskError = written.Reason();
+    desk.files.pendingDiskError = written.Reason();
 }
 
 void CallerIdWatch::ReleasePort(Desk& desk) {
   if (!holding_) return;
   holding_ = false;
-  desk.serial.SerialClose();
+  desk.services.serial.SerialClose();
 }
 
 void CallerIdWatch::Finish(Desk& desk) {

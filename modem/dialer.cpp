@@ -43,8 +43,20 @@ constexpr ColouredText kInstructions[] = {
     {kLightRed, 16, 5, "after you complete this call.)"},
 };
 
+// What the DIALER window keeps from the ready screen through the call.
+struct DialerState {
+  // The entry's number starts with X: it is dialled as it stands, without
+  // the dial prefix.
+  bool ignorePrefix = false;
+  // When the dial command was sent (seconds since midnight): the hang-up
+  // wait counts from it.
+  double dialStart = 0;
+  // The modem's reply as it comes in, shown after "Modem Says:".
+  std::string responseLine;
+};
+
 bool IsManualDial(const Desk& desk) {
-  return desk.dialMode != CallMode::kEntry;
+  return desk.call.dialMode != CallMode::kEntry;
 }
 
 std::string LeftTrim(const std::string& text) {
@@ -73,29 +85,30 @@ void DrawWhom(Desk& desk, int row, int column, const char* words) {
     desk.wm.WPrintLiteral(kPopup, desk.table.Current().Name());
 }
 
-void DrawNumber(Desk& desk) {
+void DrawNumber(Desk& desk, bool ignorePrefix) {
   const Settings& s = desk.settings;
   const std::string field = desk.table.Current().Number();
-  if (desk.dialMode == CallMode::kManual) {
-    PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, desk.manualNumber);
-  } else if (s.dialPrefix.empty() || (desk.dialMode == CallMode::kEntry && desk.ignorePrefix)) {
-    const std::string number = desk.dialMode == CallMode::kEntry
-                                   ? (desk.ignorePrefix ? field.substr(1) : field)
-                                   : desk.manualNumber;
+  if (desk.call.dialMode == CallMode::kManual) {
+    PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, desk.call.manualNumber);
+  } else if (s.dialPrefix.empty() || (desk.call.dialMode == CallMode::kEntry && ignorePrefix)) {
+    const std::string number = desk.call.dialMode == CallMode::kEntry
+                                   ? (ignorePrefix ? field.substr(1) : field)
+                                   : desk.call.manualNumber;
     PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, LeftTrim(number));
   } else {
     PrintStoredAt(desk, kPopup, 7, 7, kWhite, kBlack, s.dialPrefix);
-    PrintStoredAt(desk, kPopup, 8, 7, kWhite, kBlack,
-                  desk.dialMode == CallMode::kEntry ? NumberUnderPrefix(field) : desk.manualNumber);
+    PrintStoredAt(
+        desk, kPopup, 8, 7, kWhite, kBlack,
+        desk.call.dialMode == CallMode::kEntry ? NumberUnderPrefix(field) : desk.call.manualNumber);
   }
 }
 
-void DrawReadyToDial(Desk& desk) {
+void DrawReadyToDial(Desk& desk, const DialerState& dialer) {
   int column = DrawHeading(desk, 8);
   DrawWhom(desk, 4, column, "Ready to Dial: ");
   PrintAt(desk, kPopup, 7, 3, kYellow, kBlack, "At: ");
   desk.wm.WColor(kPopup, kWhite, kBlack);
-  DrawNumber(desk);
+  DrawNumber(desk, dialer.ignorePrefix);
   PrintTexts(desk, kPopup, kInstructions);
   desk.wm.WRefresh();
 }
@@ -104,8 +117,8 @@ void DrawReadyToDial(Desk& desk) {
 std::string LogLineStart(Desk& desk, const std::string& number) {
   std::string who = IsManualDial(desk) ? "Manual Dial" + std::string(13, ' ') + "#"
                                        : desk.table.Current().Name() + "   #";
-  return who + PadCut(number, kLogNumberWidth) + "   " + desk.clock.DateText() + "    " +
-         desk.clock.TimeText() + "    ";
+  return who + PadCut(number, kLogNumberWidth) + "   " + desk.services.clock.DateText() + "    " +
+         desk.services.clock.TimeText() + "    ";
 }
 
 void DrawCallScreen(Desk& desk) {
@@ -122,7 +135,7 @@ void DrawCallScreen(Desk& desk) {
 // Dials; false when the port failed (it is closed then).
 bool Dial(Desk& desk, const std::string& command) {
   const Settings& s = desk.settings;
-  SerialPort& port = desk.serial;
+  SerialPort& port = desk.services.serial;
   desk.LeavePortToModem();
   if (!port.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
   port.SerialCarrierWatch(0);
@@ -133,41 +146,40 @@ bool Dial(Desk& desk, const std::string& command) {
   }
   // Not cut short by a shutdown request (it lasts a second at most): a call
   // that was dialled gets its log line.
-  Delay(desk.clock, std::max(0, 10 * s.commandDelay));
+  Delay(desk.services.clock, std::max(0, 10 * s.commandDelay));
   return true;
 }
 
 void ShowTimes(Desk& desk) {
-  const std::string now = desk.clock.TimeText();
+  const std::string now = desk.services.clock.TimeText();
   PrintAt(desk, kPopup, 8, 15, kLightCyan, kBlack, "At: ");
   desk.wm.WColor(kPopup, kWhite, kBlack);
   desk.wm.WPrint(kPopup, now);
   PrintAt(desk, kPopup, 10, 10, kLightCyan, kBlack, "Elapsed:");
   desk.wm.WColor(kPopup, kWhite, kBlack);
-  desk.wm.WPrint(kPopup, " " + ElapsedTime(desk.callStartTime, now));
+  desk.wm.WPrint(kPopup, " " + ElapsedTime(desk.call.callStartTime, now));
 }
 
 // One byte of the modem's reply per pass; CR and LF start a new reply.
-void TakeReplyByte(Desk& desk) {
-  if (!desk.serial.SerialDataWaiting()) return;
-  int byte = desk.serial.SerialReadByte();
+void TakeReplyByte(Desk& desk, std::string& responseLine) {
+  if (!desk.services.serial.SerialDataWaiting()) return;
+  int byte = desk.services.serial.SerialReadByte();
   if (byte == '\r' || byte == '\n') {
-    desk.responseLine.clear();
+    responseLine.clear();
     return;
   }
-  if (static_cast<int>(desk.responseLine.size()) < kReplyWidth)
-    desk.responseLine += static_cast<char>(byte);
+  if (static_cast<int>(responseLine.size()) < kReplyWidth) responseLine += static_cast<char>(byte);
   PrintAt(desk, kPopup, 14, 14, kWhite, kBlack, std::string(28, ' '));
-  PrintStoredAt(desk, kPopup, 14, 14, kWhite, kBlack, desk.responseLine);
+  PrintStoredAt(desk, kPopup, 14, 14, kWhite, kBlack, responseLine);
 }
 
-double SecondsSinceDial(Desk& desk) {
-  double seconds = desk.clock.SecondsSinceMidnight() - desk.dialStart;
+double SecondsSinceDial(Desk& desk, const DialerState& dialer) {
+  double seconds = desk.services.clock.SecondsSinceMidnight() - dialer.dialStart;
   return seconds < 0 ? seconds + 86400 : seconds;
 }
 
-int MsUntilHangUp(Desk& desk) {
-  const double left = desk.settings.hangupWait - SecondsSinceDial(desk);
+int MsUntilHangUp(Desk& desk, const DialerState& dialer) {
+  const double left = desk.settings.hangupWait - SecondsSinceDial(desk, dialer);
   return left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0;
 }
 
@@ -176,23 +188,23 @@ Next HangUpAndLeave(Desk& desk) {
   return ReturnToMain(desk);
 }
 
-Next CallScreen(Desk& desk) {
+Next CallScreen(Desk& desk, DialerState& dialer) {
   DrawCallScreen(desk);
   // The last call's line could not be finished: the disk is not taking the
   // log, so no new call is dialled to be logged there.
   if (FileResult finished = FinishCallLog(desk); !finished) {
     return Next::DiskError(finished.Reason());
   }
-  desk.callStartTime = desk.clock.TimeText();
-  desk.wm.WPrint(kPopup, desk.callStartTime);
+  desk.call.callStartTime = desk.services.clock.TimeText();
+  desk.wm.WPrint(kPopup, desk.call.callStartTime);
   PrintAt(desk, kPopup, 10, 19, kWhite, kBlack, "00:00:00");
   desk.wm.WRefresh();
 
-  const DialPlan plan =
-      DialCommand(desk.settings, desk.dialMode, desk.ignorePrefix, desk.table.Current().Number(),
-                  desk.manualNumber, desk.interpreter.Setting(kDialSuffixSetting).value_or(""));
+  const DialPlan plan = DialCommand(
+      desk.settings, desk.call.dialMode, dialer.ignorePrefix, desk.table.Current().Number(),
+      desk.call.manualNumber, desk.services.interpreter.Setting(kDialSuffixSetting).value_or(""));
   if (!Dial(desk, plan.command)) return Next::ModemNotResponding();
-  desk.dialStart = desk.clock.SecondsSinceMidnight();
+  dialer.dialStart = desk.services.clock.SecondsSinceMidnight();
   if (desk.settings.logCalls == 1) {
     if (FileResult begun = BeginCallLogLine(desk, LogLineStart(desk, plan.number)); !begun) {
       // The modem is dialling: it is hung up before the notice, not left off-hook.
@@ -200,15 +212,15 @@ Next CallScreen(Desk& desk) {
       return Next::DiskError(begun.Reason());
     }
   }
-  desk.callActive = true;
+  desk.call.callActive = true;
 
-  desk.movableBounds = kDialerBounds;
+  desk.popup.movableBounds = kDialerBounds;
   for (;;) {
     ShowTimes(desk);
-    TakeReplyByte(desk);
+    TakeReplyByte(desk, dialer.responseLine);
     desk.wm.WRefresh();
-    KeyCode key = PollKeyOrModem(desk, MsUntilHangUp(desk));
-    if (SecondsSinceDial(desk) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
+    KeyCode key = PollKeyOrModem(desk, MsUntilHangUp(desk, dialer));
+    if (SecondsSinceDial(desk, dialer) >= desk.settings.hangupWait) return HangUpAndLeave(desk);
     if (key.empty()) continue;
     if (int scanCode = ScanCodeOf(key); scanCode >= 0) {
       // The call must not be left off-hook behind a notice.
@@ -277,13 +289,14 @@ DialPlan DialCommand(const Settings& settings, CallMode mode, bool ignorePrefix,
 }
 
 Next ReadyToDial(Desk& desk) {
-  desk.responseLine.clear();
+  DialerState dialer;
   OpenPopup(desk, kPopup, 2, 40, 16, 39, kYellow, kYellow);
   desk.wm.WRefresh();
   const std::string field = desk.table.Current().Number();
-  desk.ignorePrefix = desk.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
-  DrawReadyToDial(desk);
-  desk.movableBounds = kDialerBounds;
+  dialer.ignorePrefix =
+      desk.call.dialMode == CallMode::kEntry && (field[0] == 'X' || field[0] == 'x');
+  DrawReadyToDial(desk, dialer);
+  desk.popup.movableBounds = kDialerBounds;
   for (;;) {
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
@@ -294,7 +307,7 @@ Next ReadyToDial(Desk& desk) {
       MovePopup(desk, scanCode);
       continue;
     }
-    if (key[0] == key::kEnter) return CallScreen(desk);
+    if (key[0] == key::kEnter) return CallScreen(desk, dialer);
     if (key[0] == key::kEsc) return ReturnToMain(desk);
   }
 }

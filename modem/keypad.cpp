@@ -64,7 +64,7 @@ void DrawKeypad(Desk& desk) {
 }
 
 void ShowNumber(Desk& desk) {
-  const std::string& number = desk.manualNumber;
+  const std::string& number = desk.call.manualNumber;
   PrintAt(desk, kPopup, 2, kDisplayEnd - static_cast<int>(number.size()), kLightGreen, kBlack,
           number);
   desk.wm.WRefresh();
@@ -88,7 +88,7 @@ Next ManualDial(Desk& desk) {
   OpenRightHalfPopup(desk, kLightGrey);
   DrawKeypad(desk);
   desk.wm.WRefresh();
-  desk.manualNumber.clear();
+  desk.call.manualNumber.clear();
 
   for (;;) {
     const KeyCode key = CapitalKey(PollKey(desk));
@@ -96,21 +96,21 @@ Next ManualDial(Desk& desk) {
     HelpAnswer help = AnswerHelp(desk, "M - Manual");
     if (help.next) return *help.next;
     if (help.asked) continue;
-    const bool haveNumber = !desk.manualNumber.empty();
+    const bool haveNumber = !desk.call.manualNumber.empty();
     if (key[0] == key::kEnter && haveNumber) {
-      desk.dialMode = CallMode::kManual;
+      desk.call.dialMode = CallMode::kManual;
       ClosePopups(desk);
       return Next::ReadyToDial();
     }
     if (key[0] == key::kTab && haveNumber) {
-      desk.dialMode = CallMode::kManualWithPrefix;
+      desk.call.dialMode = CallMode::kManualWithPrefix;
       ClosePopups(desk);
       return Next::ReadyToDial();
     }
     if (key[0] == key::kEsc) return ReturnToMain(desk);
     const int scanCode = ScanCodeOf(key);
     if (scanCode == scan::kDel) {
-      desk.manualNumber.clear();
+      desk.call.manualNumber.clear();
       BlankDisplay(desk);
       desk.wm.WRefresh();
       continue;
@@ -118,14 +118,14 @@ Next ManualDial(Desk& desk) {
     if (key[0] == key::kBackspace) {
       if (!haveNumber) continue;
       BlankDisplay(desk);
-      desk.manualNumber.pop_back();
+      desk.call.manualNumber.pop_back();
       ShowNumber(desk);
       continue;
     }
     if (scanCode >= 0) MovePopup(desk, scanCode);
     std::optional<char> c = DialCharacter(key);
-    if (!c || static_cast<int>(desk.manualNumber.size()) >= kMaxDigits) continue;
-    desk.manualNumber += *c;
+    if (!c || static_cast<int>(desk.call.manualNumber.size()) >= kMaxDigits) continue;
+    desk.call.manualNumber += *c;
     ShowNumber(desk);
   }
 }

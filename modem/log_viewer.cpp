@@ -14,12 +14,12 @@ constexpr const char* kLogMissing = " The File DIALLOG.LOG Is Missing.";
 }  // namespace
 
 Next ViewCallLog(Desk& desk) {
-  std::optional<std::filesystem::path> log = FindFile(desk.folder, "DIALLOG.LOG");
+  std::optional<std::filesystem::path> log = FindFile(desk.files.folder, "DIALLOG.LOG");
   // The calls that came in (caller ID) have a log of their own, shown next.
-  std::optional<std::filesystem::path> incoming = FindFile(desk.folder, kIncomingLogName);
+  std::optional<std::filesystem::path> incoming = FindFile(desk.files.folder, kIncomingLogName);
   if (!log && !incoming) return Next::Notice(kLogMissing);
   // The line of a call still being timed may wait in the buffer; show it too.
-  if (desk.callLog) std::fflush(desk.callLog);
+  if (desk.call.callLog) std::fflush(desk.call.callLog);
   // The logs keep CP437 bytes; the viewer gets them in the terminal's charset.
   for (const std::optional<std::filesystem::path>& file : {log, incoming}) {
     if (!file) continue;

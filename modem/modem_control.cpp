@@ -35,14 +35,15 @@ void PauseTimes(Desk& desk, int factor) {
 bool OpenModemPort(Desk& desk) {
   const Settings& s = desk.settings;
   desk.LeavePortToModem();
-  if (!desk.serial.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0)) return false;
-  desk.serial.SerialCarrierWatch(0);
-  desk.serial.SerialFlushInput();
+  if (!desk.services.serial.SerialOpen(s.comPort, desk.options.irq, 8, 0, s.modemSpeed, 0))
+    return false;
+  desk.services.serial.SerialCarrierWatch(0);
+  desk.services.serial.SerialFlushInput();
   return true;
 }
 
 bool SendLine(Desk& desk, const std::string& line) {
-  return desk.serial.SerialSend(line + kLineEnd);
+  return desk.services.serial.SerialSend(line + kLineEnd);
 }
 
 // Whether a modem answered the set-up: a reply to any of its commands (what
@@ -50,21 +51,21 @@ bool SendLine(Desk& desk, const std::string& line) {
 // A modem in quiet mode answers nothing: then its status lines decide where
 // the port has them, and where it has none it is taken as there.
 bool ModemIsThere(Desk& desk, std::int64_t atSentMs) {
-  ModemLineReader reader(desk.serial, desk.clock, Desk::quitRequested);
+  ModemLineReader reader(desk.services.serial, desk.services.clock, Desk::quitRequested);
   const bool quiet = SetsQuietMode(desk.settings.modemSetupString);
   const std::int64_t deadline =
-      quiet ? 0 : std::max(desk.clock.MonotonicMs(), atSentMs + kReplyWaitMs);
+      quiet ? 0 : std::max(desk.services.clock.MonotonicMs(), atSentMs + kReplyWaitMs);
   while (std::optional<std::string> line = reader.ReadLine(deadline))
     if (IsModemReply(*line)) return true;
   if (Desk::quitRequested) throw ShutdownRequested{};
-  return quiet && desk.serial.SerialModemLines() != SerialPort::ModemLines::kDown;
+  return quiet && desk.services.serial.SerialModemLines() != SerialPort::ModemLines::kDown;
 }
 
 // DTR down, which hangs the modem up; where the port cannot drop it, the
 // modem is told so in words as well.
 bool DropDtr(Desk& desk) {
-  bool ok = desk.serial.SerialSetDtr(0);
-  if (!desk.serial.SerialDropsDtr()) ok = SendLine(desk, "ATH") && ok;
+  bool ok = desk.services.serial.SerialSetDtr(0);
+  if (!desk.services.serial.SerialDropsDtr()) ok = SendLine(desk, "ATH") && ok;
   return ok;
 }
 
@@ -79,11 +80,11 @@ bool RunSetup(Desk& desk, bool hangUpOnly) {
     PauseTimes(desk, 45);
   }
   if (!SendLine(desk, "AT")) return false;
-  const std::int64_t atSent = desk.clock.MonotonicMs();
+  const std::int64_t atSent = desk.services.clock.MonotonicMs();
   PauseTimes(desk, 30);
   if (!ModemIsThere(desk, atSent)) return false;
   if (!DropDtr(desk)) return false;
-  desk.serial.SerialClose();
+  desk.services.serial.SerialClose();
   return true;
 }
 
@@ -115,7 +116,7 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
     // A Save the user asked for is still made when a shutdown cuts the
     // set-up short; the shutdown then hangs the modem up.
     if (after == AfterSetup::kSave) {
-      if (FileResult saved = SaveSettingsFile(desk.folder, desk.settings); !saved) {
+      if (FileResult saved = SaveSettingsFile(desk.files.folder, desk.settings); !saved) {
         desk.shutdownProblems.push_back("the settings were not saved: " + saved.file.string() +
                                         ": " + saved.error);
       }
@@ -123,7 +124,7 @@ Next ModemSetup(Desk& desk, bool hangUpOnly, AfterSetup after) {
     throw;
   }
   if (!done) {
-    desk.serial.SerialClose();
+    desk.services.serial.SerialClose();
     return Next::ModemNotResponding();
   }
   return AfterSetupDone(desk, after);
@@ -142,8 +143,8 @@ bool HangUpModem(Desk& desk) {
   PauseTimes(desk, 30);
   ok = DropDtr(desk) && ok;
   PauseTimes(desk, 45);
-  ok = desk.serial.SerialSetDtr(0) && ok;
-  desk.serial.SerialClose();
+  ok = desk.services.serial.SerialSetDtr(0) && ok;
+  desk.services.serial.SerialClose();
   return ok;
 }
 
@@ -151,12 +152,13 @@ void HangUpBeforeExit(Desk& desk) {
   // DTR down for the hang-up's time, timed with Delay: Pause would give
   // way at once to the shutdown request that brought us here.
   DropDtr(desk);
-  Delay(desk.clock, std::min(kExitHangUpMaxMs, std::max(0, 45 * desk.settings.commandDelay)));
-  desk.serial.SerialClose();
+  Delay(desk.services.clock,
+        std::min(kExitHangUpMaxMs, std::max(0, 45 * desk.settings.commandDelay)));
+  desk.services.serial.SerialClose();
 }
 
 Next ModemNotResponding(Desk& desk) {
-  if (desk.serial.SerialIsOpen()) desk.serial.SerialClose();
+  if (desk.services.serial.SerialIsOpen()) desk.services.serial.SerialClose();
   const std::string notice = kNotRespondingNotice;
   // Why, where the system said so, on a line of its own below.
   const std::vector<std::string> reason = PortFailureLines(desk, desk.settings.comPort, 70, 1);

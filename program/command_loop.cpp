@@ -62,7 +62,7 @@ std::optional<Next> WhereKeyLeads(Desk& desk, const KeyCode& key) {
   switch (k) {
     case key::kEsc:
       // With changes a save could not write, the way out tries again first.
-      return desk.directoryUnsaved ? Next::Open(LeaveDesk) : Next::Shutdown();
+      return desk.files.directoryUnsaved ? Next::Open(LeaveDesk) : Next::Shutdown();
     case key::kEnter:
       if (!desk.table.Current().HasNumber() || desk.options.noModem) return std::nullopt;
       return Next::ReadyToDial();
@@ -89,11 +89,11 @@ Next CommandLoop(Desk& desk) {
     EndTableChange(desk);
     if (TakeOtherWritersChanges(desk)) return Next::DrawList();
     // A disk error met on another screen, or by F10 on this one.
-    if (!desk.pendingDiskError.empty()) {
-      return Next::DiskError(std::exchange(desk.pendingDiskError, {}));
+    if (!desk.files.pendingDiskError.empty()) {
+      return Next::DiskError(std::exchange(desk.files.pendingDiskError, {}));
     }
     if (std::optional<Next> dial = DialOnStart(desk)) return *dial;
-    desk.dialMode = CallMode::kEntry;
+    desk.call.dialMode = CallMode::kEntry;
     KeyCode key = PollKey(desk);
     if (key.empty()) continue;
     HelpAnswer help = AnswerHelp(desk, "\xB3Moving");

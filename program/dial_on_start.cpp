@@ -7,15 +7,15 @@
 #include "modem/caller_id.h"
 
 std::optional<Next> DialOnStart(Desk& desk) {
-  if (desk.dialOnStart.empty()) return std::nullopt;
-  std::string number = std::exchange(desk.dialOnStart, {});
+  if (desk.call.dialOnStart.empty()) return std::nullopt;
+  std::string number = std::exchange(desk.call.dialOnStart, {});
   if (std::optional<int> entry = FindCaller(desk.table, number)) {
     desk.table.current = *entry;
     DrawListPage(desk);
-    desk.dialMode = CallMode::kEntry;
+    desk.call.dialMode = CallMode::kEntry;
   } else {
-    desk.dialMode = CallMode::kManualWithPrefix;
-    desk.manualNumber = std::move(number);
+    desk.call.dialMode = CallMode::kManualWithPrefix;
+    desk.call.manualNumber = std::move(number);
   }
   return Next::ReadyToDial();
 }

@@ -43,7 +43,8 @@ Next StartUp(Desk& desk, bool playTitle) {
     if (playTitle) PlayTitleScreen(desk);
     desk.wm.WRefresh();
     desk.clockEnabled = true;
-    desk.random.Seed(static_cast<std::uint32_t>(desk.clock.SecondsSinceMidnight() * 100));
+    desk.services.random.Seed(
+        static_cast<std::uint32_t>(desk.services.clock.SecondsSinceMidnight() * 100));
     LoadSettings(desk);
     InstallCallerIdWatch(desk);
     if (FileResult loaded = LoadDirectory(desk); !loaded) {
@@ -109,14 +110,14 @@ void Shutdown(Desk& desk) {
   }
   // A way out that could not ask (a signal, the terminal gone) still saves
   // what the last save could not.
-  if (desk.directoryUnsaved) {
+  if (desk.files.directoryUnsaved) {
     if (FileResult saved = StoreDirectory(desk); !saved) {
       desk.shutdownProblems.push_back(
           "the changes to the directory are lost: " + saved.file.string() + ": " + saved.error);
     }
   }
   if (desk.tickWork) desk.tickWork->Finish(desk);
-  if (desk.serial.SerialIsOpen()) HangUpBeforeExit(desk);
+  if (desk.services.serial.SerialIsOpen()) HangUpBeforeExit(desk);
   desk.wm.WHide(kPopup, 1);
   desk.wm.WColor(kMainWindow, kWhite, kBlack);
   desk.wm.WClear(kMainWindow);

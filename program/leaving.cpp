@@ -70,7 +70,7 @@ std::optional<Choice> Ask(Desk& desk, const std::string& reason, std::optional<N
 }  // namespace
 
 Next LeaveDesk(Desk& desk) {
-  while (desk.directoryUnsaved) {
+  while (desk.files.directoryUnsaved) {
     const FileResult saved = SaveDirectoryNow(desk);
     if (saved) break;
     std::optional<Next> notice;
@@ -79,7 +79,7 @@ Next LeaveDesk(Desk& desk) {
     if (*choice == Choice::kGoBack) return ReturnToMain(desk);
     if (*choice == Choice::kQuit) {
       // The user chose to leave the changes behind.
-      desk.directoryUnsaved = false;
+      desk.files.directoryUnsaved = false;
       break;
     }
   }

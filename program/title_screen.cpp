@@ -55,7 +55,7 @@ bool OnlyFinishesTheTitle(const KeyCode& key) {
 // key waits in the keyboard queue for the main screen.
 bool TitleCutShort(Desk& desk, bool& finished) {
   if (finished || !desk.keyboard.Queue().empty()) return true;
-  const KeyCode key = desk.console.ReadKey();
+  const KeyCode key = desk.services.console.ReadKey();
   if (key.empty()) return false;
   if (!OnlyFinishesTheTitle(key)) desk.keyboard.StuffKeys(key);
   finished = true;
@@ -66,10 +66,10 @@ bool TitleCutShort(Desk& desk, bool& finished) {
 // key, and what is left of the pause is not slept.
 void TitlePause(Desk& desk, bool& finished, int n) {
   if (Desk::quitRequested) throw ShutdownRequested{};
-  const std::int64_t end = desk.clock.MonotonicMs() + n + 1;
-  desk.console.WaitForKey(n + 1, -1);
+  const std::int64_t end = desk.services.clock.MonotonicMs() + n + 1;
+  desk.services.console.WaitForKey(n + 1, -1);
   if (TitleCutShort(desk, finished)) return;
-  const std::int64_t left = end - desk.clock.MonotonicMs();
+  const std::int64_t left = end - desk.services.clock.MonotonicMs();
   if (left > 0) desk.Pause(static_cast<int>(left) - 1);
 }
 

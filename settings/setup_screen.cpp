@@ -147,7 +147,7 @@ void ShowDevice(Desk& desk, int port) {
   constexpr std::size_t kWidth = 49;
   const std::string label = "Device ";
   PrintAt(desk, kPopup, 9, 2, kLightCyan, kBlack, std::string(kWidth, ' '));
-  const SerialPort::Device device = desk.serial.SerialDevice(port);
+  const SerialPort::Device device = desk.services.serial.SerialDevice(port);
   if (device.path.empty() || ShowDeviceFailure(desk, port, device, static_cast<int>(kWidth)))
     return;
   const std::string setting = " (" + device.setting + ")";
@@ -191,9 +191,9 @@ void RepaintMainScreen(Desk& desk) {
 
 // Edits the text over its value on row 17 (D) or 18 (M) in window 3.
 void EditText(Desk& desk, std::string& text, int rowOffset) {
-  const PopupPlacement setup = desk.popup;
+  const PopupPlacement setup = desk.popup.placement;
   OpenPopup(desk, kThirdPopup, setup.row + rowOffset, setup.column + 14, 1, 31, kUnframed, kWhite);
-  desk.popup = setup;  // the arrow keys go on moving the setup window
+  desk.popup.placement = setup;  // the arrow keys go on moving the setup window
   desk.wm.WRefresh();
   const std::string original = text;
   desk.keyboard.StuffKeys(std::string{'\0', static_cast<char>(scan::kEnd)});
@@ -303,7 +303,7 @@ bool ChangeTiming(Desk& desk, char k) {
 Next SetupScreen(Desk& desk) {
   const Settings settingsSnapshot = desk.settings;
   DrawSetupWindow(desk);
-  desk.movableBounds = kSetupBounds;
+  desk.popup.movableBounds = kSetupBounds;
   ShowValues(desk);
   for (;;) {
     KeyCode key = PollKey(desk);

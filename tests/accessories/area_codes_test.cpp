@@ -178,7 +178,7 @@ TEST_F(AreaCodesTest, BrowsesOneGroupAtATimeWithinTheTable) {
     RunAndStay();
     EXPECT_EQ(Listed(), c.listed);
     EXPECT_EQ(Shown(23, 46, 1), "\xB3");
-    EXPECT_EQ(desk->popup.row, kTop);  // Up and Down browse, they never move the window
+    EXPECT_EQ(desk->popup.placement.row, kTop);  // Up and Down browse, they never move the window
   }
 }
 
@@ -266,14 +266,14 @@ TEST_F(AreaCodesTest, SearchTextEditing) {
 TEST_F(AreaCodesTest, SidewaysKeysMoveTheWindowWithinItsBounds) {
   console.PressExtended(scan::kRight);
   RunAndStay();
-  EXPECT_EQ(desk->popup.column, 24);
+  EXPECT_EQ(desk->popup.placement.column, 24);
   EXPECT_EQ(console.Text(1, 23, 1), "\xC9");
 
   for (int i = 0; i < 30; ++i) console.PressExtended(scan::kLeft);
   console.PressExtended(scan::kF5);  // not an arrow: stays where it is
   RunAndStay();
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   EXPECT_EQ(console.Text(1, 1, 1), "\xC9");
   EXPECT_EQ(console.Text(12, 4, 7), "ALABAMA");
 }
@@ -286,7 +286,7 @@ TEST_F(AreaCodesTest, EscapeLeavesTheMainScreenAsItWas) {
 
 TEST_F(AreaCodesTest, F1AsksForHelpOnItsTopic) {
   ExpectF1AsksForHelpOn("A - Area");
-  EXPECT_EQ(desk->popup.column, 24);  // F1 is not a move key
+  EXPECT_EQ(desk->popup.placement.column, 24);  // F1 is not a move key
 }
 
 TEST_F(AreaCodesTest, HelpComesBackToTheFinder) {

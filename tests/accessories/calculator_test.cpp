@@ -341,8 +341,8 @@ TEST_F(CalculatorScreenTest, ArrowsSlideTheWindowBetweenColumns2And41Only) {
   console.PressExtended(scan::kDown);
   for (int i = 0; i < 45; ++i) console.PressExtended(scan::kLeft);
   RunAndKeepOpen("");
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   EXPECT_EQ(console.Text(1, 1, 3), "\xC9\xCD\xCD");
   EXPECT_EQ(console.Text(2, 2, 2), "  ");
   EXPECT_EQ(console.Text(2, 8, 1), "\xC9");

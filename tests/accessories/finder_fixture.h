@@ -65,7 +65,7 @@ class FinderFixture : public DeskFixture {
   void ExpectF1AsksForHelpOn(const std::string& topic) {
     console.PressExtended(scan::kF1);
     EXPECT_TRUE(finder_(*desk).Is(Next::Kind::kNotice));
-    EXPECT_EQ(desk->helpTopic, topic);
+    EXPECT_EQ(desk->help.helpTopic, topic);
   }
 
   // F1 in the middle of a search runs the viewer on `topic`, and the search

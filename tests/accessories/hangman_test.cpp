@@ -283,6 +283,6 @@ TEST_F(HangmanTest, HelpNamesItsTopicAndTheGameGoesOn) {
   console.Type("k");
   Run();
   ASSERT_EQ(interpreter.runs.size(), 1u);
-  EXPECT_EQ(desk->helpTopic, "G - Hangman");
+  EXPECT_EQ(desk->help.helpTopic, "G - Hangman");
   EXPECT_EQ(Text(17, 26, 9), "K    K   ");
 }

@@ -53,7 +53,7 @@ std::string Printed(const std::string& cells) {
 class MemoTest : public DeskFixture {
  protected:
   MemoTest() {
-    RebuildDesk(Services{screen, clock, serial, printer, interpreter, random});
+    RebuildDesk(FakeServices({.console = &screen}));
     screen.patience = 5;
     SetUpScreen();
   }
@@ -108,8 +108,8 @@ TEST_F(MemoTest, EveryOpeningStartsEmptyWithBothModesOff) {
   RunAndStay();
   EXPECT_EQ(Cells(), std::string(156, ' '));
   EXPECT_EQ(screen.Text(kTop + 5, kLeft, 39), kLegend);
-  EXPECT_EQ(desk->popup.row, kTop);
-  EXPECT_EQ(desk->popup.column, kLeft);
+  EXPECT_EQ(desk->popup.placement.row, kTop);
+  EXPECT_EQ(desk->popup.placement.column, kLeft);
 }
 
 TEST_F(MemoTest, TypingInsertingAndDeletingChangeTheCells) {
@@ -218,8 +218,8 @@ TEST_F(MemoTest, MoveModeMovesTheWindowWithinItsBounds) {
   for (int i = 0; i < 30; ++i) Keys({Ext(scan::kLeft), Ext(scan::kUp)});
   RunAndStay();
   EXPECT_EQ(screen.Text(2 + 5, 2, 39), "F10-Print  Esc-Exit  Tab-Move   Ins-Off");
-  EXPECT_EQ(desk->popup.row, 2);
-  EXPECT_EQ(desk->popup.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 2);
 
   SetUpScreen();
   Keys({OrdinaryKey(key::kTab)});
@@ -227,8 +227,8 @@ TEST_F(MemoTest, MoveModeMovesTheWindowWithinItsBounds) {
   // Typing, Home, End and Del still work; the text cursor did not move.
   Keys({"A", "B", Ext(scan::kHome), Ext(scan::kDel), Ext(scan::kEnd)});
   RunAndStay();
-  EXPECT_EQ(desk->popup.row, 18);
-  EXPECT_EQ(desk->popup.column, 40);
+  EXPECT_EQ(desk->popup.placement.row, 18);
+  EXPECT_EQ(desk->popup.placement.column, 40);
   EXPECT_EQ(screen.Text(18, 40, 2), "B ");
   EXPECT_EQ(screen.AttrAt(18, 41), kInverse);
 
@@ -236,7 +236,7 @@ TEST_F(MemoTest, MoveModeMovesTheWindowWithinItsBounds) {
   Keys({OrdinaryKey(key::kTab), OrdinaryKey(key::kTab), Ext(scan::kRight)});
   RunAndStay();
   EXPECT_EQ(screen.Text(kTop + 5, kLeft, 39), kLegend);
-  EXPECT_EQ(desk->popup.column, kLeft);
+  EXPECT_EQ(desk->popup.placement.column, kLeft);
 }
 
 TEST_F(MemoTest, F10PrintsTheFourLinesAndLeavesTheMemoAsItWas) {
@@ -289,7 +289,7 @@ TEST_F(MemoTest, F1AsksForHelpOnTheMemo) {
   Keys({Ext(scan::kF1)});
   Next next = QuickMemo(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));  // no viewer here
-  EXPECT_EQ(desk->helpTopic, "Q - Quick");
+  EXPECT_EQ(desk->help.helpTopic, "Q - Quick");
 }
 
 }  // namespace

@@ -200,15 +200,15 @@ TEST_F(TimeZonesTest, ArrowKeysMoveTheWindowSidewaysOnly) {
   for (int s : {scan::kRight, scan::kDown, scan::kHome, scan::kPgDn}) console.PressExtended(s);
   console.Type("Z");  // arrows do nothing more: the text goes on as typed
   RunAndStay();
-  EXPECT_EQ(desk->popup.column, 41);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 41);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   EXPECT_EQ(Shown(6, 6, 2), "Z_");
 
   for (int i = 0; i < 45; ++i) console.PressExtended(scan::kLeft);
   console.PressExtended(scan::kUp);
   RunAndStay();
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   EXPECT_EQ(console.Text(1, 1, 1), "\xC9");
   EXPECT_EQ(console.Text(2, 4, 7), "Type in");
 }

@@ -345,7 +345,7 @@ TEST_F(CalendarScreenTest, EscapeReturnsToTheCommandLoopWithTheClockBackOn) {
 TEST_F(CalendarScreenTest, HelpNamesItsTopic) {
   console.keys = {ExtendedKey(scan::kF1), OrdinaryKey(key::kEsc)};
   Next next = CalendarScreen(*desk);
-  EXPECT_EQ(desk->helpTopic, "Z - Zip");
+  EXPECT_EQ(desk->help.helpTopic, "Z - Zip");
   // Without README.DOC the help answers with its notice, where the calendar ends.
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
 }

@@ -34,7 +34,7 @@ class DirectorySharing : public DeskFixture {
   DirectorySharing() {
     WriteFile("PHONELIS", Directory({{"Ann", "1"}, {"Bob", "2"}, {"Cy", "3"}}));
     EXPECT_EQ(lock.Take(dir / "PHONELIS"), LockOutcome::kHeld);
-    desk->folderLock = &lock;
+    desk->files.folderLock = &lock;
     EXPECT_TRUE(LoadDirectory(*desk));
   }
 

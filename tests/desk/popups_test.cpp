@@ -35,13 +35,13 @@ TEST_F(Popups, FrameColourZeroGivesABareWindow) {
 
 TEST_F(Popups, MovePopupKeepsWithinItsBounds) {
   OpenPopup(*desk, 1, 5, 10, 3, 20, 14, 15);
-  desk->movableBounds = {10, 12, 4, 6};
+  desk->popup.movableBounds = {10, 12, 4, 6};
   MovePopup(*desk, scan::kLeft);  // already at the smallest column
-  EXPECT_EQ(desk->popup.column, 10);
+  EXPECT_EQ(desk->popup.placement.column, 10);
   MovePopup(*desk, scan::kRight);
   MovePopup(*desk, scan::kUp);
-  EXPECT_EQ(desk->popup.column, 11);
-  EXPECT_EQ(desk->popup.row, 4);
+  EXPECT_EQ(desk->popup.placement.column, 11);
+  EXPECT_EQ(desk->popup.placement.row, 4);
   MovePopup(*desk, scan::kF5);  // not an arrow: stays where it is
   int top = 0, left = 0;
   desk->wm.WGetPosition(1, top, left);
@@ -84,12 +84,12 @@ TEST_F(Popups, PollKeyHelpAndEndOfCall) {
   console.Type("x");
   console.PressExtended(scan::kF10);
   EXPECT_EQ(PollKey(*desk), ExtendedKey(scan::kF1));
-  EXPECT_TRUE(desk->helpRequest);
+  EXPECT_TRUE(desk->help.helpRequest);
   EXPECT_EQ(PollKey(*desk), "x");
-  EXPECT_FALSE(desk->helpRequest);
-  desk->callActive = true;
+  EXPECT_FALSE(desk->help.helpRequest);
+  desk->call.callActive = true;
   EXPECT_EQ(PollKey(*desk), ExtendedKey(scan::kF10));
-  EXPECT_FALSE(desk->callActive);
+  EXPECT_FALSE(desk->call.callActive);
   EXPECT_EQ(PollKey(*desk), "");
 }
 

@@ -40,7 +40,7 @@ void ExpectNotice(const std::optional<Next>& next, const std::string& text) {
 TEST_F(ViewerTest, HelpOpensTheDocumentAtTheTopicOfTheScreen) {
   InstallLess();
   WriteFile("README.DOC", "help\n");
-  desk->helpTopic = std::string(1, '\xB3') + "Configuring";  // 12 characters
+  desk->help.helpTopic = std::string(1, '\xB3') + "Configuring";  // 12 characters
   int shows = console.shows;
   EXPECT_FALSE(ShowHelp(*desk).has_value());
   ASSERT_EQ(interpreter.runs.size(), 1u);
@@ -69,7 +69,7 @@ TEST_F(ViewerTest, SearchKeepsWhatFitsInFifteenQueuedKeys) {
   };
   for (const auto& c : cases) {
     interpreter.runs.clear();
-    desk->helpTopic = c.topic;
+    desk->help.helpTopic = c.topic;
     EXPECT_FALSE(ShowHelp(*desk).has_value()) << c.topic;
     ASSERT_EQ(interpreter.runs.size(), 1u) << c.topic;
     EXPECT_EQ(interpreter.runs[0][1], c.search) << c.topic;
@@ -80,7 +80,7 @@ TEST_F(ViewerTest, ViewerSettingIsRunThroughTheShellWithItsOptions) {
   interpreter.programs["most"] = "/opt/bin/most";
   InstallLess();
   WriteFile("README.DOC", "help\n");
-  desk->helpTopic = "Z - Zip";
+  desk->help.helpTopic = "Z - Zip";
   const Argv shell = {"/bin/sh", "-c", "exec $RINGDECK_VIEWER \"$@\"", "/bin/sh"};
   struct {
     const char* setting;
@@ -114,8 +114,8 @@ TEST_F(ViewerTest, ViewerSettingIsRunThroughTheShellWithItsOptions) {
 
 TEST_F(ViewerTest, DocumentIsFoundInAnyCaseHereThenInTheProgramsFolders) {
   InstallLess();
-  desk->helpTopic = "A - Area";
-  desk->helpFolders = {dir / "prefix", dir / "configured"};
+  desk->help.helpTopic = "A - Area";
+  desk->help.helpFolders = {dir / "prefix", dir / "configured"};
   std::filesystem::create_directories(dir / "prefix");
   std::filesystem::create_directories(dir / "configured");
   std::ofstream(dir / "configured" / "README.DOC") << "configured\n";
@@ -137,7 +137,7 @@ TEST(HelpFolders, BesideThePrefixThenBesideTheProgramThenConfigured) {
 }
 
 TEST_F(ViewerTest, MissingViewerOrDocumentGivesItsNoticeAndRunsNothing) {
-  desk->helpTopic = "\xB3Moving";
+  desk->help.helpTopic = "\xB3Moving";
   // The viewer is checked first, so its notice wins when both are missing.
   ExpectNotice(ShowHelp(*desk), kViewerMissing);
   WriteFile("README.DOC", "help\n");
@@ -161,7 +161,7 @@ TEST_F(ViewerTest, AViewerThatCannotStartIsReportedAsMissing) {
   interpreter.programResult = -1;
   WriteFile("README.DOC", "help\n");
   WriteFile("DIALLOG.LOG", "log\n");
-  desk->helpTopic = "T - Time";
+  desk->help.helpTopic = "T - Time";
   ExpectNotice(ShowHelp(*desk), kViewerMissing);
   EXPECT_FALSE(console.suspended);
   Next next = ViewCallLog(*desk);
@@ -234,10 +234,10 @@ TEST_F(ViewerTest, MissingCallLogIsReportedBeforeAMissingViewer) {
 
 TEST_F(ViewerTest, PendingCallLineIsOnDiskBeforeTheViewerReadsIt) {
   InstallLess();
-  desk->callLog = std::fopen(InFolder("DIALLOG.LOG").c_str(), "a");
-  ASSERT_NE(desk->callLog, nullptr);
-  std::fputs("Ann                  555-0101", desk->callLog);
-  desk->logLinePending = true;
+  desk->call.callLog = std::fopen(InFolder("DIALLOG.LOG").c_str(), "a");
+  ASSERT_NE(desk->call.callLog, nullptr);
+  std::fputs("Ann                  555-0101", desk->call.callLog);
+  desk->call.logLinePending = true;
   EXPECT_TRUE(ViewCallLog(*desk).Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), "Ann                  555-0101");
 }

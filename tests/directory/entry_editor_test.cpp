@@ -248,8 +248,8 @@ TEST_F(EntryEditor, DeleteQuestionMovesWithTheArrowsWithinItsBounds) {
   console.PressExtended(scan::kHome);  // no arrow: stays
   console.Type("n");
   DeleteEntry(*desk);
-  EXPECT_EQ(desk->popup.column, 6);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 6);
+  EXPECT_EQ(desk->popup.placement.row, 2);
 }
 
 TEST_F(EntryEditor, DeleteHelpThenTheSameKeyCountsAsAnExtendedKey) {
@@ -259,12 +259,12 @@ TEST_F(EntryEditor, DeleteHelpThenTheSameKeyCountsAsAnExtendedKey) {
   console.PressExtended(scan::kF1);
   console.Type("n");
   EXPECT_TRUE(DeleteEntry(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_EQ(desk->helpTopic, "Del -");
+  EXPECT_EQ(desk->help.helpTopic, "Del -");
   EXPECT_EQ(interpreter.runs.size(), 1u);
   // The question waited for its answer after the help, and F1 moved nothing.
   EXPECT_TRUE(console.keys.empty());
-  EXPECT_EQ(desk->popup.row, 8);
-  EXPECT_EQ(desk->popup.column, 4);
+  EXPECT_EQ(desk->popup.placement.row, 8);
+  EXPECT_EQ(desk->popup.placement.column, 4);
   EXPECT_EQ(desk->table.count, 3);
 }
 

@@ -173,10 +173,10 @@ TEST_F(FindSort, FindWindowMovesWithinItsBoundsAndHelpGoesOnWithTheKey) {
   Script(Typed("smi"));
   console.Press(key::kEsc);
   EXPECT_TRUE(FindScreen(*desk).Is(Next::Kind::kCommandLoop));
-  EXPECT_EQ(desk->helpTopic, "F - Find");
+  EXPECT_EQ(desk->help.helpTopic, "F - Find");
   EXPECT_EQ(interpreter.runs.size(), 1u);
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 21);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 21);
   EXPECT_EQ(desk->table.current, 3);
 }
 

@@ -206,7 +206,7 @@ TEST_F(MainScreen, HelpOnTheMainScreenAsksForMoving) {
   console.PressExtended(scan::kF1);
   console.Press(key::kEsc);
   Loop();
-  EXPECT_EQ(desk->helpTopic, "\xB3Moving");
+  EXPECT_EQ(desk->help.helpTopic, "\xB3Moving");
 }
 
 TEST_F(MainScreen, FirstPassSetsUpTheModemAndHidesTheNotice) {

@@ -81,7 +81,7 @@ std::string BulkLines(int from, int to) {
 class PrintingTest : public DeskFixture {
  protected:
   PrintingTest() {
-    RebuildDesk(Services{console, clock, serial, flaky, interpreter, random});
+    RebuildDesk(FakeServices({.printer = &flaky}));
     console.patience = 5;
   }
 
@@ -252,15 +252,15 @@ TEST_F(PrintingTest, HelpAtThePromptAndAtTheNotReadyPopUp) {
   console.PressExtended(scan::kF1);
   Next next = PrintDirectory(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "P - Prin");
+  EXPECT_EQ(desk->help.helpTopic, "P - Prin");
 
-  desk->helpTopic.clear();
+  desk->help.helpTopic.clear();
   flaky.failing = {1};
   console.Press('\r');
   console.PressExtended(scan::kF1);
   next = PrintDirectory(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
-  EXPECT_EQ(desk->helpTopic, "P - Prin");
+  EXPECT_EQ(desk->help.helpTopic, "P - Prin");
   EXPECT_EQ(flaky.opens, flaky.closes);
 }
 

@@ -15,14 +15,23 @@ std::filesystem::path MakeTempFolder() {
 }  // namespace
 
 DeskFixture::DeskFixture() : dir(MakeTempFolder()) {
-  RebuildDesk(Services{console, clock, serial, printer, interpreter, random});
+  RebuildDesk(FakeServices());
+}
+
+Services DeskFixture::FakeServices(OwnFakes own) {
+  return Services{.console = own.console ? *own.console : console,
+                  .clock = clock,
+                  .serial = own.serial ? *own.serial : serial,
+                  .printer = own.printer ? *own.printer : printer,
+                  .interpreter = interpreter,
+                  .random = random};
 }
 
 void DeskFixture::RebuildDesk(Services services, StartupOptions options) {
   desk.reset();
   desk = std::make_unique<Desk>(services, options);
-  desk->folder = dir;
-  desk->helpFolders = {dir / "installed"};
+  desk->files.folder = dir;
+  desk->help.helpFolders = {dir / "installed"};
 }
 
 DeskFixture::~DeskFixture() {

@@ -11,6 +11,13 @@
 #include "desk/desk.h"
 #include "fakes/fakes.h"
 
+// A test's own fakes, in place of a DeskFixture's.
+struct OwnFakes {
+  Console* console = nullptr;
+  SerialPort* serial = nullptr;
+  Printer* printer = nullptr;
+};
+
 class DeskFixture : public ::testing::Test {
  protected:
   DeskFixture();
@@ -26,6 +33,9 @@ class DeskFixture : public ::testing::Test {
   // A fresh desk in the same folder over other services than the fixture's
   // own (a console that records every frame, a printer that fails on cue).
   void RebuildDesk(Services services, StartupOptions options = {});
+  // The fixture's fakes as a desk's services, with the test's own console,
+  // port or printer in their place where one is given.
+  Services FakeServices(OwnFakes own = {});
   // Follows the moves the driver makes after a screen (the list drawings,
   // the DIALER window, the modem set-up) up to the command loop, a notice,
   // the setup screen, the not-responding path or shutdown.

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "desk/clock_tick.h"
 #include "fakes/desk_fixture.h"
 #include "modem/screens.h"
 
@@ -31,7 +30,7 @@ class CallerIdWatchTest : public DeskFixture {
   void Seconds(int seconds) {
     for (int i = 0; i < seconds; ++i) {
       clock.Advance(1000);
-      ClockTick(*desk);
+      desk->ClockTick();
     }
   }
   // What row 25 shows after the clock, over the main frame's bottom line.
@@ -51,7 +50,7 @@ TEST_F(CallerIdWatchTest, OffUnlessTheSettingTurnsItOn) {
   InstallCallerIdWatch(*desk);
   EXPECT_EQ(desk->tickWork, nullptr);
   // Without a modem there is nothing to watch.
-  RebuildDesk(Services{console, clock, serial, printer, interpreter, random}, [] {
+  RebuildDesk(FakeServices(), [] {
     StartupOptions noModem;
     noModem.noModem = true;
     return noModem;

@@ -140,8 +140,8 @@ TEST_F(Dialer, ReadyToDialHeadingColumn) {
   };
   for (const Case& c : cases) {
     desk->table.Current().SetName(c.name);
-    desk->dialMode = c.dialMode;
-    desk->manualNumber = "5551";
+    desk->call.dialMode = c.dialMode;
+    desk->call.manualNumber = "5551";
     screen.Press(27);
     EXPECT_TRUE(ReadyToDial(*desk).Is(Next::Kind::kCommandLoop));
     EXPECT_TRUE(screen.Showed(kTop + 3, kLeft + c.column - 1, "Ready to Dial: " + c.whom))
@@ -185,9 +185,11 @@ TEST_F(Dialer, NumberShownWithAndWithoutThePrefix) {
   desk->table.Current().SetNumber("x  555-1234");
   screen.Press(27);
   ReadyToDial(*desk);
-  EXPECT_TRUE(desk->ignorePrefix);
   EXPECT_EQ(Window(7, 7, 10), "555-1234  ");
   EXPECT_EQ(Window(8, 7, 8), std::string(8, ' '));
+  // The X holds through the call: the number is dialled without the prefix.
+  Call();
+  EXPECT_EQ(serial.sent, "ATDT" + Pad("  555-1234", 29) + "\r\nAT\r\n");
 }
 
 // The modem's reply arrives after the flush at open.
@@ -220,7 +222,7 @@ TEST_F(Dialer, CallDialsShowsRepliesAndHangsUpOnAKey) {
   EXPECT_TRUE(CallOver(port, 20).Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(port.sent, "ATDT" + Pad("555-1234", 30) + "\r\nAT\r\n");
   EXPECT_FALSE(port.SerialIsOpen());
-  EXPECT_TRUE(desk->callActive);
+  EXPECT_TRUE(desk->call.callActive);
   EXPECT_TRUE(screen.Showed(kTop + 5, kLeft + 8, "Now Dialing: Ann Smith"));
   EXPECT_TRUE(screen.Showed(kTop + 7, kLeft + 14, "At: 12:00:00"));
   EXPECT_TRUE(screen.Showed(kTop + 9, kLeft + 9, "Elapsed: 00:00:00"));
@@ -258,7 +260,7 @@ TEST_F(Dialer, LongReplyIsCutTo26) {
 
 TEST_F(Dialer, CallLogFirstCallSecondCallAndF10) {
   ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
-  EXPECT_TRUE(desk->logLinePending);
+  EXPECT_TRUE(desk->call.logLinePending);
   const std::string first = LineStart(Pad("Ann Smith", 21) + "   #", "555-1234", "12:00:00");
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), kHeader + first);
 
@@ -274,9 +276,9 @@ TEST_F(Dialer, CallLogFirstCallSecondCallAndF10) {
   clock.Advance(8'000);
   screen.PressExtended(scan::kF10);
   PollKey(*desk);
-  EXPECT_FALSE(desk->callActive);
-  EXPECT_FALSE(desk->logLinePending);
-  EXPECT_EQ(desk->callLog, nullptr);
+  EXPECT_FALSE(desk->call.callActive);
+  EXPECT_FALSE(desk->call.logLinePending);
+  EXPECT_EQ(desk->call.callLog, nullptr);
   const std::string log = ReadFile("DIALLOG.LOG");
   EXPECT_EQ(log, kHeader + first + "00:01:05\r\n" + second + "00:00:09\r\n");
   EXPECT_EQ(log.size(), kHeader.size() + 2 * 81);
@@ -353,9 +355,9 @@ TEST_F(Dialer, ALogThatCannotBeFinishedIsADiskErrorWithItsReason) {
     // F10 on whatever screen: the notice follows on the main screen.
     screen.PressExtended(scan::kF10);
     PollKey(*desk);
-    EXPECT_FALSE(desk->logLinePending);
-    EXPECT_EQ(desk->callLog, nullptr);
-    EXPECT_EQ(desk->pendingDiskError, "DIALLOG.LOG: File too large");
+    EXPECT_FALSE(desk->call.logLinePending);
+    EXPECT_EQ(desk->call.callLog, nullptr);
+    EXPECT_EQ(desk->files.pendingDiskError, "DIALLOG.LOG: File too large");
     Next next = CommandLoop(*desk);
     ASSERT_TRUE(next.Is(Next::Kind::kNotice));
     EXPECT_EQ(next.text, kDiskErrorNotice);
@@ -390,8 +392,8 @@ TEST_F(Dialer, ALogThatCannotBeFinishedIsADiskErrorWithItsReason) {
 
 TEST_F(Dialer, ManualDialLogLineAndAnExistingLogInOtherCase) {
   WriteFile("diallog.log", "old line\r\n");
-  desk->dialMode = CallMode::kManualWithPrefix;
-  desk->manualNumber = "5551234";
+  desk->call.dialMode = CallMode::kManualWithPrefix;
+  desk->call.manualNumber = "5551234";
   desk->settings.dialPrefix = "ATDT9,";
   Call();
   EXPECT_EQ(serial.sent, "ATDT9,5551234\r\nAT\r\n");
@@ -439,7 +441,7 @@ TEST_F(Dialer, ALineLeftUnfinishedIsEndedBeforeTheNextCall) {
     WriteFile("DIALLOG.LOG", c.old);
     ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
     const std::string line =
-        LineStart(Pad("Ann Smith", 21) + "   #", "555-1234", desk->callStartTime);
+        LineStart(Pad("Ann Smith", 21) + "   #", "555-1234", desk->call.callStartTime);
     EXPECT_EQ(ReadFile("DIALLOG.LOG"), c.old + c.lead + line);
     FinishCallLog(*desk);
   }
@@ -447,8 +449,8 @@ TEST_F(Dialer, ALineLeftUnfinishedIsEndedBeforeTheNextCall) {
 
 TEST_F(Dialer, TheOpenLogIsNotHandedToOtherPrograms) {
   ASSERT_TRUE(Call().Is(Next::Kind::kCommandLoop));
-  ASSERT_NE(desk->callLog, nullptr);
-  EXPECT_TRUE(fcntl(fileno(desk->callLog), F_GETFD) & FD_CLOEXEC);
+  ASSERT_NE(desk->call.callLog, nullptr);
+  EXPECT_TRUE(fcntl(fileno(desk->call.callLog), F_GETFD) & FD_CLOEXEC);
 }
 
 TEST_F(Dialer, ALogThatIsAPipeIsADiskErrorAtOnce) {
@@ -456,7 +458,7 @@ TEST_F(Dialer, ALogThatIsAPipeIsADiskErrorAtOnce) {
   const ChildOutcome outcome = RunInChild([&] {
     Next next = Call();
     return next.Is(Next::Kind::kNotice) && next.text == kDiskErrorNotice &&
-           !serial.SerialIsOpen() && !desk->logLinePending;
+           !serial.SerialIsOpen() && !desk->call.logLinePending;
   });
   EXPECT_EQ(outcome, ChildOutcome::kTrue);
 }
@@ -472,8 +474,8 @@ TEST_F(Dialer, LoggingOffLeavesTheLogUntouchedButTimesTheCall) {
   desk->settings.logCalls = 2;
   Call();
   EXPECT_FALSE(FileExists("DIALLOG.LOG"));
-  EXPECT_TRUE(desk->callActive);
-  EXPECT_FALSE(desk->logLinePending);
+  EXPECT_TRUE(desk->call.callActive);
+  EXPECT_FALSE(desk->call.logLinePending);
 }
 
 TEST_F(Dialer, TheDialSuffixSettingEndsEveryDialCommand) {
@@ -491,8 +493,8 @@ TEST_F(Dialer, F10DuringTheCallEndsItAndTheWindowStays) {
   screen.keys.push_back("");
   screen.Type("x");
   ReadyToDial(*desk);
-  EXPECT_FALSE(desk->callActive);
-  EXPECT_FALSE(desk->logLinePending);
+  EXPECT_FALSE(desk->call.callActive);
+  EXPECT_FALSE(desk->call.logLinePending);
   const std::string log = ReadFile("DIALLOG.LOG");
   EXPECT_EQ(log.substr(log.size() - 10), "00:00:00\r\n");
   EXPECT_NE(serial.sent.find("AT\r\n"), std::string::npos);  // hung up after all
@@ -502,7 +504,7 @@ TEST_F(Dialer, FailuresOnThePortAndTheDisk) {
   serial.failOpen = true;
   EXPECT_TRUE(Call().Is(Next::Kind::kModemNotResponding));
   EXPECT_FALSE(FileExists("DIALLOG.LOG"));
-  EXPECT_FALSE(desk->callActive);
+  EXPECT_FALSE(desk->call.callActive);
 
   // A log that cannot be opened: the dialling modem is hung up before the
   // notice, and the call is not logged.
@@ -516,8 +518,8 @@ TEST_F(Dialer, FailuresOnThePortAndTheDisk) {
   const std::vector<std::string> tail(serial.log.end() - 4, serial.log.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"send AT\r\n", "dtr 0", "dtr 0", "close"}));
   EXPECT_FALSE(serial.SerialIsOpen());
-  EXPECT_FALSE(desk->logLinePending);
-  EXPECT_EQ(desk->callLog, nullptr);
+  EXPECT_FALSE(desk->call.logLinePending);
+  EXPECT_EQ(desk->call.callLog, nullptr);
 }
 
 }  // namespace

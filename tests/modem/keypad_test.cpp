@@ -92,8 +92,8 @@ TEST_F(Keypad, TypedKeysBecomeTheNumber) {
     screen.Press(13);
     screen.Press(27);  // leaves the DIALER window
     EXPECT_TRUE(Follow(ManualDial(*desk)).Is(Next::Kind::kCommandLoop)) << c.keys;
-    EXPECT_EQ(desk->manualNumber, c.number) << c.keys;
-    EXPECT_EQ(desk->dialMode, CallMode::kManual) << c.keys;
+    EXPECT_EQ(desk->call.manualNumber, c.number) << c.keys;
+    EXPECT_EQ(desk->call.dialMode, CallMode::kManual) << c.keys;
     // Shown right-aligned, its last character at column 34, in light green.
     const std::string n = c.number;
     EXPECT_TRUE(screen.Showed(kTop + 1, kLeft + 34 - static_cast<int>(n.size()), n + " \xBA"))
@@ -111,32 +111,32 @@ TEST_F(Keypad, TabDialsWithPrefixEnterOnEmptyDoesNothing) {
   screen.Press(9);
   screen.Press(27);
   Follow(ManualDial(*desk));
-  EXPECT_EQ(desk->dialMode, CallMode::kManualWithPrefix);
+  EXPECT_EQ(desk->call.dialMode, CallMode::kManualWithPrefix);
   EXPECT_TRUE(screen.ShowedInRow(5, "Ready to Dial: Manual Dial"));
 }
 
 TEST_F(Keypad, LimitBackspaceAndDel) {
   screen.Type(std::string(30, '1'));
   EXPECT_TRUE(TypeAndLeave("").Is(Next::Kind::kCommandLoop));
-  EXPECT_EQ(desk->manualNumber, std::string(29, '1'));
+  EXPECT_EQ(desk->call.manualNumber, std::string(29, '1'));
 
   screen.Type(std::string(30, '1'));
   screen.Press(8);
   screen.Type("29");
   TypeAndLeave("");
-  EXPECT_EQ(desk->manualNumber, std::string(28, '1') + "2");
+  EXPECT_EQ(desk->call.manualNumber, std::string(28, '1') + "2");
 
   screen.Type("123");
   screen.PressExtended(scan::kDel);
   screen.Press(8);  // nothing left to erase
   screen.Type("4");
   TypeAndLeave("");
-  EXPECT_EQ(desk->manualNumber, "4");
+  EXPECT_EQ(desk->call.manualNumber, "4");
 
   screen.Type("123");
   screen.PressExtended(scan::kDel);
   TypeAndLeave("");
-  EXPECT_EQ(desk->manualNumber, "");
+  EXPECT_EQ(desk->call.manualNumber, "");
   const auto& frame = screen.frames[screen.frames.size() - 2];
   EXPECT_EQ(Plain(frame[kTop].substr(kLeft - 1, 39)), "   |                               |   ");
 }
@@ -146,15 +146,15 @@ TEST_F(Keypad, MovesOnlySideways) {
   screen.PressExtended(scan::kUp);
   screen.PressExtended(scan::kDown);
   TypeAndLeave("");
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   for (int i = 0; i < 50; ++i) screen.PressExtended(scan::kRight);
   screen.PressExtended(scan::kDown);
   screen.Type("7");
   TypeAndLeave("");
-  EXPECT_EQ(desk->popup.column, 41);
-  EXPECT_EQ(desk->popup.row, 2);
-  EXPECT_EQ(desk->manualNumber, "7");
+  EXPECT_EQ(desk->popup.placement.column, 41);
+  EXPECT_EQ(desk->popup.placement.row, 2);
+  EXPECT_EQ(desk->call.manualNumber, "7");
 }
 
 }  // namespace

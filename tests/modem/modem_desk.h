@@ -40,7 +40,7 @@ class ModemDesk : public DeskFixture {
 
   // A fresh desk over `port`, the screen set up as start-up leaves it.
   void UsePort(SerialPort& port, StartupOptions options = {}) {
-    RebuildDesk(Services{screen, clock, port, printer, interpreter, random}, options);
+    RebuildDesk(FakeServices({.console = &screen, .serial = &port}), options);
     SetUpScreen();
     screen.frames.clear();
   }

@@ -33,7 +33,7 @@ class Leaving : public ModemDesk {
     Next next = SaveDirectory(*desk);
     ASSERT_TRUE(next.Is(Next::Kind::kNotice));
     EXPECT_EQ(next.detail, "PHONELIS: File too large");
-    ASSERT_TRUE(desk->directoryUnsaved);
+    ASSERT_TRUE(desk->files.directoryUnsaved);
   }
   // Esc on the main screen, then whatever it leads to with `keys` queued.
   Next Escape(const std::string& keys = "") {
@@ -64,7 +64,7 @@ TEST_F(Leaving, TheWayOutSavesAgainFirst) {
   FailASave();
   EXPECT_TRUE(Escape().Is(Next::Kind::kShutdown));
   EXPECT_EQ(ReadFile("PHONELIS"), FormatDirectory(desk->table));
-  EXPECT_FALSE(desk->directoryUnsaved);
+  EXPECT_FALSE(desk->files.directoryUnsaved);
   EXPECT_EQ(TimesAsked(), 0);
 }
 
@@ -86,12 +86,12 @@ TEST_F(Leaving, WhenTheSaveFailsAgainItAsks) {
   ASSERT_TRUE(Escape("\r\x1b").Is(Next::Kind::kCommandLoop));
   EXPECT_EQ(TimesAsked(), 2);
   EXPECT_TRUE(desk->wm.IsHidden(1));
-  EXPECT_TRUE(desk->directoryUnsaved);
+  EXPECT_TRUE(desk->files.directoryUnsaved);
   EXPECT_EQ(ReadFile("PHONELIS"), kOld);
 
   // Keys that answer nothing are passed over; Q leaves without the changes.
   ASSERT_TRUE(Escape("xq").Is(Next::Kind::kShutdown));
-  EXPECT_FALSE(desk->directoryUnsaved);
+  EXPECT_FALSE(desk->files.directoryUnsaved);
   Shutdown(*desk);
   EXPECT_EQ(ReadFile("PHONELIS"), kOld);
   EXPECT_TRUE(desk->shutdownProblems.empty()) << "the user chose to leave them";

@@ -8,7 +8,6 @@
 
 #include "accessories/screens.h"
 #include "codes/scan_codes.h"
-#include "desk/clock_tick.h"
 #include "desk/popups.h"
 #include "fakes/desk_fixture.h"
 #include "platform/child_process.h"
@@ -69,7 +68,7 @@ TEST_F(StartUpTest, AKeyDuringTheTitleFinishesItAndWaitsForTheMainScreen) {
       {OrdinaryKey(key::kEnter), {}},
   };
   for (const auto& [pressed, queued] : cases) {
-    RebuildDesk(Services{console, clock, serial, printer, interpreter, random}, desk->options);
+    RebuildDesk(FakeServices(), desk->options);
     clock.sleptMs = 0;
     console.keys.push_back(pressed);
     StartUp(*desk);
@@ -123,14 +122,14 @@ TEST_F(StartUpTest, HugeFilesAreReadOnlyAsFarAsTheyAreUsed) {
 TEST_F(StartUpTest, ClockTickWritesTheTimeAndDuringACallTheElapsedTime) {
   SetUpScreen();
   clock.SetTime(9, 30, 5);
-  ClockTick(*desk);
+  desk->ClockTick();
   EXPECT_EQ(console.Text(25, 27, 25), " Current Time:  09:30:05 ");
   EXPECT_EQ(console.AttrAt(25, 27), 0x0E);
   EXPECT_EQ(console.AttrAt(25, 43), 0x0F);
 
-  desk->callActive = true;
-  desk->callStartTime = "09:29:00";
-  ClockTick(*desk);
+  desk->call.callActive = true;
+  desk->call.callStartTime = "09:29:00";
+  desk->ClockTick();
   EXPECT_EQ(console.Text(25, 2, 25), " Elapsed Time:  00:01:05 ");
   EXPECT_EQ(console.Text(25, 55, 25), " F10-End Call & Write Log");
   EXPECT_EQ(console.AttrAt(25, 55), 0x0B);
@@ -189,20 +188,20 @@ TEST_F(StartUpTest, EndOfTheTerminalsInputLeavesThroughShutdown) {
   SetUpScreen();
   // A call being logged gets its elapsed time, as at every way out.
   WriteFile("DIALLOG.LOG", "");
-  desk->callLog = std::fopen((dir / "DIALLOG.LOG").c_str(), "ab");
-  desk->logLinePending = desk->callActive = true;
-  desk->callStartTime = "11:59:00";
+  desk->call.callLog = std::fopen((dir / "DIALLOG.LOG").c_str(), "ab");
+  desk->call.logLinePending = desk->call.callActive = true;
+  desk->call.callStartTime = "11:59:00";
   console.inputEnded = true;
   console.patience = 10;
   RunDriver(*desk, Next::CommandLoop());
   EXPECT_EQ(ReadFile("DIALLOG.LOG"), "00:01:00\r\n");
-  EXPECT_FALSE(desk->logLinePending);
+  EXPECT_FALSE(desk->call.logLinePending);
 }
 
 TEST_F(StartUpTest, MonochromeTickSetsNoColours) {
   SetUpScreen();
   desk->options.monochrome = true;
-  ClockTick(*desk);
+  desk->ClockTick();
   EXPECT_EQ(console.AttrAt(25, 27), 0x07);
   EXPECT_EQ(console.AttrAt(25, 43), 0x07);
 }
@@ -223,17 +222,17 @@ TEST_F(StartUpTest, ANumberGivenToDialOpensTheDialerOnceForItsEntryOrItself) {
   AddEntry("Ann Smith", "555-1234", "");
   AddEntry("Doe John", "1 (555) 0101", "");
   SetUpScreen();
-  desk->dialOnStart = "+1-555-0101";
+  desk->call.dialOnStart = "+1-555-0101";
   std::optional<Next> next = DialOnStart(*desk);
   ASSERT_TRUE(next && next->Is(Next::Kind::kReadyToDial));
   EXPECT_EQ(desk->table.current, 2);
-  EXPECT_EQ(desk->dialMode, CallMode::kEntry);
+  EXPECT_EQ(desk->call.dialMode, CallMode::kEntry);
   EXPECT_FALSE(DialOnStart(*desk));  // only once
 
-  desk->dialOnStart = "555-0199,,22";
+  desk->call.dialOnStart = "555-0199,,22";
   next = DialOnStart(*desk);
   ASSERT_TRUE(next && next->Is(Next::Kind::kReadyToDial));
-  EXPECT_EQ(desk->dialMode, CallMode::kManualWithPrefix);
-  EXPECT_EQ(desk->manualNumber, "555-0199,,22");
+  EXPECT_EQ(desk->call.dialMode, CallMode::kManualWithPrefix);
+  EXPECT_EQ(desk->call.manualNumber, "555-0199,,22");
 }
 }  // namespace

@@ -292,13 +292,13 @@ TEST_F(SetupScreenTest, ArrowsMoveTheWindowWithinItsBounds) {
   for (int i = 0; i < 20; ++i) screen.PressExtended(scan::kLeft);
   for (int i = 0; i < 20; ++i) screen.PressExtended(scan::kUp);
   Run("", 'U');
-  EXPECT_EQ(desk->popup.column, 2);
-  EXPECT_EQ(desk->popup.row, 2);
+  EXPECT_EQ(desk->popup.placement.column, 2);
+  EXPECT_EQ(desk->popup.placement.row, 2);
   for (int i = 0; i < 40; ++i) screen.PressExtended(scan::kRight);
   for (int i = 0; i < 20; ++i) screen.PressExtended(scan::kDown);
   Run("", 'U');
-  EXPECT_EQ(desk->popup.column, 28);
-  EXPECT_EQ(desk->popup.row, 5);
+  EXPECT_EQ(desk->popup.placement.column, 28);
+  EXPECT_EQ(desk->popup.placement.row, 5);
 }
 
 }  // namespace

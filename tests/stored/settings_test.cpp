@@ -286,7 +286,7 @@ TEST_F(SettingsDesk, SaveKeepsTheNameOfAnExistingFile) {
 
 TEST_F(SettingsDesk, FailedSaveShowsTheDiskErrorAndKeepsTheSettings) {
   SetUpScreen();
-  desk->folder = dir / "gone";
+  desk->files.folder = dir / "gone";
   desk->settings.comPort = 3;
   Next next = SaveSettings(*desk);
   EXPECT_TRUE(next.Is(Next::Kind::kNotice));
