@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "contacts/csv_reader.h"
+#include "contacts/csv.h"
 #include "contacts/text_conversion.h"
 #include "contacts_checks.h"
 

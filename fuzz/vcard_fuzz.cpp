@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "contacts/text_conversion.h"
-#include "contacts/vcard_reader.h"
+#include "contacts/vcard.h"
 #include "contacts_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contacts/text_conversion.h"
+#include "contacts/vcard.h"
 #include "contacts/vdir.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
