@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "codes/ascii_case.h"
-#include "contacts/text_conversion.h"
+#include "text/text_conversion.h"
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--charset NAME] [--dry-run]\n"

@@ -10,12 +10,12 @@
 #include "contacts/command_line.h"
 #include "contacts/command_support.h"
 #include "contacts/directory_import.h"
-#include "contacts/text_conversion.h"
 #include "contacts/vdir.h"
 #include "contacts/vdir_command.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "stored/directory.h"
+#include "text/text_conversion.h"
 
 namespace {
 

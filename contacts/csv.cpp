@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "codes/ascii_case.h"
-#include "contacts/phone_number.h"
-#include "contacts/text_conversion.h"
+#include "contacts/contact_phones.h"
+#include "text/text_conversion.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "codes/ascii_case.h"
+#include "contacts/contact_phones.h"
 #include "contacts/content_hash.h"
-#include "contacts/phone_number.h"
-#include "contacts/text_conversion.h"
 #include "stored/directory.h"
+#include "text/text_conversion.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "codes/ascii_case.h"
 #include "contacts/content_hash.h"
-#include "contacts/text_conversion.h"
 #include "contacts/vcard.h"
 #include "platform/files.h"
+#include "text/text_conversion.h"
 
 namespace fs = std::filesystem;
 

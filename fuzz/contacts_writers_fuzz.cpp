@@ -12,10 +12,10 @@
 
 #include "contacts/contact.h"
 #include "contacts/csv.h"
-#include "contacts/text_conversion.h"
 #include "contacts/vcard.h"
 #include "contacts_checks.h"
 #include "fuzz_check.h"
+#include "text/text_conversion.h"
 
 namespace {
 
