@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "codes/cp437.h"
-#include "contacts/phone_number.h"
-#include "contacts/text_conversion.h"
 #include "desk/desk.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
@@ -29,6 +27,8 @@
 #include "program/switches.h"
 #include "stored/directory.h"
 #include "stored/settings.h"
+#include "text/dial_number.h"
+#include "text/text_conversion.h"
 #include "toolkit/console_services.h"
 
 namespace {

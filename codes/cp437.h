@@ -27,7 +27,7 @@ void AppendUtf8(std::string& out, char32_t cp);
 // CP437 text as UTF-8, each code as it shows on the display: 1-31 as the
 // PC glyphs, never as control characters. (Text for a file keeps its
 // control codes: Cp437TextToUtf8 below, and rdk14-contacts' own in
-// contacts/text_conversion.h.)
+// text/text_conversion.h.)
 std::string Cp437GlyphsToUtf8(std::string_view cp437);
 
 // CP437 text as UTF-8 for a file or another program: control codes 0-31

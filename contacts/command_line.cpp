@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "codes/ascii_case.h"
-#include "contacts/text_conversion.h"
+#include "text/text_conversion.h"
 
 const char* const kContactsUsage =
     "usage: rdk14-contacts [--dir FOLDER] [--format vcard|csv] [--charset NAME] [--dry-run]\n"
@@ -37,13 +37,6 @@ const char* const kContactsUsage =
     "4 synced, but the cards that cannot be read were left as they are (listed)\n";
 
 namespace {
-
-std::optional<ContactsFormat> FormatNamed(const std::string& name) {
-  std::string lower = AsciiLower(name);
-  if (lower == "vcard" || lower == "vcf") return ContactsFormat::kVcard;
-  if (lower == "csv") return ContactsFormat::kCsv;
-  return std::nullopt;
-}
 
 std::optional<ContactsOptions::Command> CommandNamed(const std::string& name) {
   if (name == "import") return ContactsOptions::Command::kImport;
@@ -108,7 +101,7 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t& i, ContactsOp
     if (!OptionValue(args, i, "--format", value, error)) return false;
     options.format = FormatNamed(value);
     if (!options.format) {
-      error = "unknown format \"" + value + "\" (vcard or csv)";
+      error = "unknown format \"" + value + "\" (" + FormatChoices("") + ")";
       return false;
     }
   } else {
@@ -147,7 +140,7 @@ bool CheckFiles(const ContactsOptions& options, std::string& error) {
   }
   for (const std::string& file : options.files) {
     if (!FormatOf(file, options)) {
-      error = "cannot tell the format of " + file + ": give --format vcard or --format csv";
+      error = "cannot tell the format of " + file + ": give " + FormatChoices("--format ");
       return false;
     }
   }
@@ -194,18 +187,9 @@ std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::s
   return options;
 }
 
-std::optional<ContactsFormat> FormatOf(const std::string& file, const ContactsOptions& options) {
-  if (options.format) return options.format;
-  if (file == "-") return std::nullopt;
-  std::string extension = AsciiLower(std::filesystem::path(file).extension().string());
-  if (extension == ".vcf" || extension == ".vcard") return ContactsFormat::kVcard;
-  if (extension == ".csv") return ContactsFormat::kCsv;
-  // The tab-separated "Unicode Text" of mail programs and spreadsheets
-  // (Outlook names it contacts.txt) is read as CSV is; an export to such a
-  // name would be taken for text of another kind.
-  bool tabText = extension == ".txt" || extension == ".tsv" || extension == ".tab";
-  if (tabText && options.command == ContactsOptions::Command::kImport) {
-    return ContactsFormat::kCsv;
-  }
-  return std::nullopt;
+const ContactsFormat* FormatOf(const std::string& file, const ContactsOptions& options) {
+  const bool writing = options.command != ContactsOptions::Command::kImport;
+  if (options.format) return writing && !options.format->write ? nullptr : options.format;
+  if (file == "-") return nullptr;
+  return FormatOfExtension(AsciiLower(std::filesystem::path(file).extension().string()), writing);
 }

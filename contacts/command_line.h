@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-enum class ContactsFormat { kVcard, kCsv };
+#include "contacts/formats.h"
 
 struct ContactsOptions {
   enum class Command { kImport, kExport, kSync, kHelp, kVersion } command = Command::kHelp;
   std::vector<std::string> files;  // "-" is standard input or output
   std::string folder = ".";
-  std::optional<std::string> vdir;       // from --vdir: cards in, out or both ways
-  std::optional<ContactsFormat> format;  // from --format; else from each file's extension
-  std::optional<std::string> charset;    // from --charset: every input file's, by iconv's name
+  std::optional<std::string> vdir;         // from --vdir: cards in, out or both ways
+  const ContactsFormat* format = nullptr;  // from --format; else from each file's extension
+  std::optional<std::string> charset;      // from --charset: every input file's, by iconv's name
   bool dryRun = false;
   bool quiet = false;  // from --quiet: a summary only when there is news
 };
@@ -25,7 +25,6 @@ extern const char* const kContactsUsage;
 std::optional<ContactsOptions> ParseContactsCommandLine(const std::vector<std::string>& args,
                                                         std::string& error);
 
-// The format of `file`: --format when given, else its extension (.vcf,
-// .vcard, .csv, in any case; for import also the tab-separated .txt, .tsv
-// and .tab, read as CSV); nothing when neither tells.
-std::optional<ContactsFormat> FormatOf(const std::string& file, const ContactsOptions& options);
+// The format of `file`: --format when given, else its extension, in any
+// case (for export, only a format that is written); none when neither tells.
+const ContactsFormat* FormatOf(const std::string& file, const ContactsOptions& options);

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct Phone {
-  std::string number;  // as a modem dials it (see phone_number.h)
+  std::string number;  // as a modem dials it (see text/dial_number.h)
   std::string type;    // such as "CELL" or "WORK/FAX"; empty when the file gives none
 };
 

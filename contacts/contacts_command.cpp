@@ -9,16 +9,13 @@
 
 #include "contacts/command_line.h"
 #include "contacts/command_support.h"
-#include "contacts/csv_reader.h"
 #include "contacts/directory_import.h"
-#include "contacts/text_conversion.h"
-#include "contacts/vcard_reader.h"
 #include "contacts/vdir.h"
 #include "contacts/vdir_command.h"
-#include "contacts/writers.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "stored/directory.h"
+#include "text/text_conversion.h"
 
 namespace {
 
@@ -26,7 +23,7 @@ namespace fs = std::filesystem;
 
 struct Source {
   std::string file;  // as given
-  ContactsFormat format;
+  const ContactsFormat* format;
   ContactsRead read;
 };
 
@@ -55,12 +52,11 @@ bool ReadInput(const std::string& file, std::istream& in, std::string& bytes, st
 
 // The contacts of a file's bytes, made UTF-8 first (by --charset, or by
 // the file's byte order mark).
-ContactsRead ReadContacts(std::string&& bytes, ContactsFormat format,
+ContactsRead ReadContacts(std::string&& bytes, const ContactsFormat& format,
                           const ContactsOptions& options) {
   FileText text = FileTextToUtf8(std::move(bytes), options.charset);
   if (!text.error.empty()) return FormatFault(text.errorLine, text.error);
-  return format == ContactsFormat::kVcard ? ReadVcards(text.utf8, text.converted)
-                                          : ReadCsvContacts(text.utf8);
+  return format.read(text.utf8, text.converted);
 }
 
 // The cards of a vdir as one file's contacts.
@@ -79,8 +75,8 @@ bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<S
   for (const std::string& file : options.files) {
     std::string bytes;
     if (!ReadInput(file, in, bytes, err)) return false;
-    ContactsFormat format = *FormatOf(file, options);
-    ContactsRead read = ReadContacts(std::move(bytes), format, options);
+    const ContactsFormat* format = FormatOf(file, options);
+    ContactsRead read = ReadContacts(std::move(bytes), *format, options);
     if (!read.Ok()) {
       err << kProgram << Shown(file, true) << ": line " << read.errorLine << ": " << read.error
           << kNothingWritten << '\n';
@@ -95,7 +91,8 @@ bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<S
       err << kProgram << error << kNothingWritten << '\n';
       return false;
     }
-    sources.push_back({*options.vdir, ContactsFormat::kVcard, CardsRead(cards)});
+    // A vdir holds vCards.
+    sources.push_back({*options.vdir, FormatNamed("vcard"), CardsRead(cards)});
   }
   return true;
 }
@@ -103,12 +100,11 @@ bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<S
 // The summary line of one file, then a line for each remark and for each
 // entry the full directory left out.
 std::string ImportSummary(const Source& source, const ImportCounts& counts, bool dryRun) {
-  bool vcard = source.format == ContactsFormat::kVcard;
+  const char* record = source.format->record;
+  const char* records = source.format->records;
   std::vector<std::string> notes;
   if (counts.withoutNumber > 0) {
-    notes.push_back((vcard ? Counted(counts.withoutNumber, "card", "cards")
-                           : Counted(counts.withoutNumber, "row", "rows")) +
-                    " without a number skipped");
+    notes.push_back(Counted(counts.withoutNumber, record, records) + " without a number skipped");
   }
   if (counts.notNumbers > 0) {
     notes.push_back(Counted(counts.notNumbers, "value", "values") + " in a number's place " +
@@ -126,13 +122,10 @@ std::string ImportSummary(const Source& source, const ImportCounts& counts, bool
     notes.push_back(Counted(counts.duplicates, "duplicate skipped", "duplicates skipped"));
   }
   if (counts.transliterated > 0) {
-    notes.push_back(
-        Counted(counts.transliterated, vcard ? "card" : "row", vcard ? "cards" : "rows") +
-        " transliterated");
+    notes.push_back(Counted(counts.transliterated, record, records) + " transliterated");
   }
   if (counts.unknown > 0) {
-    notes.push_back(Counted(counts.unknown, vcard ? "card" : "row", vcard ? "cards" : "rows") +
-                    " still with \"?\"");
+    notes.push_back(Counted(counts.unknown, record, records) + " still with \"?\"");
   }
   if (!counts.leftOut.empty()) {
     notes.push_back(Counted(static_cast<int>(counts.leftOut.size()), "number", "numbers") +
@@ -201,8 +194,7 @@ int Export(const ContactsOptions& options, std::ostream& out, std::ostream& err)
   auto table = std::make_unique<DirectoryTable>();
   if (!ReadDirectory(options, true, *table, err)) return kFailed;
   std::vector<ExportedEntry> entries = ExportEntries(*table);
-  std::string bytes = FormatOf(file, options) == ContactsFormat::kVcard ? FormatVcards(entries)
-                                                                        : FormatCsv(entries);
+  std::string bytes = FormatOf(file, options)->write(entries);
   if (file != "-" && IsDirectoryFile(options, file)) {
     err << kProgram << file << " is the directory itself" << kNothingWritten << '\n';
     return kFailed;

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "contacts/text_conversion.h"
+#include "text/text_conversion.h"
 
 namespace {
 

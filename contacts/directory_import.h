@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "contacts/contact.h"
-#include "contacts/writers.h"
+#include "contacts/exported_entry.h"
 #include "stored/directory.h"
 
 struct ImportCounts {

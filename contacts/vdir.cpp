@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "codes/ascii_case.h"
-#include "contacts/text_conversion.h"
-#include "contacts/vcard_reader.h"
+#include "contacts/content_hash.h"
+#include "contacts/vcard.h"
 #include "platform/files.h"
+#include "text/text_conversion.h"
 
 namespace fs = std::filesystem;
 
@@ -21,21 +23,6 @@ std::string UidOf(std::string_view bytes) {
     if (line.name == "UID") return SingleLine(line.value);
   }
   return {};
-}
-
-std::uint64_t Fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
-  }
-  return hash;
-}
-
-std::string Hex16(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
 }
 
 bool IsUriTel(const CardLine& line) {
@@ -304,20 +291,6 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
   return true;
 }
 
-std::string PersonNameOf(const std::vector<ExportedEntry>& person) {
-  for (const ExportedEntry& entry : person) {
-    if (entry.name.find_first_not_of(' ') != std::string::npos) return entry.name;
-  }
-  return {};
-}
-
-std::string PersonUid(std::string_view name, const std::set<std::string>& taken) {
-  std::string uid = "rdk14-" + Hex16(Fnv1a(name));
-  std::string candidate = uid;
-  for (int n = 2; taken.count(candidate) > 0; ++n) candidate = uid + "-" + std::to_string(n);
-  return candidate;
-}
-
 namespace {
 
 // A UID names its card's file as it is only when it is made of these
@@ -339,11 +312,7 @@ bool UidIsSafeFileName(std::string_view uid) {
 std::string CardFileName(const std::string& uid) {
   // Any other UID (a server's, so anyone's) goes by its hash: the same UID
   // gets the same file again, and no UID chooses a path.
-  return (UidIsSafeFileName(uid) ? uid : "uid-" + Hex16(Fnv1a(uid))) + ".vcf";
-}
-
-std::string ContentHash(std::string_view bytes) {
-  return Hex16(Fnv1a(bytes));
+  return (UidIsSafeFileName(uid) ? uid : "uid-" + ContentHash(uid)) + ".vcf";
 }
 
 std::string CardWithEntries(std::string_view bytes, const std::vector<ExportedEntry>& before,

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "contacts/contact.h"
-#include "contacts/writers.h"
+#include "contacts/exported_entry.h"
 #include "platform/files.h"
 
 struct VdirCard {
@@ -52,24 +51,11 @@ bool IsCardFileName(std::string_view name);
 // that a kill left in `dir` (see RemoveLeftoverTemporaries).
 void RemoveVdirLeftovers(const std::filesystem::path& dir);
 
-// The name a person's card goes by: the first entry's that has one.
-std::string PersonNameOf(const std::vector<ExportedEntry>& person);
-
-// A person's UID as this desk gives it: "rdk14-" and 16 hex digits made
-// from the name, so that the same person gets it again on every export,
-// then "-2", "-3" ... while `taken` holds it.
-std::string PersonUid(std::string_view name, const std::set<std::string>& taken);
-
 // The file of a card the desk adds to a vdir: its UID and ".vcf" when the
 // UID is made of letters, digits and "_.-+@" alone and does not begin with
 // a dot (as vdirsyncer names its files), else "uid-", a hash of the UID in
 // 16 hex digits and ".vcf". Always one plain name inside the vdir.
 std::string CardFileName(const std::string& uid);
-
-// A hash of a file's bytes, as 16 hex digits: what tells that a program
-// changed a card since this program last saw it (FNV-1a; not meant to stand
-// up to anyone making two files alike on purpose).
-std::string ContentHash(std::string_view bytes);
 
 // The card `bytes` (a whole card another program may have written) with
 // the desk's entries `after` in place of `before`, the entries it held for

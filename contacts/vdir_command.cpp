@@ -9,8 +9,9 @@
 
 #include "codes/ascii_case.h"
 #include "contacts/command_support.h"
+#include "contacts/content_hash.h"
 #include "contacts/directory_import.h"
-#include "contacts/vcard_reader.h"
+#include "contacts/vcard.h"
 #include "contacts/vdir.h"
 #include "contacts/vdir_pending.h"
 #include "contacts/vdir_sync.h"

@@ -7,8 +7,10 @@
 #include <set>
 
 #include "contacts/command_support.h"
+#include "contacts/content_hash.h"
 #include "contacts/directory_import.h"
-#include "contacts/text_conversion.h"
+#include "contacts/vcard.h"
+#include "text/text_conversion.h"
 
 namespace {
 

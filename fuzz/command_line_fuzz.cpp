@@ -65,7 +65,7 @@ void CheckContactsArgs(const std::vector<std::string>& args) {
       return;
   }
   for (const std::string& file : options->files)
-    FUZZ_CHECK(FormatOf(file, *options).has_value(), "a file whose format is not known");
+    FUZZ_CHECK(FormatOf(file, *options) != nullptr, "a file whose format is not known");
   FUZZ_CHECK(!options->folder.empty(), "an empty folder");
 }
 

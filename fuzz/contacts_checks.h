@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "contacts/contact.h"
-#include "contacts/csv_reader.h"
+#include "contacts/csv.h"
 #include "contacts/directory_import.h"
-#include "contacts/vcard_reader.h"
-#include "contacts/writers.h"
+#include "contacts/vcard.h"
 #include "fuzz_check.h"
 #include "stored/directory.h"
 

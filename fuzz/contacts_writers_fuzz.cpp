@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "contacts/contact.h"
-#include "contacts/csv_reader.h"
-#include "contacts/text_conversion.h"
-#include "contacts/vcard_reader.h"
-#include "contacts/writers.h"
+#include "contacts/csv.h"
+#include "contacts/vcard.h"
 #include "contacts_checks.h"
 #include "fuzz_check.h"
+#include "text/text_conversion.h"
 
 namespace {
 

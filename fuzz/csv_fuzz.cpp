@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "contacts/csv_reader.h"
-#include "contacts/text_conversion.h"
+#include "contacts/csv.h"
 #include "contacts_checks.h"
+#include "text/text_conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const FileText text =

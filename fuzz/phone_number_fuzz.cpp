@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "contacts/phone_number.h"
+#include "contacts/contact_phones.h"
 #include "fuzz_check.h"
+#include "text/dial_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

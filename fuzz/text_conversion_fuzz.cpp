@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "contacts/text_conversion.h"
 #include "fuzz_check.h"
 #include "iconv_charsets.h"
+#include "text/text_conversion.h"
 
 namespace {
 

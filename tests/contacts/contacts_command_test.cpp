@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "contacts/text_conversion.h"
+#include "contacts/vcard.h"
 #include "contacts/vdir.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
 #include "platform/lock_holder_process.h"
 #include "stored/directory.h"
+#include "text/text_conversion.h"
 
 namespace fs = std::filesystem;
 

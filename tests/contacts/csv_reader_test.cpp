@@ -1,4 +1,4 @@
-#include "contacts/csv_reader.h"
+#include "contacts/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,9 @@
 #include <vector>
 
 #include "contacts/directory_import.h"
-#include "contacts/vcard_reader.h"
+#include "contacts/vcard.h"
 #include "contacts/vdir.h"
 #include "contacts/vdir_sync.h"
-#include "contacts/writers.h"
 #include "stored/directory.h"
 
 // Where the model's choices come from: a seeded generator, or a fuzzer's bytes.

@@ -1,4 +1,4 @@
-#include "contacts/vcard_reader.h"
+#include "contacts/vcard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "contacts/writers.h"
+#include "contacts/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "contacts/vcard_reader.h"
+#include "contacts/vcard.h"
 #include "contacts/vdir.h"
 
 namespace {

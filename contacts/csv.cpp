@@ -1,13 +1,12 @@
-#include "contacts/csv_reader.h"
+#include "contacts/csv.h"
 
 #include <algorithm>
 #include <iterator>
 #include <optional>
 
 #include "codes/ascii_case.h"
-#include "contacts/phone_number.h"
-#include "contacts/text_conversion.h"
-#include "contacts/writers.h"
+#include "contacts/contact_phones.h"
+#include "text/text_conversion.h"
 
 namespace {
 
@@ -383,4 +382,33 @@ ContactsRead ReadCsvContacts(std::string_view bytes) {
     AddRead(read, std::move(contact));
   }
   return read;
+}
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+}  // namespace
+
+std::string FormatCsv(const std::vector<ExportedEntry>& entries) {
+  std::string out(kCsvHeader);
+  out.append(kLineEnd);
+  for (const ExportedEntry& entry : entries) {
+    bool mark = HasNoPrefixMark(entry.number);
+    std::string_view number = entry.number;
+    out += CsvField(entry.name) + ',' + CsvField(mark ? number.substr(1) : number) + ',' +
+           CsvField(entry.notes) + ',' + (mark ? entry.number.substr(0, 1) : "");
+    out.append(kLineEnd);
+  }
+  return out;
 }

@@ -1,11 +1,9 @@
-// Numbers as contact files write them, made into what a Hayes modem dials,
-// and the labels that say what a number is.
+// A number as a contact file, a tel: link or a command line writes it,
+// made into what a Hayes modem dials.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "contacts/contact.h"
 
 struct DialNumber {
   // ASCII only: digits, + * #, blanks, ( ) - . , and the dial modifiers;
@@ -25,14 +23,3 @@ struct DialNumber {
 // pulse), a W after a digit (wait for the dial tone) and a first X, the
 // desk's mark for a number dialled without the prefix.
 DialNumber DialableNumber(std::string_view text, bool uri);
-
-// A label such as "* Mobile", "Work Fax" or Apple's "_$!<HomeFAX>!$_" as the
-// type the notes show: "CELL", "WORK/FAX", "HOME/FAX". The star marks the
-// primary number; " ::: " parts more labels.
-std::string LabelType(std::string_view label);
-
-// Adds the number in `text` to the contact's phones with `type`, or counts
-// it in `notNumbers` when it holds none; what was left out of it becomes one
-// of the contact's remarks.
-void AddNumber(std::string_view text, bool uri, const std::string& type, Contact& contact,
-               int& notNumbers);

@@ -1,4 +1,4 @@
-#include "contacts/text_conversion.h"
+#include "text/text_conversion.h"
 
 #include <gtest/gtest.h>
 #include <unicode/translit.h>

@@ -1,19 +1,18 @@
-// Writing the directory as a vCard or CSV file. Both carry every entry
-// exactly, so that importing the file gives the same directory back; other
-// programs read the standard parts.
+// vCard files: read as phones and mail programs write them (versions 2.1,
+// 3.0 and 4.0, several cards to a file, folded lines, quoted-printable
+// values and CHARSET parameters, escaped commas and semicolons, groups), and
+// written as 3.0 cards that carry every entry exactly, so that importing
+// the file gives the same directory back; other programs read the standard
+// parts.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// An entry's three texts in UTF-8 as the directory holds them: blanks at
-// their start kept, the number with its no-prefix X.
-struct ExportedEntry {
-  std::string name;
-  std::string number;
-  std::string notes;
-};
+#include "contacts/contact.h"
+#include "contacts/exported_entry.h"
 
 // The vCard property that carries one entry exactly: name;number;notes.
 // Grouped with the entry's TEL ("item2.TEL", "item2.X-RINGDECK-ENTRY").
@@ -21,16 +20,37 @@ constexpr std::string_view kEntryProperty = "X-RINGDECK-ENTRY";
 // A hash of the card's FN, N and NOTE values as the desk wrote them.
 constexpr std::string_view kCheckProperty = "X-RINGDECK-CHECK";
 
-// The header of the CSV file; "No Prefix" holds the X (or x) of a number
-// dialled without the dial prefix.
-constexpr std::string_view kCsvHeader = "Name,Number,Notes,No Prefix";
+// The cards of a whole file (UTF-8 unless a value names its charset; when
+// `converted`, the file was converted to UTF-8 from its own charset, and a
+// CHARSET then applies only to quoted-printable bytes). Of a card it takes
+// UID, FN (else N as given name and family name), every TEL with its types or
+// its Apple label (X-ABLabel of its group), the first NOTE, ORG and EMAIL,
+// and the entries the desk's own export wrote; a card inside a card (2.1's
+// AGENT) is passed over.
+ContactsRead ReadVcards(std::string_view bytes, bool converted = false);
 
-// Whether the number starts with the desk's no-prefix mark.
-bool HasNoPrefixMark(std::string_view number);
+// Whether a number (as TEL carries it) may stand as a card's exact entry
+// holds it: only what a dial string holds, nothing a modem would take as a
+// command of its own (";"). Any other number is read as its TEL reads.
+bool IsDialable(std::string_view number);
 
-// The number as other programs get it in TEL: as the modem is sent it,
-// without the no-prefix X and the blanks at either end.
-std::string DialledText(std::string_view number);
+// One content line of a card as the file holds it (its folded lines, its
+// line end), with its property's group and name in upper case and its value
+// unfolded: what a change to one property of a card keeps of the others.
+// A line without a colon has no name.
+struct CardLine {
+  std::string_view raw;
+  std::string head;  // unfolded, up to the colon: group, name and parameters
+  std::string group;
+  std::string name;
+  std::string value;
+};
+std::vector<CardLine> CardLines(std::string_view bytes);
+
+// The card (one whole card, as the desk writes it) with the desk's check
+// in kCheckProperty before its END:VCARD: what tells a reader that FN, N
+// and NOTE still say what the desk wrote, so that its exact entries stand.
+std::string WithCardCheck(std::string_view card);
 
 // A TEL's value as an exact entry's number is matched with it: on one
 // line, a text value with its backslash escapes undone, and a tel: URI
@@ -72,5 +92,10 @@ std::string Folded(std::string_view line);
 // an address book that imports the file can update its cards later).
 std::string FormatVcards(const std::vector<ExportedEntry>& entries);
 
-// The header kCsvHeader and one row to an entry (RFC 4180, CR LF).
-std::string FormatCsv(const std::vector<ExportedEntry>& entries);
+// The name a person's card goes by: the first entry's that has one.
+std::string PersonNameOf(const std::vector<ExportedEntry>& person);
+
+// A person's UID as this desk gives it: "rdk14-" and 16 hex digits made
+// from the name, so that the same person gets it again on every export,
+// then "-2", "-3" ... while `taken` holds it.
+std::string PersonUid(std::string_view name, const std::set<std::string>& taken);
