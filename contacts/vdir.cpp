@@ -23,8 +23,7 @@ std::string UidOf(std::string_view bytes) {
   return {};
 }
 
-std::uint64_t Fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
+std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ULL) {
   for (char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ULL;
@@ -344,6 +343,14 @@ std::string CardFileName(const std::string& uid) {
 
 std::string ContentHash(std::string_view bytes) {
   return Hex16(Fnv1a(bytes));
+}
+
+void ContentHasher::Add(std::string_view bytes) {
+  hash_ = Fnv1a(bytes, hash_);
+}
+
+std::string ContentHasher::Hex() const {
+  return Hex16(hash_);
 }
 
 std::string CardWithEntries(std::string_view bytes, const std::vector<ExportedEntry>& before,

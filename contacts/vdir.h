@@ -71,6 +71,17 @@ std::string CardFileName(const std::string& uid);
 // up to anyone making two files alike on purpose).
 std::string ContentHash(std::string_view bytes);
 
+// ContentHash of bytes that come piece by piece: the hash of the pieces
+// joined, without joining them.
+class ContentHasher {
+ public:
+  void Add(std::string_view bytes);
+  std::string Hex() const;
+
+ private:
+  std::uint64_t hash_ = 14695981039346656037ULL;  // FNV-1a's offset basis
+};
+
 // The card `bytes` (a whole card another program may have written) with
 // the desk's entries `after` in place of `before`, the entries it held for
 // the desk: its numbers and the entries carried exactly are the new ones;
