@@ -664,6 +664,26 @@ std::vector<CardLine> CardLines(std::string_view bytes) {
   return lines;
 }
 
+std::optional<std::string> FirstCardValue(std::string_view bytes, std::string_view name) {
+  ContentLineReader reader(bytes);
+  while (const std::optional<ContentLine> line = reader.Next()) {
+    if (line->colon == std::string::npos) continue;
+    // The name is what ParseProperty makes it: the head up to its first
+    // semicolon outside quotes, after the group's dot.
+    const std::string_view head = line->Head();
+    std::size_t end = 0;
+    for (bool quoted = false; end < head.size() && (head[end] != ';' || quoted); ++end) {
+      if (head[end] == '"') quoted = !quoted;
+    }
+    std::string_view piece = head.substr(0, end);
+    if (const std::size_t dot = piece.rfind('.'); dot != std::string_view::npos)
+      piece.remove_prefix(dot + 1);
+    if (piece.size() == name.size() && StartsWithUpper(piece, name))
+      return line->text.substr(line->colon + 1);
+  }
+  return std::nullopt;
+}
+
 std::string WithCardCheck(std::string_view card) {
   ContentHasher checked;
   std::vector<std::pair<std::size_t, std::size_t>> earlierChecks;  // where, in `card`

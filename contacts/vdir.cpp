@@ -17,10 +17,8 @@ constexpr std::string_view kExportRecordMark = "RINGDECK VDIR EXPORT 1";
 
 
 std::string UidOf(std::string_view bytes) {
-  for (const CardLine& line : CardLines(bytes)) {
-    if (line.name == "UID") return SingleLine(line.value);
-  }
-  return {};
+  const std::optional<std::string> uid = FirstCardValue(bytes, "UID");
+  return uid ? SingleLine(*uid) : std::string();
 }
 
 std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ULL) {
@@ -264,11 +262,12 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
     return false;
   }
   std::sort(names.begin(), names.end());
+  FolderReader folder(dir);
   for (const std::string& name : names) {
     VdirCard card;
     card.file = name;
     SeenFile seen;
-    if (!ReadFolderFile(dir, name, seen, error)) {
+    if (!folder.Read(name, seen, error)) {
       error = "cannot read " + (dir / name).string() + ": " + error;
       return false;
     }

@@ -101,19 +101,31 @@ class Segmenter {
 
   // The longest run of entries both keep in one order: what stayed where it was.
   void MatchInOrder() {
-    const std::size_t n = desk_.size(), m = flat_.size();
+    // The walk below takes every pair of equal entries it meets at once, so
+    // the entries both begin with are its first steps: taken here, they
+    // leave a table of only what follows (none at all when nothing moved).
+    std::size_t start = 0;
+    for (; start < desk_.size() && start < flat_.size() && desk_[start] == flat_[start].entry;
+         ++start) {
+      Claim(start, start);
+      anchor_[start] = static_cast<int>(start);
+    }
+    const std::size_t n = desk_.size() - start, m = flat_.size() - start;
+    if (n == 0 || m == 0) return;
     std::vector<std::uint16_t> lcs((n + 1) * (m + 1));
     auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& { return lcs[i * (m + 1) + j]; };
+    auto same = [&](std::size_t i, std::size_t j) {
+      return desk_[start + i] == flat_[start + j].entry;
+    };
     for (std::size_t i = n; i-- > 0;) {
       for (std::size_t j = m; j-- > 0;) {
-        at(i, j) = desk_[i] == flat_[j].entry ? at(i + 1, j + 1) + 1
-                                              : std::max(at(i + 1, j), at(i, j + 1));
+        at(i, j) = same(i, j) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
       }
     }
     for (std::size_t i = 0, j = 0; i < n && j < m;) {
-      if (desk_[i] == flat_[j].entry && at(i, j) == at(i + 1, j + 1) + 1) {
-        Claim(i, j);
-        anchor_[i] = static_cast<int>(j);
+      if (same(i, j) && at(i, j) == at(i + 1, j + 1) + 1) {
+        Claim(start + i, start + j);
+        anchor_[start + i] = static_cast<int>(start + j);
         ++i;
         ++j;
       } else if (at(i + 1, j) >= at(i, j + 1)) {
@@ -475,6 +487,7 @@ class Planner {
       ImportCounts counts;
       view.entries = EntriesOf(card.read, counts);
       view.remarks = std::move(counts.remarks);
+      cardsOfUid_[card.uid].push_back(static_cast<int>(views_.size()));
       views_.push_back(std::move(view));
       files_.insert(card.file);
       taken_.insert(card.uid);
@@ -598,8 +611,13 @@ class Planner {
   // The card of a synced person: by its UID, else in the file it was in.
   int CardOf(const SyncedCard& synced, std::vector<bool>& cardTaken) const {
     int found = -1;
-    for (std::size_t c = 0; c < views_.size() && found < 0; ++c) {
-      if (!cardTaken[c] && views_[c].card->uid == synced.uid) found = static_cast<int>(c);
+    if (auto ofUid = cardsOfUid_.find(synced.uid); ofUid != cardsOfUid_.end()) {
+      for (int c : ofUid->second) {
+        if (!cardTaken[c]) {
+          found = c;
+          break;
+        }
+      }
     }
     for (std::size_t c = 0; c < views_.size() && found < 0; ++c) {
       bool othersUid =
@@ -835,7 +853,8 @@ class Planner {
   std::vector<DeskPerson> persons_;
   const SyncRecord& last_;
   std::vector<CardView> views_;
-  std::set<std::string> taken_;  // UIDs
+  std::map<std::string, std::vector<int>> cardsOfUid_;  // the views of each UID, in order
+  std::set<std::string> taken_;                         // UIDs
   std::set<std::string> files_;
   std::set<std::string> deskNumbers_;
   std::vector<std::string> leftOut_;

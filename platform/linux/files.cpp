@@ -650,6 +650,20 @@ bool ReadFolderFile(const fs::path& folder, const std::string& name, SeenFile& s
   return failed == 0;
 }
 
+FolderReader::FolderReader(const fs::path& folder) : folder_(folder), dir_(OpenFolder(folder)) {
+  if (dir_ < 0) openError_ = LastError();
+}
+
+FolderReader::~FolderReader() {
+  if (dir_ >= 0) ::close(dir_);
+}
+
+bool FolderReader::Read(const std::string& name, SeenFile& seen, std::string& error) {
+  int failed = dir_ >= 0 ? ReadSeen(dir_, folder_, name, seen) : openError_;
+  if (failed != 0) error = Result({}, failed).error;
+  return failed == 0;
+}
+
 FolderChangeResult ReplaceFolderFile(const fs::path& folder, const std::string& name,
                                      std::string_view bytes, const SeenFile& seen) {
   FileDescriptor dir(OpenFolder(folder));
