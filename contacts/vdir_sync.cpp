@@ -447,6 +447,10 @@ struct CardView {
   Entries entries;  // what it gives the desk
   std::vector<std::string> remarks;
   std::string hash;
+  // False for a card ReadVdir left to be read later: `entries` and
+  // `remarks` wait for Planner::Read.
+  bool given = true;
+  std::string unreadable;  // as VdirCard's
 };
 
 // One person as the two sides and the last sync know it.
@@ -483,10 +487,12 @@ class Planner {
   Planner(const DirectoryTable& table, const std::vector<VdirCard>& cards, const SyncRecord& last)
       : desk_(TableEntries(table)), persons_(DeskPersons(table, last)), last_(last) {
     for (const VdirCard& card : cards) {
-      CardView view{&card, {}, {}, ContentHash(card.bytes)};
-      ImportCounts counts;
-      view.entries = EntriesOf(card.read, counts);
-      view.remarks = std::move(counts.remarks);
+      CardView view{&card, {}, {}, ContentHash(card.bytes), !card.readLater, card.unreadable};
+      if (view.given) {
+        ImportCounts counts;
+        view.entries = EntriesOf(card.read, counts);
+        view.remarks = std::move(counts.remarks);
+      }
       cardsOfUid_[card.uid].push_back(static_cast<int>(views_.size()));
       views_.push_back(std::move(view));
       files_.insert(card.file);
@@ -509,6 +515,12 @@ class Planner {
       }
     }
     return false;
+  }
+
+  // A card that could not be read when it came to be needed: why.
+  bool LateFault(std::string& error) const {
+    error = lateFault_;
+    return !error.empty();
   }
 
   SyncPlan Plan() {
@@ -549,6 +561,26 @@ class Planner {
   }
 
  private:
+  // What card `c` gives the desk, read now if ReadVdir left it.
+  const Entries& Gives(std::size_t c) {
+    Read(views_[c]);
+    return views_[c].entries;
+  }
+
+  void Read(CardView& view) {
+    if (view.given) return;
+    view.given = true;
+    VdirCard card = *view.card;
+    if (std::string fault = ReadVdirCardLater(card); !fault.empty()) {
+      if (lateFault_.empty()) lateFault_ = fault;
+      return;
+    }
+    view.unreadable = card.unreadable;
+    ImportCounts counts;
+    view.entries = EntriesOf(card.read, counts);
+    view.remarks = std::move(counts.remarks);
+  }
+
   // Pairs the desk's persons, the cards and the last sync's record.
   std::vector<Unit> Units() {
     std::vector<Unit> units;
@@ -574,7 +606,7 @@ class Planner {
       for (std::size_t p = 0; p < persons_.size(); ++p) {
         if (personTaken[p]) continue;
         for (std::size_t c = 0; c < views_.size(); ++c) {
-          if (cardTaken[c] || views_[c].entries.empty() || !same(persons_[p].entries, views_[c])) {
+          if (cardTaken[c] || Gives(c).empty() || !same(persons_[p].entries, views_[c])) {
             continue;
           }
           units.push_back({nullptr, static_cast<int>(p), static_cast<int>(c), views_[c].card->uid});
@@ -601,7 +633,7 @@ class Planner {
         units.push_back({nullptr, static_cast<int>(p), -1, NewUid(persons_[p].entries)});
     }
     for (std::size_t c = 0; c < views_.size(); ++c) {
-      if (!cardTaken[c] && !views_[c].entries.empty()) {
+      if (!cardTaken[c] && !Gives(c).empty()) {
         units.push_back({nullptr, -1, static_cast<int>(c), views_[c].card->uid});
       }
     }
@@ -705,8 +737,13 @@ class Planner {
     Resolution r;
     const SyncedCard* last = unit.last;
     const Entries* desk = unit.person >= 0 ? &persons_[unit.person].entries : nullptr;
-    const CardView* view = unit.card >= 0 ? &views_[unit.card] : nullptr;
-    if (view && !view->card->unreadable.empty()) {
+    CardView* view = unit.card >= 0 ? &views_[unit.card] : nullptr;
+    // A card as the last sync left it, its person too, gives what it gave
+    // then: one ReadVdir left unread is read only where more is needed.
+    const bool asLeft =
+        last && view && view->hash == last->hash && (!desk || *desk == last->entries);
+    if (view && !asLeft) Read(*view);
+    if (view && !view->unreadable.empty()) {
       // A card that cannot be read is left as it is, and so are its person
       // at the desk and the last sync's record of it, until it can be.
       if (desk) SetEntries(r, desk, *desk);
@@ -858,6 +895,7 @@ class Planner {
   std::set<std::string> files_;
   std::set<std::string> deskNumbers_;
   std::vector<std::string> leftOut_;
+  std::string lateFault_;
 };
 
 std::string Line(std::string_view bytes, std::size_t& pos) {
@@ -970,5 +1008,7 @@ SyncPlan PlanSync(const DirectoryTable& table, const std::vector<VdirCard>& card
                   const SyncRecord& last, std::string& error) {
   Planner planner(table, cards, last);
   if (planner.DuplicateUid(error)) return {};
-  return planner.Plan();
+  SyncPlan plan = planner.Plan();
+  if (planner.LateFault(error)) return {};
+  return plan;
 }
