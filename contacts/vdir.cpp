@@ -271,6 +271,13 @@ std::string ReadCard(VdirCard& card, const FileText& text, bool oneCardEach, boo
   return {};
 }
 
+bool IsRecorded(const std::map<std::string, std::string>* recorded, const std::string& file,
+                std::string_view bytes) {
+  if (recorded == nullptr) return false;
+  const auto known = recorded->find(file);
+  return known != recorded->end() && known->second == ContentHash(bytes);
+}
+
 }  // namespace
 
 std::string ReadVdirCardLater(VdirCard& card) {
@@ -311,9 +318,7 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
     card.device = seen.device;
     card.inode = seen.inode;
     FileText text = FileTextToUtf8(card.bytes, charset);
-    const auto known =
-        recorded ? recorded->find(name) : std::map<std::string, std::string>::const_iterator();
-    if (recorded && known != recorded->end() && known->second == ContentHash(card.bytes)) {
+    if (IsRecorded(recorded, name, card.bytes)) {
       card.readLater = true;
     } else if (std::string fault = ReadCard(card, text, oneCardEach, passUnreadable);
                !fault.empty()) {

@@ -46,9 +46,10 @@ SeenFile SeenOf(const VdirCard& card);
 // `unreadable` set instead.
 //
 // A card whose file `recorded` names with the ContentHash of its bytes (a
-// sync's record: bytes the last sync read, or wrote, and read whole) is
-// only read for its UID: it is left `readLater`, for ReadVdirCardLater
-// when what it gives is needed.
+// sync record's: bytes a sync has read whole before, or written) is read
+// for its UID alone and left `readLater`, for ReadVdirCardLater once what
+// it gives is needed. `recorded` is for a sync's reading: UTF-8, one card
+// to a file, `passUnreadable`, as ReadVdirCardLater reads.
 bool ReadVdir(const std::filesystem::path& dir, const std::optional<std::string>& charset,
               bool oneCardEach, std::vector<VdirCard>& cards, std::string& error,
               bool passUnreadable = false,
