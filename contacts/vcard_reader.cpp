@@ -15,6 +15,10 @@
 
 namespace {
 
+// Names are compared as views: a size that differs answers at once, and
+// this runs for every property of a file.
+using namespace std::string_view_literals;
+
 struct Parameter {
   std::string key;  // upper case; a 2.1 bare value gets its key (TYPE or ENCODING)
   std::string value;
@@ -245,6 +249,12 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
+// SingleLine(Unescape(text)), with no copy made for Unescape of a text
+// without escapes, as most are.
+std::string UnescapedLine(std::string_view text) {
+  return text.find('\\') == std::string_view::npos ? SingleLine(text) : SingleLine(Unescape(text));
+}
+
 bool IsUri(const Property& property) {
   return AsciiUpper(property.Get("VALUE").value_or("")) == "URI";
 }
@@ -328,27 +338,27 @@ class CardReader {
     std::optional<std::string> value = DecodedValue(property, fault);
     if (!value) return fault.empty();
     if (TakeReading(property, *value)) return true;
-    if (property.name == "TEL") {
+    if (property.name == "TEL"sv) {
       tels_.push_back({std::move(property), std::move(*value)});
-    } else if (property.name == "X-ABLABEL") {
+    } else if (property.name == "X-ABLABEL"sv) {
       if (!property.group.empty()) labels_.emplace_back(property.group, Unescape(*value));
     } else if (property.name == kEntryProperty) {
       entries_.emplace_back(property.group, std::move(*value));
-    } else if (property.name == "N") {
+    } else if (property.name == "N"sv) {
       if (givenFamily_.empty()) {
         std::vector<std::string> parts = SplitComponents(*value);
         parts.resize(2);
         JoinInto(givenFamily_, {parts[1], parts[0]}, " ");
       }
-    } else if (property.name == "ORG") {
+    } else if (property.name == "ORG"sv) {
       if (contact_.organization.empty())
         JoinInto(contact_.organization, SplitComponents(*value), ", ");
     } else {
-      std::string& field = property.name == "FN"     ? contact_.name
-                           : property.name == "NOTE" ? contact_.note
-                           : property.name == "UID"  ? contact_.uid
-                                                     : contact_.email;
-      if (field.empty()) field = SingleLine(Unescape(*value));
+      std::string& field = property.name == "FN"sv     ? contact_.name
+                           : property.name == "NOTE"sv ? contact_.note
+                           : property.name == "UID"sv  ? contact_.uid
+                                                       : contact_.email;
+      if (field.empty()) field = UnescapedLine(*value);
     }
     return true;
   }
@@ -479,7 +489,7 @@ class CardReader {
       JoinInto(phonetic_, {phoneticParts_[0], phoneticParts_[1], phoneticParts_[2]}, " ");
       return true;
     }
-    if (property.name == "SOUND") {
+    if (property.name == "SOUND"sv) {
       std::string type = AsciiUpper(property.Get("TYPE").value_or(""));
       if (type.find("X-IRMC-N") != std::string::npos) {
         std::vector<std::string> parts = SplitComponents(value);
@@ -488,7 +498,7 @@ class CardReader {
       }
       return true;
     }
-    if (property.name != "N") return false;
+    if (property.name != "N"sv) return false;
     if (std::optional<std::string> sortAs = property.Get("SORT-AS"); sortAs && sortAs_.empty()) {
       std::string text = *sortAs;
       text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
@@ -536,7 +546,7 @@ class CardReader {
     if (!out.empty()) return;  // the first one stands
     std::string joined;
     for (const std::string& part : parts) {
-      std::string text = SingleLine(Unescape(part));
+      std::string text = UnescapedLine(part);
       if (text.empty()) continue;
       if (!joined.empty()) joined += separator;
       joined += text;
