@@ -403,12 +403,11 @@ class SyncModel {
     return cards;
   }
 
-  // The cards as the command hands them to the sync: one whose bytes the
+  // `cards` as the command hands them to the sync: one whose bytes the
   // record knows is left unread, as ReadVdir leaves it.
-  std::vector<VdirCard> CardsAsRecorded() const {
+  std::vector<VdirCard> CardsAsRecorded(std::vector<VdirCard> cards) const {
     std::map<std::string, std::string> recorded;
     for (const SyncedCard& card : record_.cards) recorded[card.file] = card.hash;
-    std::vector<VdirCard> cards = Cards();
     for (VdirCard& card : cards) {
       auto known = recorded.find(card.file);
       if (known == recorded.end() || known->second != ContentHash(card.bytes)) continue;
@@ -426,9 +425,10 @@ class SyncModel {
     if (std::getenv("RINGDECK_SYNC_TRACE")) {
       for (const DirectoryEntry& entry : desk_) Note("  desk: " + entry.record);
     }
-    plan = PlanSync(*Table(), Cards(), record_, error);
+    const std::vector<VdirCard> cards = Cards();
+    plan = PlanSync(*Table(), cards, record_, error);
     if (!error.empty()) return Fail("the sync refused: " + error);
-    if (std::string unlike = UnlikeWithCardsUnread(plan); !unlike.empty()) {
+    if (std::string unlike = UnlikeWithCardsUnread(plan, cards); !unlike.empty()) {
       return Fail("planned with the recorded cards unread, the sync differs: " + unlike);
     }
     for (const auto& [file, bytes] : plan.writes) vdir_[file] = bytes;
@@ -447,10 +447,12 @@ class SyncModel {
     return true;
   }
 
-  // What differs in the plan made from CardsAsRecorded; empty when nothing.
-  std::string UnlikeWithCardsUnread(const SyncPlan& plan) const {
+  // What differs in the plan made from CardsAsRecorded(cards) from `plan`,
+  // made from `cards`; empty when nothing.
+  std::string UnlikeWithCardsUnread(const SyncPlan& plan,
+                                    const std::vector<VdirCard>& cards) const {
     std::string error;
-    SyncPlan lazy = PlanSync(*Table(), CardsAsRecorded(), record_, error);
+    SyncPlan lazy = PlanSync(*Table(), CardsAsRecorded(cards), record_, error);
     if (!error.empty()) return "it refused: " + error;
     auto entries = [](const DirectoryTable& table) {
       std::vector<DirectoryEntry> all;
