@@ -5,8 +5,7 @@
 
 namespace {
 
-std::uint64_t Fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
+std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash) {
   for (char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ULL;
@@ -22,6 +21,16 @@ std::string Hex16(std::uint64_t value) {
 
 }  // namespace
 
+void ContentHasher::Add(std::string_view bytes) {
+  hash_ = Fnv1a(bytes, hash_);
+}
+
+std::string ContentHasher::Hex() const {
+  return Hex16(hash_);
+}
+
 std::string ContentHash(std::string_view bytes) {
-  return Hex16(Fnv1a(bytes));
+  ContentHasher hasher;
+  hasher.Add(bytes);
+  return hasher.Hex();
 }

@@ -14,6 +14,10 @@
 
 namespace {
 
+// Names are compared as views: a size that differs answers at once, and
+// this runs for every property of a file.
+using namespace std::string_view_literals;
+
 struct Parameter {
   std::string key;  // upper case; a 2.1 bare value gets its key (TYPE or ENCODING)
   std::string value;
@@ -59,10 +63,10 @@ bool StartsWithUpper(std::string_view text, std::string_view upper) {
 }
 
 bool HasEncoding(std::string_view head, std::initializer_list<std::string_view> names) {
-  for (std::size_t at = 0; at < head.size(); ++at) {
-    const char first = AsciiUpper(head[at]);
-    for (std::string_view name : names)
-      if (name.front() == first && StartsWithUpper(head.substr(at), name)) return true;
+  for (std::string_view name : names) {
+    for (std::size_t at = 0; at + name.size() <= head.size(); ++at)
+      if (AsciiUpper(head[at]) == name.front() && StartsWithUpper(head.substr(at), name))
+        return true;
   }
   return false;
 }
@@ -244,6 +248,12 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
+// SingleLine(Unescape(text)), with no copy made for Unescape of a text
+// without escapes, as most are.
+std::string UnescapedLine(std::string_view text) {
+  return text.find('\\') == std::string_view::npos ? SingleLine(text) : SingleLine(Unescape(text));
+}
+
 bool IsUri(const Property& property) {
   return AsciiUpper(property.Get("VALUE").value_or("")) == "URI";
 }
@@ -252,10 +262,23 @@ bool IsCheckedProperty(std::string_view name) {
   return name == "FN" || name == "N" || name == "NOTE";
 }
 
-std::string CheckOf(const std::vector<std::pair<std::string, std::string>>& checked) {
-  std::string text;
-  for (const auto& [name, value] : checked) text += name + ":" + value + "\n";
-  return ContentHash(text);
+// The check is the hash of "NAME:value\n" for each FN, N and NOTE as
+// written, in their order.
+void AddChecked(ContentHasher& check, std::string_view name, std::string_view value) {
+  check.Add(name);
+  check.Add(":");
+  check.Add(value);
+  check.Add("\n");
+}
+
+// FN, N and NOTE as a card wrote them, in their order: the name is one of
+// those three words, the value moved out of its line.
+using CheckedValues = std::vector<std::pair<std::string_view, std::string>>;
+
+std::string CheckOf(const CheckedValues& checked) {
+  ContentHasher check;
+  for (const auto& [name, value] : checked) AddChecked(check, name, value);
+  return check.Hex();
 }
 
 // A TEL as read, waiting for the end of its card: its group's label and
@@ -271,42 +294,19 @@ class CardReader {
  public:
   CardReader(int line, bool converted) : converted_(converted) { contact_.line = line; }
 
-  // False with `fault` set when a value cannot be read.
-  bool Take(const Property& property, std::string& fault) {
+  // False with `fault` set when a value cannot be read. The value of an
+  // FN, N or NOTE may be taken from `property`.
+  bool Take(Property& property, std::string& fault) {
     static constexpr std::array<std::string_view, 14> kUsed = {
         "FN", "N", "TEL", "NOTE", "ORG", "EMAIL", "X-ABLABEL", "UID", kEntryProperty,
         kCheckProperty,
         // How the name is read:
         "SOUND", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-MIDDLE-NAME", "X-PHONETIC-LAST-NAME"};
     if (std::find(kUsed.begin(), kUsed.end(), property.name) == kUsed.end()) return true;
-    if (IsCheckedProperty(property.name)) checked_.emplace_back(property.name, property.value);
-    if (property.name == kCheckProperty) {
-      check_ = SingleLine(property.value);
-      return true;
-    }
-    std::optional<std::string> value = DecodedValue(property, fault);
-    if (!value) return fault.empty();
-    if (TakeReading(property, *value)) return true;
-    if (property.name == "TEL") {
-      tels_.push_back({property, *value});
-    } else if (property.name == "X-ABLABEL") {
-      if (!property.group.empty()) labels_.emplace_back(property.group, Unescape(*value));
-    } else if (property.name == kEntryProperty) {
-      entries_.emplace_back(property.group, *value);
-    } else if (property.name == "N") {
-      std::vector<std::string> parts = SplitComponents(*value);
-      parts.resize(2);
-      JoinInto(givenFamily_, {parts[1], parts[0]}, " ");
-    } else if (property.name == "ORG") {
-      JoinInto(contact_.organization, SplitComponents(*value), ", ");
-    } else {
-      std::string& field = property.name == "FN"     ? contact_.name
-                           : property.name == "NOTE" ? contact_.note
-                           : property.name == "UID"  ? contact_.uid
-                                                     : contact_.email;
-      if (field.empty()) field = SingleLine(Unescape(*value));
-    }
-    return true;
+    const bool checked = IsCheckedProperty(property.name);
+    const bool taken = TakeUsed(property, fault);
+    if (checked) Check(property);
+    return taken;
   }
 
   Contact Finish(int& notNumbers) {
@@ -328,6 +328,51 @@ class CardReader {
   }
 
  private:
+  // A TEL is moved into tels_.
+  bool TakeUsed(Property& property, std::string& fault) {
+    if (property.name == kCheckProperty) {
+      check_ = SingleLine(property.value);
+      return true;
+    }
+    std::optional<std::string> value = DecodedValue(property, fault);
+    if (!value) return fault.empty();
+    if (TakeReading(property, *value)) return true;
+    if (property.name == "TEL"sv) {
+      tels_.push_back({std::move(property), std::move(*value)});
+    } else if (property.name == "X-ABLABEL"sv) {
+      if (!property.group.empty()) labels_.emplace_back(property.group, Unescape(*value));
+    } else if (property.name == kEntryProperty) {
+      entries_.emplace_back(property.group, std::move(*value));
+    } else if (property.name == "N"sv) {
+      if (givenFamily_.empty()) {
+        std::vector<std::string> parts = SplitComponents(*value);
+        parts.resize(2);
+        JoinInto(givenFamily_, {parts[1], parts[0]}, " ");
+      }
+    } else if (property.name == "ORG"sv) {
+      if (contact_.organization.empty())
+        JoinInto(contact_.organization, SplitComponents(*value), ", ");
+    } else {
+      std::string& field = property.name == "FN"sv     ? contact_.name
+                           : property.name == "NOTE"sv ? contact_.note
+                           : property.name == "UID"sv  ? contact_.uid
+                                                       : contact_.email;
+      if (field.empty()) field = UnescapedLine(*value);
+    }
+    return true;
+  }
+
+  // An FN, N or NOTE as written, for the check: its value is moved, not
+  // copied (its line is done), and hashed only for a card with exact
+  // entries, which few cards are.
+  void Check(Property& property) {
+    static constexpr std::string_view kChecked[] = {"FN", "N", "NOTE"};
+    const std::string_view* name =
+        std::find(std::begin(kChecked), std::end(kChecked), property.name);
+    if (checked_.empty()) checked_.reserve(std::size(kChecked));
+    checked_.emplace_back(*name, std::move(property.value));
+  }
+
   // The value in UTF-8 with its transfer encoding undone; nothing for a
   // base64 value (a photo or a key: nothing the directory keeps), or with
   // `fault` set when its charset cannot be read.
@@ -443,7 +488,7 @@ class CardReader {
       JoinInto(phonetic_, {phoneticParts_[0], phoneticParts_[1], phoneticParts_[2]}, " ");
       return true;
     }
-    if (property.name == "SOUND") {
+    if (property.name == "SOUND"sv) {
       std::string type = AsciiUpper(property.Get("TYPE").value_or(""));
       if (type.find("X-IRMC-N") != std::string::npos) {
         std::vector<std::string> parts = SplitComponents(value);
@@ -452,18 +497,22 @@ class CardReader {
       }
       return true;
     }
-    if (property.name != "N") return false;
-    std::vector<std::string> parts = SplitComponents(value);
-    parts.resize(3);
+    if (property.name != "N"sv) return false;
     if (std::optional<std::string> sortAs = property.Get("SORT-AS"); sortAs && sortAs_.empty()) {
       std::string text = *sortAs;
       text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
       std::replace(text.begin(), text.end(), ',', ' ');
       sortAs_ = SingleLine(text);
     }
-    std::string kana;
-    JoinInto(kana, {parts[0], parts[2], parts[1]}, " ");
-    if (kanaN_.empty() && IsKanaText(kana)) kanaN_ = kana;
+    // Kana are never ASCII: most names need no joining for it.
+    if (kanaN_.empty() &&
+        std::any_of(value.begin(), value.end(), [](char c) { return (c & 0x80) != 0; })) {
+      std::vector<std::string> parts = SplitComponents(value);
+      parts.resize(3);
+      std::string kana;
+      JoinInto(kana, {parts[0], parts[2], parts[1]}, " ");
+      if (IsKanaText(kana)) kanaN_ = kana;
+    }
     return false;
   }
 
@@ -493,14 +542,15 @@ class CardReader {
 
   static void JoinInto(std::string& out, const std::vector<std::string>& parts,
                        std::string_view separator) {
+    if (!out.empty()) return;  // the first one stands
     std::string joined;
     for (const std::string& part : parts) {
-      std::string text = SingleLine(Unescape(part));
+      std::string text = UnescapedLine(part);
       if (text.empty()) continue;
       if (!joined.empty()) joined += separator;
       joined += text;
     }
-    if (out.empty()) out = joined;
+    out = std::move(joined);
   }
 
   bool converted_;
@@ -514,12 +564,23 @@ class CardReader {
   std::vector<Tel> tels_;
   std::vector<std::pair<std::string, std::string>> labels_;   // group, label
   std::vector<std::pair<std::string, std::string>> entries_;  // group, value
-  std::vector<std::pair<std::string, std::string>> checked_;  // FN, N, NOTE as written
+  CheckedValues checked_;
   std::optional<std::string> check_;
 };
 
+// BEGIN:VCARD or END:VCARD, its value as SingleLine makes it (its blanks
+// and controls at either end gone) in either case; no copy is made, as
+// this runs for every line of a file.
 bool IsCardMark(const Property& property, std::string_view name) {
-  return property.name == name && AsciiUpper(SingleLine(property.value)) == "VCARD";
+  if (property.name != name) return false;
+  auto isBlank = [](char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte <= ' ' || byte == 0x7F;
+  };
+  std::string_view value = property.value;
+  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
+  return value.size() == 5 && StartsWithUpper(value, "VCARD");
 }
 
 // A card that never ends: either its END:VCARD is missing, or a soft line
@@ -612,13 +673,33 @@ std::vector<CardLine> CardLines(std::string_view bytes) {
   return lines;
 }
 
+std::optional<std::string> FirstCardValue(std::string_view bytes, std::string_view name) {
+  ContentLineReader reader(bytes);
+  while (const std::optional<ContentLine> line = reader.Next()) {
+    if (line->colon == std::string::npos) continue;
+    // The name is what ParseProperty makes it: the head up to its first
+    // semicolon outside quotes, after the group's dot.
+    const std::string_view head = line->Head();
+    std::size_t end = 0;
+    for (bool quoted = false; end < head.size() && (head[end] != ';' || quoted); ++end) {
+      if (head[end] == '"') quoted = !quoted;
+    }
+    std::string_view piece = head.substr(0, end);
+    if (const std::size_t dot = piece.rfind('.'); dot != std::string_view::npos)
+      piece.remove_prefix(dot + 1);
+    if (piece.size() == name.size() && StartsWithUpper(piece, name))
+      return line->text.substr(line->colon + 1);
+  }
+  return std::nullopt;
+}
+
 std::string WithCardCheck(std::string_view card) {
-  std::vector<std::pair<std::string, std::string>> checked;
+  ContentHasher checked;
   std::vector<std::pair<std::size_t, std::size_t>> earlierChecks;  // where, in `card`
   std::optional<std::size_t> endAt;
   for (const CardLine& line : CardLines(card)) {
     const std::size_t begin = static_cast<std::size_t>(line.raw.data() - card.data());
-    if (IsCheckedProperty(line.name)) checked.emplace_back(line.name, line.value);
+    if (IsCheckedProperty(line.name)) AddChecked(checked, line.name, line.value);
     if (line.name == "END") endAt = begin;
     if (line.name == kCheckProperty) earlierChecks.emplace_back(begin, begin + line.raw.size());
   }
@@ -637,7 +718,7 @@ std::string WithCardCheck(std::string_view card) {
   };
   if (endAt) {
     copyUntil(*endAt);
-    out += Folded(std::string(kCheckProperty) + ":" + CheckOf(checked));
+    out += Folded(std::string(kCheckProperty) + ":" + checked.Hex());
   }
   copyUntil(card.size());
   return out;

@@ -6,6 +6,7 @@
 // parts.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ struct CardLine {
   std::string value;
 };
 std::vector<CardLine> CardLines(std::string_view bytes);
+
+// The value of the first line of `bytes` whose property is `name` (upper
+// case; of any group), unfolded, as CardLines gives it; none when no line
+// has that name. Only that line's value is copied.
+std::optional<std::string> FirstCardValue(std::string_view bytes, std::string_view name);
 
 // The card (one whole card, as the desk writes it) with the desk's check
 // in kCheckProperty before its END:VCARD: what tells a reader that FN, N

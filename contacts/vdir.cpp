@@ -19,10 +19,8 @@ constexpr std::string_view kExportRecordMark = "RINGDECK VDIR EXPORT 1";
 
 
 std::string UidOf(std::string_view bytes) {
-  for (const CardLine& line : CardLines(bytes)) {
-    if (line.name == "UID") return SingleLine(line.value);
-  }
-  return {};
+  const std::optional<std::string> uid = FirstCardValue(bytes, "UID");
+  return uid ? SingleLine(*uid) : std::string();
 }
 
 bool IsUriTel(const CardLine& line) {
@@ -238,8 +236,48 @@ void RemoveVdirLeftovers(const fs::path& dir) {
   RemoveLeftoverTemporariesIn(dir, IsVdirFileName);
 }
 
+namespace {
+
+// The contacts of a card file, read from `text` (its bytes in UTF-8) into
+// `card`: empty, or what stops the reading ("line 3: a line without a
+// colon"), for the file's name to go before it.
+std::string ReadCard(VdirCard& card, const FileText& text, bool oneCardEach, bool passUnreadable) {
+  card.read = text.error.empty() ? ReadVcards(text.utf8, text.converted)
+                                 : FormatFault(text.errorLine, text.error);
+  if (!card.read.Ok() && passUnreadable && IsCharsetFault(text, card.read)) {
+    // No --charset to suggest: a vdir's cards are UTF-8.
+    std::string why = card.read.error == kNotUtf8 ? "the text is not UTF-8" : card.read.error;
+    card.unreadable = "line " + std::to_string(card.read.errorLine) + ": " + why;
+    card.read = {};
+  } else if (!card.read.Ok()) {
+    return "line " + std::to_string(card.read.errorLine) + ": " + card.read.error;
+  }
+  if (oneCardEach && card.read.contacts.size() + card.read.withoutNumber > 1) {
+    return "holds more than one card (a vdir has one to a file)";
+  }
+  for (Contact& contact : card.read.contacts) contact.file = card.file;
+  return {};
+}
+
+bool IsRecorded(const std::map<std::string, std::string>* recorded, const std::string& file,
+                std::string_view bytes) {
+  if (recorded == nullptr) return false;
+  const auto known = recorded->find(file);
+  return known != recorded->end() && known->second == ContentHash(bytes);
+}
+
+}  // namespace
+
+std::string ReadVdirCardLater(VdirCard& card) {
+  if (!card.readLater) return {};
+  card.readLater = false;
+  std::string fault = ReadCard(card, FileTextToUtf8(card.bytes, std::nullopt), true, true);
+  return fault.empty() ? fault : card.file + ": " + fault;
+}
+
 bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bool oneCardEach,
-              std::vector<VdirCard>& cards, std::string& error, bool passUnreadable) {
+              std::vector<VdirCard>& cards, std::string& error, bool passUnreadable,
+              const std::map<std::string, std::string>* recorded) {
   std::error_code ec;
   std::vector<std::string> names;
   fs::directory_iterator it(dir, ec);
@@ -252,11 +290,12 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
     return false;
   }
   std::sort(names.begin(), names.end());
+  FolderReader folder(dir);
   for (const std::string& name : names) {
     VdirCard card;
     card.file = name;
     SeenFile seen;
-    if (!ReadFolderFile(dir, name, seen, error)) {
+    if (!folder.Read(name, seen, error)) {
       error = "cannot read " + (dir / name).string() + ": " + error;
       return false;
     }
@@ -267,23 +306,13 @@ bool ReadVdir(const fs::path& dir, const std::optional<std::string>& charset, bo
     card.device = seen.device;
     card.inode = seen.inode;
     FileText text = FileTextToUtf8(card.bytes, charset);
-    card.read = text.error.empty() ? ReadVcards(text.utf8, text.converted)
-                                   : FormatFault(text.errorLine, text.error);
-    if (!card.read.Ok() && passUnreadable && IsCharsetFault(text, card.read)) {
-      // No --charset to suggest: a vdir's cards are UTF-8.
-      std::string why = card.read.error == kNotUtf8 ? "the text is not UTF-8" : card.read.error;
-      card.unreadable = "line " + std::to_string(card.read.errorLine) + ": " + why;
-      card.read = {};
-    } else if (!card.read.Ok()) {
-      error = (dir / name).string() + ": line " + std::to_string(card.read.errorLine) + ": " +
-              card.read.error;
+    if (IsRecorded(recorded, name, card.bytes)) {
+      card.readLater = true;
+    } else if (std::string fault = ReadCard(card, text, oneCardEach, passUnreadable);
+               !fault.empty()) {
+      error = (dir / name).string() + ": " + fault;
       return false;
     }
-    if (oneCardEach && card.read.contacts.size() + card.read.withoutNumber > 1) {
-      error = (dir / name).string() + ": holds more than one card (a vdir has one to a file)";
-      return false;
-    }
-    for (Contact& contact : card.read.contacts) contact.file = name;
     card.uid = UidOf(text.utf8);
     if (card.uid.empty()) card.uid = fs::path(name).stem().string();
     cards.push_back(std::move(card));

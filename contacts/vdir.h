@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct VdirCard {
   // Why a sync cannot read the card ("line 4: the text is not UTF-8"); a
   // sync then leaves it, and its person at the desk, as they are.
   std::string unreadable;
+  // Left for ReadVdirCardLater: `read` is not filled yet (see ReadVdir).
+  bool readLater = false;
   // Which file stood under the name when it was read (a link's own).
   bool link = false;
   std::uint64_t device = 0;
@@ -40,9 +43,22 @@ SeenFile SeenOf(const VdirCard& card);
 // first file that cannot be read; with `passUnreadable`, a card whose text
 // is not in its charset (UTF-8, or a value's CHARSET) is passed on with
 // `unreadable` set instead.
+//
+// A card whose file `recorded` names with the ContentHash of its bytes (a
+// sync record's: bytes a sync has read whole before, or written) is read
+// for its UID alone and left `readLater`, for ReadVdirCardLater once what
+// it gives is needed. `recorded` is for a sync's reading: UTF-8, one card
+// to a file, `passUnreadable`, as ReadVdirCardLater reads.
 bool ReadVdir(const std::filesystem::path& dir, const std::optional<std::string>& charset,
               bool oneCardEach, std::vector<VdirCard>& cards, std::string& error,
-              bool passUnreadable = false);
+              bool passUnreadable = false,
+              const std::map<std::string, std::string>* recorded = nullptr);
+
+// Reads a card ReadVdir left `readLater` as it reads a sync's cards (UTF-8,
+// one card to the file, a card not in its charset passed on `unreadable`):
+// empty, or why the card cannot be read ("ann.vcf: line 3: a line without
+// a colon"). Nothing for any other card.
+std::string ReadVdirCardLater(VdirCard& card);
 
 // Whether `name` is a card file's in a vdir: *.vcf or *.vcard, not hidden.
 bool IsCardFileName(std::string_view name);

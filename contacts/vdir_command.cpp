@@ -127,6 +127,30 @@ bool ReadSyncRecord(const ContactsOptions& options, const std::string& vdir,
   return true;
 }
 
+// The hash of each card file the sync record names for `vdir` (both
+// records of a sync broken off): the cards ReadVdir may leave to be read
+// when needed. Only that: read before the lock, and nothing when it cannot
+// be read; the record itself is read under the lock.
+std::map<std::string, std::string> RecordedHashes(const ContactsOptions& options,
+                                                  const std::string& vdir) {
+  std::map<std::string, std::string> hashes;
+  std::string bytes, error;
+  if (!ReadWholeFile(ResolveFileName(options.folder, kSyncRecordName), bytes)) return hashes;
+  PendingSync pending;
+  SyncRecord record;
+  std::vector<const SyncRecord*> records;
+  if (IsPendingSyncRecord(bytes)) {
+    if (ParsePendingSyncRecord(bytes, pending, error)) records = {&pending.last, &pending.next};
+  } else if (ParseSyncRecord(bytes, record, error)) {
+    records = {&record};
+  }
+  for (const SyncRecord* known : records) {
+    if (known->vdir != vdir) continue;
+    for (const SyncedCard& card : known->cards) hashes[card.file] = card.hash;
+  }
+  return hashes;
+}
+
 struct CardToWrite {
   std::string file;
   std::string bytes;
@@ -465,7 +489,8 @@ int SyncVdir(const ContactsOptions& options, std::ostream& err) {
   const std::string vdir = AbsoluteVdir(*options.vdir);
   std::vector<VdirCard> cards;
   std::string error;
-  if (!ReadVdir(*options.vdir, std::nullopt, true, cards, error, true)) {
+  const std::map<std::string, std::string> recorded = RecordedHashes(options, vdir);
+  if (!ReadVdir(*options.vdir, std::nullopt, true, cards, error, true, &recorded)) {
     err << kProgram << error << kNothingWritten << '\n';
     return kFailed;
   }

@@ -103,19 +103,31 @@ class Segmenter {
 
   // The longest run of entries both keep in one order: what stayed where it was.
   void MatchInOrder() {
-    const std::size_t n = desk_.size(), m = flat_.size();
+    // The walk below takes every pair of equal entries it meets at once, so
+    // the entries both begin with are its first steps: taken here, they
+    // leave a table of only what follows (none at all when nothing moved).
+    std::size_t start = 0;
+    for (; start < desk_.size() && start < flat_.size() && desk_[start] == flat_[start].entry;
+         ++start) {
+      Claim(start, start);
+      anchor_[start] = static_cast<int>(start);
+    }
+    const std::size_t n = desk_.size() - start, m = flat_.size() - start;
+    if (n == 0 || m == 0) return;
     std::vector<std::uint16_t> lcs((n + 1) * (m + 1));
     auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& { return lcs[i * (m + 1) + j]; };
+    auto same = [&](std::size_t i, std::size_t j) {
+      return desk_[start + i] == flat_[start + j].entry;
+    };
     for (std::size_t i = n; i-- > 0;) {
       for (std::size_t j = m; j-- > 0;) {
-        at(i, j) = desk_[i] == flat_[j].entry ? at(i + 1, j + 1) + 1
-                                              : std::max(at(i + 1, j), at(i, j + 1));
+        at(i, j) = same(i, j) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
       }
     }
     for (std::size_t i = 0, j = 0; i < n && j < m;) {
-      if (desk_[i] == flat_[j].entry && at(i, j) == at(i + 1, j + 1) + 1) {
-        Claim(i, j);
-        anchor_[i] = static_cast<int>(j);
+      if (same(i, j) && at(i, j) == at(i + 1, j + 1) + 1) {
+        Claim(start + i, start + j);
+        anchor_[start + i] = static_cast<int>(start + j);
         ++i;
         ++j;
       } else if (at(i + 1, j) >= at(i, j + 1)) {
@@ -437,6 +449,10 @@ struct CardView {
   Entries entries;  // what it gives the desk
   std::vector<std::string> remarks;
   std::string hash;
+  // False for a card ReadVdir left to be read later: `entries` and
+  // `remarks` wait for Planner::Read.
+  bool given = true;
+  std::string unreadable;  // as VdirCard's
 };
 
 // One person as the two sides and the last sync know it.
@@ -473,10 +489,13 @@ class Planner {
   Planner(const DirectoryTable& table, const std::vector<VdirCard>& cards, const SyncRecord& last)
       : desk_(TableEntries(table)), persons_(DeskPersons(table, last)), last_(last) {
     for (const VdirCard& card : cards) {
-      CardView view{&card, {}, {}, ContentHash(card.bytes)};
-      ImportCounts counts;
-      view.entries = EntriesOf(card.read, counts);
-      view.remarks = std::move(counts.remarks);
+      CardView view{&card, {}, {}, ContentHash(card.bytes), !card.readLater, card.unreadable};
+      if (view.given) {
+        ImportCounts counts;
+        view.entries = EntriesOf(card.read, counts);
+        view.remarks = std::move(counts.remarks);
+      }
+      cardsOfUid_[card.uid].push_back(static_cast<int>(views_.size()));
       views_.push_back(std::move(view));
       files_.insert(card.file);
       taken_.insert(card.uid);
@@ -498,6 +517,12 @@ class Planner {
       }
     }
     return false;
+  }
+
+  // A card that could not be read when it came to be needed: why.
+  bool LateFault(std::string& error) const {
+    error = lateFault_;
+    return !error.empty();
   }
 
   SyncPlan Plan() {
@@ -538,6 +563,26 @@ class Planner {
   }
 
  private:
+  // What card `c` gives the desk, read now if ReadVdir left it.
+  const Entries& Gives(std::size_t c) {
+    Read(views_[c]);
+    return views_[c].entries;
+  }
+
+  void Read(CardView& view) {
+    if (view.given) return;
+    view.given = true;
+    VdirCard card = *view.card;
+    if (std::string fault = ReadVdirCardLater(card); !fault.empty()) {
+      if (lateFault_.empty()) lateFault_ = fault;
+      return;
+    }
+    view.unreadable = card.unreadable;
+    ImportCounts counts;
+    view.entries = EntriesOf(card.read, counts);
+    view.remarks = std::move(counts.remarks);
+  }
+
   // Pairs the desk's persons, the cards and the last sync's record.
   std::vector<Unit> Units() {
     std::vector<Unit> units;
@@ -563,7 +608,7 @@ class Planner {
       for (std::size_t p = 0; p < persons_.size(); ++p) {
         if (personTaken[p]) continue;
         for (std::size_t c = 0; c < views_.size(); ++c) {
-          if (cardTaken[c] || views_[c].entries.empty() || !same(persons_[p].entries, views_[c])) {
+          if (cardTaken[c] || Gives(c).empty() || !same(persons_[p].entries, views_[c])) {
             continue;
           }
           units.push_back({nullptr, static_cast<int>(p), static_cast<int>(c), views_[c].card->uid});
@@ -590,7 +635,7 @@ class Planner {
         units.push_back({nullptr, static_cast<int>(p), -1, NewUid(persons_[p].entries)});
     }
     for (std::size_t c = 0; c < views_.size(); ++c) {
-      if (!cardTaken[c] && !views_[c].entries.empty()) {
+      if (!cardTaken[c] && !Gives(c).empty()) {
         units.push_back({nullptr, -1, static_cast<int>(c), views_[c].card->uid});
       }
     }
@@ -600,8 +645,13 @@ class Planner {
   // The card of a synced person: by its UID, else in the file it was in.
   int CardOf(const SyncedCard& synced, std::vector<bool>& cardTaken) const {
     int found = -1;
-    for (std::size_t c = 0; c < views_.size() && found < 0; ++c) {
-      if (!cardTaken[c] && views_[c].card->uid == synced.uid) found = static_cast<int>(c);
+    if (auto ofUid = cardsOfUid_.find(synced.uid); ofUid != cardsOfUid_.end()) {
+      for (int c : ofUid->second) {
+        if (!cardTaken[c]) {
+          found = c;
+          break;
+        }
+      }
     }
     for (std::size_t c = 0; c < views_.size() && found < 0; ++c) {
       bool othersUid =
@@ -689,8 +739,13 @@ class Planner {
     Resolution r;
     const SyncedCard* last = unit.last;
     const Entries* desk = unit.person >= 0 ? &persons_[unit.person].entries : nullptr;
-    const CardView* view = unit.card >= 0 ? &views_[unit.card] : nullptr;
-    if (view && !view->card->unreadable.empty()) {
+    CardView* view = unit.card >= 0 ? &views_[unit.card] : nullptr;
+    // A card as the last sync left it, its person too, gives what it gave
+    // then: one ReadVdir left unread is read only where more is needed.
+    const bool asLeft =
+        last && view && view->hash == last->hash && (!desk || *desk == last->entries);
+    if (view && !asLeft) Read(*view);
+    if (view && !view->unreadable.empty()) {
       // A card that cannot be read is left as it is, and so are its person
       // at the desk and the last sync's record of it, until it can be.
       if (desk) SetEntries(r, desk, *desk);
@@ -837,10 +892,12 @@ class Planner {
   std::vector<DeskPerson> persons_;
   const SyncRecord& last_;
   std::vector<CardView> views_;
-  std::set<std::string> taken_;  // UIDs
+  std::map<std::string, std::vector<int>> cardsOfUid_;  // the views of each UID, in order
+  std::set<std::string> taken_;                         // UIDs
   std::set<std::string> files_;
   std::set<std::string> deskNumbers_;
   std::vector<std::string> leftOut_;
+  std::string lateFault_;
 };
 
 std::string Line(std::string_view bytes, std::size_t& pos) {
@@ -953,5 +1010,7 @@ SyncPlan PlanSync(const DirectoryTable& table, const std::vector<VdirCard>& card
                   const SyncRecord& last, std::string& error) {
   Planner planner(table, cards, last);
   if (planner.DuplicateUid(error)) return {};
-  return planner.Plan();
+  SyncPlan plan = planner.Plan();
+  if (planner.LateFault(error)) return {};
+  return plan;
 }

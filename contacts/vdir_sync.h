@@ -89,7 +89,9 @@ std::vector<DeskPerson> DeskPersons(const DirectoryTable& table, const SyncRecor
 // the other is kept; changed on both, the two are merged field by field,
 // and an entry changed on both sides is kept in both versions (and the card
 // then holds both). A card removed is named in the remarks. A card with no
-// number is none of the desk's business and stays as it is. `error` is set
-// (and the plan empty) when two cards hold one UID.
+// number is none of the desk's business and stays as it is. A card ReadVdir
+// left `readLater` is read only where the sync needs what it gives. `error`
+// is set (and the plan empty) when two cards hold one UID, or a card read so
+// late cannot be read.
 SyncPlan PlanSync(const DirectoryTable& table, const std::vector<VdirCard>& cards,
                   const SyncRecord& last, std::string& error);

@@ -83,6 +83,21 @@ struct SeenFile {
 bool ReadFolderFile(const std::filesystem::path& folder, const std::string& name, SeenFile& seen,
                     std::string& error);
 
+// ReadFolderFile for many files of one folder: the folder is opened once.
+class FolderReader {
+ public:
+  explicit FolderReader(const std::filesystem::path& folder);
+  ~FolderReader();
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+  bool Read(const std::string& name, SeenFile& seen, std::string& error);
+
+ private:
+  std::filesystem::path folder_;
+  int dir_;
+  int openError_ = 0;
+};
+
 // How a change of a folder's file ended.
 enum class FolderChange { kDone, kChanged, kFailed };
 struct FolderChangeResult {

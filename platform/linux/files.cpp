@@ -323,8 +323,12 @@ int Rewrite(const fs::path& target, std::string_view bytes, NewFileMode newFile)
   return replaced.error;
 }
 
-int ReadAll(int fd, std::size_t maxBytes, std::string& bytes) {
+// `size`: what the file holds as it was opened, taken in one allocation
+// (a string grown by doubling touches about three times a big file's
+// bytes); a file that grew since is read on.
+int ReadAll(int fd, std::size_t maxBytes, std::string& bytes, off_t size) {
   std::string content;
+  content.reserve(std::min(maxBytes, static_cast<std::size_t>(std::max<off_t>(size, 0))));
   char buffer[65536];
   while (content.size() < maxBytes) {
     const std::size_t wanted = std::min(sizeof buffer, maxBytes - content.size());
@@ -346,7 +350,7 @@ int ReadInto(const fs::path& path, std::size_t maxBytes, std::string& bytes) {
   struct stat st {};
   if (!file.Valid()) return LastError();
   if (!IsRegular(file.Get(), st)) return kNotRegular;
-  return ReadAll(file.Get(), maxBytes, bytes);
+  return ReadAll(file.Get(), maxBytes, bytes, st.st_size);
 }
 
 // The NAME and process id of a temporary file's name ".NAME.tmp-PID-N";
@@ -435,7 +439,8 @@ int ReadSeen(int dir, const fs::path& folder, const std::string& name, SeenFile&
   if (!file.Valid()) return errno == ENOENT || errno == ELOOP ? 0 : LastError();
   if (!IsRegular(file.Get(), opened)) return 0;
   if (!seen.link && (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) return 0;
-  if (int error = ReadAll(file.Get(), std::string().max_size(), seen.bytes)) return error;
+  if (int error = ReadAll(file.Get(), std::string().max_size(), seen.bytes, opened.st_size))
+    return error;
   seen.kind = SeenFile::Kind::kRead;
   return 0;
 }
@@ -641,6 +646,20 @@ bool ReadFolderFile(const fs::path& folder, const std::string& name, SeenFile& s
                     std::string& error) {
   FileDescriptor dir(OpenFolder(folder));
   int failed = dir.Valid() ? ReadSeen(dir.Get(), folder, name, seen) : LastError();
+  if (failed != 0) error = Result({}, failed).error;
+  return failed == 0;
+}
+
+FolderReader::FolderReader(const fs::path& folder) : folder_(folder), dir_(OpenFolder(folder)) {
+  if (dir_ < 0) openError_ = LastError();
+}
+
+FolderReader::~FolderReader() {
+  if (dir_ >= 0) ::close(dir_);
+}
+
+bool FolderReader::Read(const std::string& name, SeenFile& seen, std::string& error) {
+  int failed = dir_ >= 0 ? ReadSeen(dir_, folder_, name, seen) : openError_;
   if (failed != 0) error = Result({}, failed).error;
   return failed == 0;
 }

@@ -402,14 +402,34 @@ class SyncModel {
     return cards;
   }
 
-  // One sync: planned and applied. False with the fault set.
+  // `cards` as the command hands them to the sync: one whose bytes the
+  // record knows is left unread, as ReadVdir leaves it.
+  std::vector<VdirCard> CardsAsRecorded(std::vector<VdirCard> cards) const {
+    std::map<std::string, std::string> recorded;
+    for (const SyncedCard& card : record_.cards) recorded[card.file] = card.hash;
+    for (VdirCard& card : cards) {
+      auto known = recorded.find(card.file);
+      if (known == recorded.end() || known->second != ContentHash(card.bytes)) continue;
+      card.readLater = true;
+      card.read = {};
+    }
+    return cards;
+  }
+
+  // One sync: planned and applied. False with the fault set. Planned from
+  // cards all read and from cards the record knows left unread, it is the
+  // same sync.
   bool Sync(SyncPlan& plan) {
     std::string error;
     if (std::getenv("RINGDECK_SYNC_TRACE")) {
       for (const DirectoryEntry& entry : desk_) Note("  desk: " + entry.record);
     }
-    plan = PlanSync(*Table(), Cards(), record_, error);
+    const std::vector<VdirCard> cards = Cards();
+    plan = PlanSync(*Table(), cards, record_, error);
     if (!error.empty()) return Fail("the sync refused: " + error);
+    if (std::string unlike = UnlikeWithCardsUnread(plan, cards); !unlike.empty()) {
+      return Fail("planned with the recorded cards unread, the sync differs: " + unlike);
+    }
     for (const auto& [file, bytes] : plan.writes) vdir_[file] = bytes;
     for (const std::string& file : plan.removals) vdir_.erase(file);
     desk_.clear();
@@ -424,6 +444,31 @@ class SyncModel {
     record_ = plan.record;
     record_.vdir = "/vdir";  // as the command sets it
     return true;
+  }
+
+  // What differs in the plan made from CardsAsRecorded(cards) from `plan`,
+  // made from `cards`; empty when nothing.
+  std::string UnlikeWithCardsUnread(const SyncPlan& plan,
+                                    const std::vector<VdirCard>& cards) const {
+    std::string error;
+    SyncPlan lazy = PlanSync(*Table(), CardsAsRecorded(cards), record_, error);
+    if (!error.empty()) return "it refused: " + error;
+    auto entries = [](const DirectoryTable& table) {
+      std::vector<DirectoryEntry> all;
+      for (int i = 1; i <= table.count; ++i) all.push_back(table.Entry(i));
+      return all;
+    };
+    auto counts = [](const SyncCounts& c) {
+      return std::vector<int>{c.deskAdded,   c.deskChanged, c.deskRemoved, c.vdirAdded,
+                              c.vdirChanged, c.vdirRemoved, c.bothChanged};
+    };
+    if (entries(*lazy.table) != entries(*plan.table) || lazy.deskChanged != plan.deskChanged)
+      return "the directory";
+    if (lazy.writes != plan.writes || lazy.removals != plan.removals) return "the vdir";
+    if (FormatSyncRecord(lazy.record) != FormatSyncRecord(plan.record)) return "the record";
+    if (counts(lazy.counts) != counts(plan.counts)) return "the counts";
+    if (lazy.remarks != plan.remarks || lazy.leftOut != plan.leftOut) return "the remarks";
+    return {};
   }
 
   Numbers Held() const {

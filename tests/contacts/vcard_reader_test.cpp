@@ -56,6 +56,29 @@ TEST(VcardReadingConverted, CharsetAppliesOnlyToQuotedPrintable) {
             "e|1:|caf\xC3\xA9||\n");
 }
 
+// FirstCardValue finds the value CardLines gives the first line of a name,
+// with groups, quoted parameters, folding and soft line breaks as CardLines
+// reads them.
+TEST(FirstCardValue, IsWhatCardLinesGivesTheFirstLineOfTheName) {
+  const std::string cards[] = {
+      Card("3.0", {"FN:Ann", "UID:plain"}),
+      Card("3.0", {"item1.uid:in a group", "UID:second"}),
+      Card("4.0", {"X-A;LABEL=\"a;UID:\":x", "UID;VALUE=text:after \"quotes\""}),
+      Card("3.0", {"UID:folded", " on"}),
+      Card("2.1", {"NOTE;ENCODING=QUOTED-PRINTABLE:a=", "UID:in a soft break", "UID:after"}),
+      Card("3.0", {"UIDS:no", "UI:no", "X-UID:no", "UID no colon"}),
+  };
+  for (const std::string& card : cards) {
+    std::optional<std::string> expected;
+    for (const CardLine& line : CardLines(card)) {
+      if (line.name == "UID" && !expected) expected = line.value;
+    }
+    EXPECT_EQ(FirstCardValue(card, "UID"), expected) << card;
+  }
+  EXPECT_EQ(FirstCardValue(cards[1], "UID"), "in a group");
+  EXPECT_EQ(FirstCardValue(cards[5], "UID"), std::nullopt);
+}
+
 TEST_P(VcardReading, GivesTheContacts) {
   EXPECT_EQ(ContactText(ReadVcards(GetParam().file)), GetParam().expected)
       << GetParam().what << "\n"

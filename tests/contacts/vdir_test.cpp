@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contacts/contacts_command.h"
+#include "contacts/vdir.h"
 #include "contact_text.h"
 #include "phonelis_bytes.h"
 #include "platform/folder_lock.h"
@@ -364,6 +365,22 @@ TEST_F(Vdir, SyncWritesNothingWhenItCannotGoOn) {
       {"a card that cannot be read", [&] { PutCard("bad.vcf", "BEGIN:VCARD\nFN:x\n"); },
        (vdir / "bad.vcf").string() + ": line 1: this card has no END:VCARD",
        [&] { fs::remove(vdir / "bad.vcf"); }},
+      // A card left unread as the record knows its bytes, read once the
+      // desk's change of its person needs it (bytes no sync could have
+      // recorded but for a hash made alike, or another reading of cards).
+      {"a card the record knows that cannot be read",
+       [&] {
+         std::string known = record;
+         known.replace(known.find(ContentHash(cards["ann.vcf"])), 16,
+                       ContentHash("BEGIN:VCARD\nFN:x\n"));
+         std::ofstream(desk / "VDIRSYNC.DAT", std::ios::binary) << known;
+         PutCard("ann.vcf", "BEGIN:VCARD\nFN:x\n");
+       },
+       vdir.string() + ": ann.vcf: line 1: this card has no END:VCARD",
+       [&] {
+         std::ofstream(desk / "VDIRSYNC.DAT", std::ios::binary) << record;
+         PutCard("ann.vcf", cards["ann.vcf"]);
+       }},
       {"two cards with one UID", [&] { PutCard("copy.vcf", kBob); },
        vdir.string() + ": two cards hold the UID bob: bob.vcf and copy.vcf (remove one of them)",
        [&] { fs::remove(vdir / "copy.vcf"); }},
