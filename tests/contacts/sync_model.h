@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "contacts/content_hash.h"
 #include "contacts/directory_import.h"
 #include "contacts/vcard.h"
 #include "contacts/vdir.h"

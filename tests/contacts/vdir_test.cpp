@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contacts/contacts_command.h"
+#include "contacts/content_hash.h"
 #include "contacts/vdir.h"
 #include "contact_text.h"
 #include "phonelis_bytes.h"
