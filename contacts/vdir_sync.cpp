@@ -87,6 +87,7 @@ class Segmenter {
     KeepChanged(Kept::kNumber);
     KeepRenamed();
     KeepChanged(Kept::kNotes);
+    KeepChanged(Kept::kPlaceAndMore);
     KeepChanged(Kept::kPlace);
     KeepChanged(Kept::kName);
     JoinNeighbours();
@@ -167,17 +168,22 @@ class Segmenter {
   // An entry changed in place, known by the same name and the number kept,
   // else (once renamed persons are known) the notes kept, else its place,
   // else as the one entry of its name gone: the entry it was, whoever its
-  // neighbours are.
-  enum class Kept { kNumber, kNotes, kPlace, kName };
+  // neighbours are. Of the entries in one place, those the place tells more
+  // of go first: one beside another entry of that card, or one that kept
+  // the old entry's notes (blank ones too). An entry added there beside a
+  // person of its name, and that person's neighbour given a new number,
+  // leave two candidates for the old entry: the one with its notes is it
+  // changed, and the other, left to its neighbour, the one added.
+  enum class Kept { kNumber, kNotes, kPlaceAndMore, kPlace, kName };
   void KeepChanged(Kept kept) {
+    const bool inPlace = kept == Kept::kPlaceAndMore || kept == Kept::kPlace;
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
       // A number kept tells wherever the entry went (a sort), and so do
       // notes that only one entry of that name had; the place tells only
       // where it stayed.
-      auto [low, high] = kept == Kept::kPlace
-                             ? Gap(i, i + 1)
-                             : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
+      auto [low, high] =
+          inPlace ? Gap(i, i + 1) : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
       if (kept == Kept::kNotes && !OneLike(desk_[i], true)) continue;
       if (kept == Kept::kName && !OneLike(desk_[i], false)) continue;
       int found = -1;
@@ -188,18 +194,32 @@ class Segmenter {
             (kept != Kept::kNumber && renamed_.count(flat_[j].card) > 0)) {
           continue;
         }
-        bool same =
-            kept == Kept::kPlace || kept == Kept::kName ||
-            (kept == Kept::kNumber ? !DialledText(was.Number()).empty() &&
-                                         DialledText(was.Number()) == DialledText(desk_[i].Number())
-                                   : !IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes());
-        if (!same) continue;
+        if (!Keeps(kept, i, j)) continue;
         // In its place between two persons of its name: the one beside it.
-        if (found < 0 || (kept == Kept::kPlace && OwnsNeighbour(i, flat_[j].card))) found = j;
-        if (kept != Kept::kPlace || OwnsNeighbour(i, flat_[found].card)) break;
+        if (found < 0 || (inPlace && OwnsNeighbour(i, flat_[j].card))) found = j;
+        if (!inPlace || OwnsNeighbour(i, flat_[found].card)) break;
       }
       if (found >= 0) Claim(i, static_cast<std::size_t>(found));
     }
+  }
+
+  // Whether desk entry `i` keeps what `kept` asks of entry `j` of flat_
+  // (whose name it has).
+  bool Keeps(Kept kept, std::size_t i, int j) const {
+    const DirectoryEntry &was = flat_[j].entry, &is = desk_[i];
+    switch (kept) {
+      case Kept::kNumber:
+        return !DialledText(was.Number()).empty() &&
+               DialledText(was.Number()) == DialledText(is.Number());
+      case Kept::kNotes:
+        return !IsBlankText(was.Notes()) && was.Notes() == is.Notes();
+      case Kept::kPlaceAndMore:
+        return OwnsNeighbour(i, flat_[j].card) || was.Notes() == is.Notes();
+      case Kept::kPlace:
+      case Kept::kName:
+        return true;
+    }
+    return false;
   }
 
   bool OwnsNeighbour(std::size_t i, int card) const {

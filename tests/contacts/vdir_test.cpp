@@ -540,6 +540,36 @@ TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
                             "0 changed, 0 removed\n");
 }
 
+// Two persons of one name side by side, and in one go an entry added
+// beside the first and the second's number changed: the new entry is the
+// first's, and the one that kept the second's (blank) notes is its entry
+// changed. Neither card gets the other's number.
+TEST_F(Vdir, AnEntryAddedBesideOneOfTwoNamesakesIsThatOnesOwn) {
+  PutCard("r1.vcf", ServerCard("r1", {"FN:Reception", "ORG:North", "TEL:555 0101"}));
+  PutCard("r2.vcf", ServerCard("r2", {"FN:Reception", "TEL:555 0202"}));
+  ASSERT_EQ(Sync().code, 0);
+  ASSERT_EQ(GetDesk(), Phonelis({Record("Reception", "555 0101", "North"),
+                                 Record("Reception", "555 0202", "")}));
+  PutDesk({Record("Reception", "555 0101", "North"),
+           Record("Reception", "555 0111", "ask for the desk"), Record("Reception", "555 0222", "")});
+  Outcome result = Sync();
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
+            "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 2 changed, "
+            "0 removed\n");
+  const std::string north = GetCard("r1.vcf"), south = GetCard("r2.vcf");
+  for (const char* number : {"555 0101", "555 0111"}) {
+    EXPECT_NE(north.find(number), std::string::npos) << number << " not in\n" << north;
+    EXPECT_EQ(south.find(number), std::string::npos) << number << " in\n" << south;
+  }
+  EXPECT_NE(south.find("555 0222"), std::string::npos) << south;
+  EXPECT_EQ(south.find("555 0202"), std::string::npos) << south;
+  EXPECT_EQ(Cards().size(), 2u);
+  EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
+                            "0 changed, 0 removed\n");
+}
+
 // A rename at the desk and a new number on the server: one person with the
 // new name, the new number and all the server's card holds.
 TEST_F(Vdir, RenameHereAndANewNumberThereAreOnePerson) {
