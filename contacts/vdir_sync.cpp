@@ -170,10 +170,10 @@ class Segmenter {
   // else as the one entry of its name gone: the entry it was, whoever its
   // neighbours are. Of the entries in one place, those the place tells more
   // of go first: one beside another entry of that card, or one that kept
-  // the old entry's notes (blank ones too). An entry added there beside a
-  // person of its name, and that person's neighbour given a new number,
-  // leave two candidates for the old entry: the one with its notes is it
-  // changed, and the other, left to its neighbour, the one added.
+  // the old entry's notes (blank ones too). So where an entry was added
+  // beside one person and the next person of that name got a new number,
+  // the entry with that person's notes is the one renumbered, and the one
+  // added is left to join its neighbour.
   enum class Kept { kNumber, kNotes, kPlaceAndMore, kPlace, kName };
   void KeepChanged(Kept kept) {
     const bool inPlace = kept == Kept::kPlaceAndMore || kept == Kept::kPlace;

@@ -540,34 +540,78 @@ TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
                             "0 changed, 0 removed\n");
 }
 
-// Two persons of one name side by side, and in one go an entry added
-// beside the first and the second's number changed: the new entry is the
-// first's, and the one that kept the second's (blank) notes is its entry
-// changed. Neither card gets the other's number.
+// Two persons of one name side by side, and in one go an entry added to
+// one of them and an entry of the second given a new number. Of the two
+// new entries in one place, the one that kept the second's notes (blank
+// ones too) is its entry renumbered, even where the other one is beside the
+// second's other entry; the other one is the one added, its neighbour's.
+// No card gets the other's number.
 TEST_F(Vdir, AnEntryAddedBesideOneOfTwoNamesakesIsThatOnesOwn) {
-  PutCard("r1.vcf", ServerCard("r1", {"FN:Reception", "ORG:North", "TEL:555 0101"}));
-  PutCard("r2.vcf", ServerCard("r2", {"FN:Reception", "TEL:555 0202"}));
-  ASSERT_EQ(Sync().code, 0);
-  ASSERT_EQ(GetDesk(), Phonelis({Record("Reception", "555 0101", "North"),
-                                 Record("Reception", "555 0202", "")}));
-  PutDesk({Record("Reception", "555 0101", "North"),
-           Record("Reception", "555 0111", "ask for the desk"), Record("Reception", "555 0222", "")});
-  Outcome result = Sync();
-  ASSERT_EQ(result.code, 0) << result.err;
-  EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
-            "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 2 changed, "
-            "0 removed\n");
-  const std::string north = GetCard("r1.vcf"), south = GetCard("r2.vcf");
-  for (const char* number : {"555 0101", "555 0111"}) {
-    EXPECT_NE(north.find(number), std::string::npos) << number << " not in\n" << north;
-    EXPECT_EQ(south.find(number), std::string::npos) << number << " in\n" << south;
+  struct Case {
+    const char* what;
+    std::string south;                          // the second card
+    std::vector<std::string> synced;            // the desk after the first sync
+    std::vector<std::string> edited;            // the desk after the edits
+    std::vector<const char*> inNorth, inSouth;  // each card's numbers then
+    const char* renumbered;                     // the number no card holds then
+    const char* changed;                        // the cards changed
+  };
+  const std::string north = Record("Reception", "555 0101", "North");
+  const std::vector<Case> cases = {
+      {"added to the first",
+       ServerCard("r2", {"FN:Reception", "TEL:555 0202"}),
+       {north, Record("Reception", "555 0202", "")},
+       {north, Record("Reception", "555 0111", "ask for the desk"),
+        Record("Reception", "555 0222", "")},
+       {"555 0101", "555 0111"},
+       {"555 0222"},
+       "555 0202",
+       "2"},
+      {"added to the second, between its entries",
+       ServerCard("r2", {"FN:Reception", "TEL:555 0201", "TEL:555 0202"}),
+       {north, Record("Reception", "555 0201", ""), Record("Reception", "555 0202", "")},
+       {north, Record("Reception", "555 0221", ""),
+        Record("Reception", "555 0211", "ask for the desk"), Record("Reception", "555 0202", "")},
+       {"555 0101"},
+       {"555 0221", "555 0211", "555 0202"},
+       "555 0201",
+       "1"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(desk);
+    fs::remove_all(vdir);
+    fs::create_directory(desk);
+    fs::create_directory(vdir);
+    PutCard("r1.vcf", ServerCard("r1", {"FN:Reception", "ORG:North", "TEL:555 0101"}));
+    PutCard("r2.vcf", c.south);
+    ASSERT_EQ(Sync().code, 0) << c.what;
+    ASSERT_EQ(GetDesk(), Phonelis(c.synced)) << c.what;
+    PutDesk(c.edited);
+    Outcome result = Sync();
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
+              "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, " +
+                  std::string(c.changed) + " changed, 0 removed\n")
+        << c.what;
+    const std::string first = GetCard("r1.vcf"), second = GetCard("r2.vcf");
+    auto holds = [&](const std::string& card, const std::vector<const char*>& numbers,
+                     const std::string& other) {
+      for (const char* number : numbers) {
+        EXPECT_NE(card.find(number), std::string::npos) << c.what << ": " << number << " not in\n"
+                                                        << card;
+        EXPECT_EQ(other.find(number), std::string::npos) << c.what << ": " << number << " in\n"
+                                                         << other;
+      }
+    };
+    holds(first, c.inNorth, second);
+    holds(second, c.inSouth, first);
+    EXPECT_EQ((first + second).find(c.renumbered), std::string::npos) << c.what;
+    EXPECT_EQ(Cards().size(), 2u) << c.what;
+    EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                              ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
+                              "0 changed, 0 removed\n")
+        << c.what;
   }
-  EXPECT_NE(south.find("555 0222"), std::string::npos) << south;
-  EXPECT_EQ(south.find("555 0202"), std::string::npos) << south;
-  EXPECT_EQ(Cards().size(), 2u);
-  EXPECT_EQ(Sync().err, "synced " + vdir.string() +
-                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
-                            "0 changed, 0 removed\n");
 }
 
 // A rename at the desk and a new number on the server: one person with the
