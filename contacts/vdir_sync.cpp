@@ -258,26 +258,25 @@ class Segmenter {
   }
 
   // An entry of another name that keeps a number of a person none of whose
-  // entries are left: that person renamed (all of its entries renamed
-  // alike, which a sort may have parted).
+  // entries are left but under that name: that person renamed (all of its
+  // entries renamed alike, which a sort may have parted, or a card of two
+  // names, as a rename on both sides leaves it, now going by the other).
   void KeepRenamed() {
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
       int j = RenamedEntry(i);
       if (j < 0) continue;
       Claim(i, static_cast<std::size_t>(j));
-      renamed_[owner_[i]] = desk_[i].Name();
+      renamed_.insert(owner_[i]);
     }
   }
 
   // The entry of the last sync whose number desk entry `at` keeps, of a
-  // card that no other entry of the desk is left of.
+  // card that no entry of the desk of another name is left of.
   int RenamedEntry(std::size_t at) const {
     std::set<int> owned;
     for (std::size_t i = 0; i < desk_.size(); ++i) {
-      auto renamed = renamed_.find(owner_[i]);
-      bool alike = renamed != renamed_.end() && renamed->second == desk_[at].Name();
-      if (owner_[i] >= 0 && !alike) owned.insert(owner_[i]);
+      if (owner_[i] >= 0 && desk_[i].Name() != desk_[at].Name()) owned.insert(owner_[i]);
     }
     std::string number = DialledText(desk_[at].Number());
     for (std::size_t j = 0; j < flat_.size() && !number.empty(); ++j) {
@@ -321,9 +320,9 @@ class Segmenter {
   const Entries& desk_;
   std::vector<Synced> flat_;
   std::vector<bool> used_;
-  std::vector<int> owner_;              // a card of the last sync, or -1
-  std::vector<int> anchor_;             // the entry of flat_ it kept its place with, or -1
-  std::map<int, std::string> renamed_;  // a card renamed: its new name
+  std::vector<int> owner_;   // a card of the last sync, or -1
+  std::vector<int> anchor_;  // the entry of flat_ it kept its place with, or -1
+  std::set<int> renamed_;    // the cards renamed
 };
 
 // Which entry of `side` each entry of `base` became: the same entry, else

@@ -614,6 +614,42 @@ TEST_F(Vdir, AnEntryAddedBesideOneOfTwoNamesakesIsThatOnesOwn) {
   }
 }
 
+// A rename on both sides leaves a person's card with entries of two names.
+// Sorted at the desk so that a namesake comes between them, and renamed to
+// the one name: the number it kept tells whose the renamed entry is.
+TEST_F(Vdir, ACardOfTwoNamesRenamedToOneStaysOnePerson) {
+  PutCard("p.vcf", ServerCard("p", {"FN:Reception", "TEL:555 0101"}));
+  PutCard("q.vcf", ServerCard("q", {"FN:Ann Lee", "TEL:555 0201"}));
+  ASSERT_EQ(Sync().code, 0);
+  PutDesk({Record("Bob Ray", "555 0101", ""), Record("Ann Lee", "555 0201", "")});
+  PutCard("p.vcf", ServerCard("p", {"FN:Ann Lee", "TEL:555 0101", "TEL:555 0102"}));
+  ASSERT_EQ(Sync().code, 0);
+  ASSERT_EQ(GetDesk(),
+            Phonelis({Record("Bob Ray", "555 0101", ""), Record("Ann Lee", "555 0101", ""),
+                      Record("Ann Lee", "555 0102", ""), Record("Ann Lee", "555 0201", "")}));
+  // The doubled number tidied away: p is Bob Ray 0101 and Ann Lee 0102.
+  PutDesk({Record("Bob Ray", "555 0101", ""), Record("Ann Lee", "555 0102", ""),
+           Record("Ann Lee", "555 0201", "")});
+  ASSERT_EQ(Sync().code, 0);
+  PutDesk({Record("Ann Lee", "555 0102", ""), Record("Ann Lee", "555 0201", ""),
+           Record("Ann Lee", "555 0101", "")});
+  Outcome result = Sync();
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
+            "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, "
+            "0 removed\n");
+  const std::string p = GetCard("p.vcf"), q = GetCard("q.vcf");
+  for (const char* number : {"555 0101", "555 0102"}) {
+    EXPECT_NE(p.find(number), std::string::npos) << number << " not in\n" << p;
+    EXPECT_EQ(q.find(number), std::string::npos) << number << " in\n" << q;
+  }
+  EXPECT_EQ(p.find("Bob Ray"), std::string::npos) << p;
+  EXPECT_EQ(Cards().size(), 2u);
+  EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
+                            "0 changed, 0 removed\n");
+}
+
 // A rename at the desk and a new number on the server: one person with the
 // new name, the new number and all the server's card holds.
 TEST_F(Vdir, RenameHereAndANewNumberThereAreOnePerson) {
