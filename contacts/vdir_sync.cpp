@@ -89,6 +89,7 @@ class Segmenter {
     KeepChanged(Kept::kNumber);
     KeepRenamed();
     KeepChanged(Kept::kNotes);
+    KeepChanged(Kept::kPlaceAndMore);
     KeepChanged(Kept::kPlace);
     KeepChanged(Kept::kName);
     JoinNeighbours();
@@ -181,17 +182,22 @@ class Segmenter {
   // An entry changed in place, known by the same name and the number kept,
   // else (once renamed persons are known) the notes kept, else its place,
   // else as the one entry of its name gone: the entry it was, whoever its
-  // neighbours are.
-  enum class Kept { kNumber, kNotes, kPlace, kName };
+  // neighbours are. Of the entries in one place, those the place tells more
+  // of go first: one beside another entry of that card, or one that kept
+  // the old entry's notes (blank ones too). So where an entry was added
+  // beside one person and the next person of that name got a new number,
+  // the entry with that person's notes is the one renumbered, and the one
+  // added is left to join its neighbour.
+  enum class Kept { kNumber, kNotes, kPlaceAndMore, kPlace, kName };
   void KeepChanged(Kept kept) {
+    const bool inPlace = kept == Kept::kPlaceAndMore || kept == Kept::kPlace;
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
       // A number kept tells wherever the entry went (a sort), and so do
       // notes that only one entry of that name had; the place tells only
       // where it stayed.
-      auto [low, high] = kept == Kept::kPlace
-                             ? Gap(i, i + 1)
-                             : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
+      auto [low, high] =
+          inPlace ? Gap(i, i + 1) : std::pair<int, int>(-1, static_cast<int>(flat_.size()));
       if (kept == Kept::kNotes && !OneLike(desk_[i], true)) continue;
       if (kept == Kept::kName && !OneLike(desk_[i], false)) continue;
       int found = -1;
@@ -202,18 +208,32 @@ class Segmenter {
             (kept != Kept::kNumber && renamed_.count(flat_[j].card) > 0)) {
           continue;
         }
-        bool same =
-            kept == Kept::kPlace || kept == Kept::kName ||
-            (kept == Kept::kNumber ? !DialledText(was.Number()).empty() &&
-                                         DialledText(was.Number()) == DialledText(desk_[i].Number())
-                                   : !IsBlankText(was.Notes()) && was.Notes() == desk_[i].Notes());
-        if (!same) continue;
+        if (!Keeps(kept, i, j)) continue;
         // In its place between two persons of its name: the one beside it.
-        if (found < 0 || (kept == Kept::kPlace && OwnsNeighbour(i, flat_[j].card))) found = j;
-        if (kept != Kept::kPlace || OwnsNeighbour(i, flat_[found].card)) break;
+        if (found < 0 || (inPlace && OwnsNeighbour(i, flat_[j].card))) found = j;
+        if (!inPlace || OwnsNeighbour(i, flat_[found].card)) break;
       }
       if (found >= 0) Claim(i, static_cast<std::size_t>(found));
     }
+  }
+
+  // Whether desk entry `i` keeps what `kept` asks of entry `j` of flat_
+  // (whose name it has).
+  bool Keeps(Kept kept, std::size_t i, int j) const {
+    const DirectoryEntry &was = flat_[j].entry, &is = desk_[i];
+    switch (kept) {
+      case Kept::kNumber:
+        return !DialledText(was.Number()).empty() &&
+               DialledText(was.Number()) == DialledText(is.Number());
+      case Kept::kNotes:
+        return !IsBlankText(was.Notes()) && was.Notes() == is.Notes();
+      case Kept::kPlaceAndMore:
+        return OwnsNeighbour(i, flat_[j].card) || was.Notes() == is.Notes();
+      case Kept::kPlace:
+      case Kept::kName:
+        return true;
+    }
+    return false;
   }
 
   bool OwnsNeighbour(std::size_t i, int card) const {
@@ -252,26 +272,25 @@ class Segmenter {
   }
 
   // An entry of another name that keeps a number of a person none of whose
-  // entries are left: that person renamed (all of its entries renamed
-  // alike, which a sort may have parted).
+  // entries are left but under that name: that person renamed (all of its
+  // entries renamed alike, which a sort may have parted, or a card of two
+  // names, as a rename on both sides leaves it, now going by the other).
   void KeepRenamed() {
     for (std::size_t i = 0; i < desk_.size(); ++i) {
       if (owner_[i] >= 0 || IsBlankText(desk_[i].Name())) continue;
       int j = RenamedEntry(i);
       if (j < 0) continue;
       Claim(i, static_cast<std::size_t>(j));
-      renamed_[owner_[i]] = desk_[i].Name();
+      renamed_.insert(owner_[i]);
     }
   }
 
   // The entry of the last sync whose number desk entry `at` keeps, of a
-  // card that no other entry of the desk is left of.
+  // card that no entry of the desk of another name is left of.
   int RenamedEntry(std::size_t at) const {
     std::set<int> owned;
     for (std::size_t i = 0; i < desk_.size(); ++i) {
-      auto renamed = renamed_.find(owner_[i]);
-      bool alike = renamed != renamed_.end() && renamed->second == desk_[at].Name();
-      if (owner_[i] >= 0 && !alike) owned.insert(owner_[i]);
+      if (owner_[i] >= 0 && desk_[i].Name() != desk_[at].Name()) owned.insert(owner_[i]);
     }
     std::string number = DialledText(desk_[at].Number());
     for (std::size_t j = 0; j < flat_.size() && !number.empty(); ++j) {
@@ -315,9 +334,9 @@ class Segmenter {
   const Entries& desk_;
   std::vector<Synced> flat_;
   std::vector<bool> used_;
-  std::vector<int> owner_;              // a card of the last sync, or -1
-  std::vector<int> anchor_;             // the entry of flat_ it kept its place with, or -1
-  std::map<int, std::string> renamed_;  // a card renamed: its new name
+  std::vector<int> owner_;   // a card of the last sync, or -1
+  std::vector<int> anchor_;  // the entry of flat_ it kept its place with, or -1
+  std::set<int> renamed_;    // the cards renamed
 };
 
 // Which entry of `side` each entry of `base` became: the same entry, else

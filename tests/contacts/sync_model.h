@@ -154,6 +154,9 @@ class SyncModel {
     removedNames_.clear();
     addedNames_.clear();
     renumberedNames_.clear();
+    addedLooks_.clear();
+    renumberedLooks_.clear();
+    roundStart_ = desk_;
     for (int i = choose_.Below(3); i > 0 && choose_.More(); --i) EditDesk();
     // Last, so that no later removal brings it next to a person of its name.
     if (addPerson_) AddDeskPerson();
@@ -163,12 +166,25 @@ class SyncModel {
   // --- the desk's edits --------------------------------------------------
 
   // Whether `names` holds the entry's name and persons other than its own
-  // have entries of that name.
+  // have entries of that name, or had them when the round began (a person
+  // removed in the round was there to be taken for this one).
   bool Shared(const std::set<std::string>& names, const DirectoryEntry& entry) const {
     if (names.count(entry.Name()) == 0) return false;
-    return std::any_of(desk_.begin(), desk_.end(), [&](const DirectoryEntry& e) {
+    auto other = [&](const DirectoryEntry& e) {
       return e.Name() == entry.Name() && PersonOf(e) != PersonOf(entry);
-    });
+    };
+    return std::any_of(desk_.begin(), desk_.end(), other) ||
+           std::any_of(roundStart_.begin(), roundStart_.end(), other);
+  }
+
+  // What an entry shows but its number.
+  static std::string Looks(const DirectoryEntry& entry) { return entry.Name() + entry.Notes(); }
+  // Whether `made` holds an entry that looks like this one, of another person.
+  bool Alike(const std::map<std::string, std::set<int>>& made, const DirectoryEntry& entry,
+             int person) const {
+    auto it = made.find(Looks(entry));
+    return it != made.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](int p) { return p != person; });
   }
 
   int PersonOf(const DirectoryEntry& entry) const {
@@ -213,9 +229,11 @@ class SyncModel {
         return;
       case 1: {  // Ins after one of a person's entries: another number of theirs
         if (removedNames_.count(entry.Name()) > 0) return;
-        addedNames_.insert(entry.Name());
-        Note("desk adds a number to " + entry.Name());
         DirectoryEntry more = Entry(TrimRight(entry.Name()), NewNumber(person), NewNotes());
+        if (Alike(renumberedLooks_, more, person)) return;
+        addedNames_.insert(entry.Name());
+        addedLooks_[Looks(more)].insert(person);
+        Note("desk adds a number to " + entry.Name());
         desk_.insert(desk_.begin() + static_cast<std::ptrdiff_t>(at) + 1, more);
         break;
       }
@@ -223,8 +241,10 @@ class SyncModel {
         // A person renamed and given another number at once is another
         // person to anyone who did not watch: not both in one round.
         if (renamed_.count(person) > 0 || Shared(removedNames_, entry)) return;
+        if (Alike(addedLooks_, entry, person)) return;
         renumbered_.insert(person);
         renumberedNames_.insert(entry.Name());
+        renumberedLooks_[Looks(entry)].insert(person);
         entry.SetNumber(NewNumber(person));
         Note("desk changes a number of " + entry.Name());
         break;
@@ -239,9 +259,15 @@ class SyncModel {
         desk_.erase(desk_.begin() + static_cast<std::ptrdiff_t>(at));
         break;
       case 5: {
-        if (addedNames_.count(entry.Name()) > 0 || Shared(renumberedNames_, entry)) return;
+        // Under every name it has: a rename on both sides leaves a person two.
+        for (const DirectoryEntry& e : desk_) {
+          if (PersonOf(e) != person) continue;
+          if (addedNames_.count(e.Name()) > 0 || Shared(renumberedNames_, e)) return;
+        }
         Note("desk removes " + entry.Name());
-        removedNames_.insert(entry.Name());
+        for (const DirectoryEntry& e : desk_) {
+          if (PersonOf(e) == person) removedNames_.insert(e.Name());
+        }
         desk_.erase(std::remove_if(desk_.begin(), desk_.end(),
                                    [&](const DirectoryEntry& e) { return PersonOf(e) == person; }),
                     desk_.end());
@@ -604,6 +630,7 @@ class SyncModel {
   bool shared_;
   bool addPerson_ = false;
   std::vector<DirectoryEntry> desk_;
+  std::vector<DirectoryEntry> roundStart_;   // the desk before this round's edits
   std::map<std::string, std::string> vdir_;  // file: bytes
   SyncRecord record_;
   std::map<std::string, int> owner_;  // number: the model's person
@@ -614,6 +641,10 @@ class SyncModel {
   // So is, between two persons of one name, one's number changed and the
   // other's entry removed.
   std::set<std::string> removedNames_, addedNames_, renumberedNames_;
+  // An entry added to one person and another's entry of that name given a
+  // new number, with the same notes, look alike but for new numbers that
+  // tell nobody whose they are: not both in one round.
+  std::map<std::string, std::set<int>> addedLooks_, renumberedLooks_;  // looks: persons
   Numbers last_;
   int persons_ = 0, names_ = 0, numbers_ = 0, round_ = 0;
   std::string fault_, log_;

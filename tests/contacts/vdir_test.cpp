@@ -558,6 +558,116 @@ TEST_F(Vdir, CardsOfOneNameStayTwoPersons) {
                             "0 changed, 0 removed\n");
 }
 
+// Two persons of one name side by side, and in one go an entry added to
+// one of them and an entry of the second given a new number. Of the two
+// new entries in one place, the one that kept the second's notes (blank
+// ones too) is its entry renumbered, even where the other one is beside the
+// second's other entry; the other one is the one added, its neighbour's.
+// No card gets the other's number.
+TEST_F(Vdir, AnEntryAddedBesideOneOfTwoNamesakesIsThatOnesOwn) {
+  struct Case {
+    const char* what;
+    std::string south;                          // the second card
+    std::vector<std::string> synced;            // the desk after the first sync
+    std::vector<std::string> edited;            // the desk after the edits
+    std::vector<const char*> inNorth, inSouth;  // each card's numbers then
+    const char* renumbered;                     // the number no card holds then
+    const char* changed;                        // the cards changed
+  };
+  const std::string north = Record("Reception", "555 0101", "North");
+  const std::vector<Case> cases = {
+      {"added to the first",
+       ServerCard("r2", {"FN:Reception", "TEL:555 0202"}),
+       {north, Record("Reception", "555 0202", "")},
+       {north, Record("Reception", "555 0111", "ask for the desk"),
+        Record("Reception", "555 0222", "")},
+       {"555 0101", "555 0111"},
+       {"555 0222"},
+       "555 0202",
+       "2"},
+      {"added to the second, between its entries",
+       ServerCard("r2", {"FN:Reception", "TEL:555 0201", "TEL:555 0202"}),
+       {north, Record("Reception", "555 0201", ""), Record("Reception", "555 0202", "")},
+       {north, Record("Reception", "555 0221", ""),
+        Record("Reception", "555 0211", "ask for the desk"), Record("Reception", "555 0202", "")},
+       {"555 0101"},
+       {"555 0221", "555 0211", "555 0202"},
+       "555 0201",
+       "1"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(desk);
+    fs::remove_all(vdir);
+    fs::create_directory(desk);
+    fs::create_directory(vdir);
+    PutCard("r1.vcf", ServerCard("r1", {"FN:Reception", "ORG:North", "TEL:555 0101"}));
+    PutCard("r2.vcf", c.south);
+    ASSERT_EQ(Sync().code, 0) << c.what;
+    ASSERT_EQ(GetDesk(), Phonelis(c.synced)) << c.what;
+    PutDesk(c.edited);
+    Outcome result = Sync();
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
+              "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, " +
+                  std::string(c.changed) + " changed, 0 removed\n")
+        << c.what;
+    const std::string first = GetCard("r1.vcf"), second = GetCard("r2.vcf");
+    auto holds = [&](const std::string& card, const std::vector<const char*>& numbers,
+                     const std::string& other) {
+      for (const char* number : numbers) {
+        EXPECT_NE(card.find(number), std::string::npos) << c.what << ": " << number << " not in\n"
+                                                        << card;
+        EXPECT_EQ(other.find(number), std::string::npos) << c.what << ": " << number << " in\n"
+                                                         << other;
+      }
+    };
+    holds(first, c.inNorth, second);
+    holds(second, c.inSouth, first);
+    EXPECT_EQ((first + second).find(c.renumbered), std::string::npos) << c.what;
+    EXPECT_EQ(Cards().size(), 2u) << c.what;
+    EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                              ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
+                              "0 changed, 0 removed\n")
+        << c.what;
+  }
+}
+
+// A rename on both sides leaves a person's card with entries of two names.
+// Sorted at the desk so that a namesake comes between them, and renamed to
+// the one name: the number it kept tells whose the renamed entry is.
+TEST_F(Vdir, ACardOfTwoNamesRenamedToOneStaysOnePerson) {
+  PutCard("p.vcf", ServerCard("p", {"FN:Reception", "TEL:555 0101"}));
+  PutCard("q.vcf", ServerCard("q", {"FN:Ann Lee", "TEL:555 0201"}));
+  ASSERT_EQ(Sync().code, 0);
+  PutDesk({Record("Bob Ray", "555 0101", ""), Record("Ann Lee", "555 0201", "")});
+  PutCard("p.vcf", ServerCard("p", {"FN:Ann Lee", "TEL:555 0101", "TEL:555 0102"}));
+  ASSERT_EQ(Sync().code, 0);
+  ASSERT_EQ(GetDesk(),
+            Phonelis({Record("Bob Ray", "555 0101", ""), Record("Ann Lee", "555 0101", ""),
+                      Record("Ann Lee", "555 0102", ""), Record("Ann Lee", "555 0201", "")}));
+  // The doubled number tidied away: p is Bob Ray 0101 and Ann Lee 0102.
+  PutDesk({Record("Bob Ray", "555 0101", ""), Record("Ann Lee", "555 0102", ""),
+           Record("Ann Lee", "555 0201", "")});
+  ASSERT_EQ(Sync().code, 0);
+  PutDesk({Record("Ann Lee", "555 0102", ""), Record("Ann Lee", "555 0201", ""),
+           Record("Ann Lee", "555 0101", "")});
+  Outcome result = Sync();
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err.substr(result.err.find(": the") + 2),
+            "the directory 0 added, 0 changed, 0 removed; the vdir 0 added, 1 changed, "
+            "0 removed\n");
+  const std::string p = GetCard("p.vcf"), q = GetCard("q.vcf");
+  for (const char* number : {"555 0101", "555 0102"}) {
+    EXPECT_NE(p.find(number), std::string::npos) << number << " not in\n" << p;
+    EXPECT_EQ(q.find(number), std::string::npos) << number << " in\n" << q;
+  }
+  EXPECT_EQ(p.find("Bob Ray"), std::string::npos) << p;
+  EXPECT_EQ(Cards().size(), 2u);
+  EXPECT_EQ(Sync().err, "synced " + vdir.string() +
+                            ": the directory 0 added, 0 changed, 0 removed; the vdir 0 added, "
+                            "0 changed, 0 removed\n");
+}
+
 // A rename at the desk and a new number on the server: one person with the
 // new name, the new number and all the server's card holds.
 TEST_F(Vdir, RenameHereAndANewNumberThereAreOnePerson) {
