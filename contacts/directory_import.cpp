@@ -234,72 +234,65 @@ std::string Key(const DirectoryEntry& entry) {
   return entry.Name() + entry.Number();
 }
 
-class Importer {
- public:
-  Importer(DirectoryTable& table, ImportCounts& counts) : table_(table), counts_(counts) {
-    for (int i = 1; i <= table.count; ++i) {
-      present_.insert(Key(table.Entry(i)));
-      before_.insert(table.Entry(i).record);
-    }
-  }
-
-  void Add(const Contact& contact) {
-    EntryMaker maker(contact, counts_);
-    for (const ExactEntry& exact : contact.exact) {
-      DirectoryEntry entry = maker.Make(exact.name, exact.number, exact.notes, true);
-      // The same directory may hold an entry twice: only what was there before counts.
-      Place(contact, entry, before_.count(entry.record) > 0, maker);
-    }
-    bool organizationIsName = SingleLine(contact.name).empty();
-    // A name in kanji goes by its reading, when the contact has one.
-    bool byReading = !organizationIsName && HasHan(contact.name) && !contact.reading.empty();
-    const std::string& name = organizationIsName ? contact.organization
-                              : byReading        ? contact.reading
-                                                 : contact.name;
-    for (const Phone& phone : contact.phones) {
-      DirectoryEntry entry =
-          maker.Make(name, phone.number, Notes(contact, phone, organizationIsName), false,
-                     !organizationIsName);
-      Place(contact, entry, present_.count(Key(entry)) > 0, maker);
-    }
-    maker.Finish();
-  }
-
- private:
-  void Place(const Contact& contact, const DirectoryEntry& entry, bool duplicate,
-             EntryMaker& maker) {
-    if (duplicate) {
-      ++counts_.duplicates;
-    } else if (table_.count >= kMaxEntries) {
-      counts_.leftOut.push_back(WhereIs(contact) + ", " +
-                                Cp437ToUtf8(TrimRight(entry.Name())) + ", " +
-                                Cp437ToUtf8(TrimRight(entry.Number())));
-    } else {
-      table_.Entry(++table_.count) = entry;
-      present_.insert(Key(entry));
-      ++counts_.imported;
-      counts_.cut += maker.Cut();
-    }
-    maker.ClearCut();
-  }
-
-  DirectoryTable& table_;
-  ImportCounts& counts_;
-  std::unordered_set<std::string> present_;  // name and number
-  std::unordered_set<std::string> before_;   // whole records
-};
-
 }  // namespace
 
-ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read) {
-  ImportCounts counts;
-  counts.withoutNumber = read.withoutNumber;
-  counts.notNumbers = read.notNumbers;
+ContactsImport::ContactsImport(DirectoryTable& table) : table_(table) {
   if (IsBlankDirectory(table)) table.count = 0;
-  Importer importer(table, counts);
-  for (const Contact& contact : read.contacts) importer.Add(contact);
-  if (table.count == 0) table.count = 1;
-  return counts;
+  for (int i = 1; i <= table.count; ++i) {
+    present_.insert(Key(table.Entry(i)));
+    before_.insert(table.Entry(i).record);
+  }
+}
+
+void ContactsImport::Add(const Contact& contact) {
+  EntryMaker maker(contact, counts_);
+  for (const ExactEntry& exact : contact.exact) {
+    DirectoryEntry entry = maker.Make(exact.name, exact.number, exact.notes, true);
+    // The same directory may hold an entry twice: only what was there before counts.
+    Place(contact, entry, before_.count(entry.record) > 0, maker.Cut());
+    maker.ClearCut();
+  }
+  bool organizationIsName = SingleLine(contact.name).empty();
+  // A name in kanji goes by its reading, when the contact has one.
+  bool byReading = !organizationIsName && HasHan(contact.name) && !contact.reading.empty();
+  const std::string& name = organizationIsName ? contact.organization
+                            : byReading        ? contact.reading
+                                               : contact.name;
+  for (const Phone& phone : contact.phones) {
+    DirectoryEntry entry = maker.Make(name, phone.number, Notes(contact, phone, organizationIsName),
+                                      false, !organizationIsName);
+    Place(contact, entry, present_.count(Key(entry)) > 0, maker.Cut());
+    maker.ClearCut();
+  }
+  maker.Finish();
+}
+
+void ContactsImport::Place(const Contact& contact, const DirectoryEntry& entry, bool duplicate,
+                           int cut) {
+  if (duplicate) {
+    ++counts_.duplicates;
+  } else if (table_.count >= kMaxEntries) {
+    counts_.leftOut.push_back(WhereIs(contact) + ", " + Cp437ToUtf8(TrimRight(entry.Name())) +
+                              ", " + Cp437ToUtf8(TrimRight(entry.Number())));
+  } else {
+    table_.Entry(++table_.count) = entry;
+    present_.insert(Key(entry));
+    ++counts_.imported;
+    counts_.cut += cut;
+  }
+}
+
+ImportCounts ContactsImport::Finish(const ContactsRead& read) {
+  counts_.withoutNumber = read.withoutNumber;
+  counts_.notNumbers = read.notNumbers;
+  if (table_.count == 0) table_.count = 1;
+  return std::move(counts_);
+}
+
+ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read) {
+  ContactsImport import(table);
+  for (const Contact& contact : read.contacts) import.Add(contact);
+  return import.Finish(read);
 }
 
 ExportedEntry ExportedOf(const DirectoryEntry& entry) {

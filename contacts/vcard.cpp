@@ -616,10 +616,10 @@ bool IsDialable(std::string_view number) {
   });
 }
 
-ContactsRead ReadVcards(std::string_view bytes, bool converted) {
+ContactsRead ReadVcards(std::string_view bytes, bool converted, const ContactSink& sink) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   ContactsRead read;
-  read.contacts.reserve(CardsIn(bytes));
+  if (!sink) read.contacts.reserve(CardsIn(bytes));
   std::optional<CardReader> card;
   int depth = 0;
   int cardLine = 0;
@@ -644,7 +644,7 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted) {
     }
     if (line.swallowedEnd != 0 && !swallower) swallower = line;
     if (IsCardMark(*property, "END")) {
-      if (--depth == 0) AddRead(read, card->Finish(read.notNumbers));
+      if (--depth == 0) AddRead(read, card->Finish(read.notNumbers), sink);
       continue;
     }
     std::string fault;

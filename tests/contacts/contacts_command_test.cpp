@@ -641,6 +641,25 @@ TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
   }
 }
 
+// The files are read once the directory is locked and read, but a file
+// that cannot be read is still told first, and alone, as it was found
+// first: nothing of it was taken.
+TEST_F(ContactsCommand, AFaultyFileIsToldBeforeTheDirectoryThatCannotTakeIt) {
+  const std::string damaged = "3\r\n" + Record("Ann", "1", "") + "\r\n";
+  Put("PHONELIS", damaged);
+  Put("good.vcf", "BEGIN:VCARD\r\nFN:B\r\nTEL:2\r\nEND:VCARD\r\n");
+  Put("bad.vcf", "BEGIN:VCARD\r\nFN:C\r\nTEL:3\r\n");
+  const std::string good = (dir / "good.vcf").string(), bad = (dir / "bad.vcf").string();
+  Outcome faulty = Run({"import", good, bad});
+  EXPECT_EQ(faulty.code, 1);
+  EXPECT_EQ(faulty.err,
+            "rdk14-contacts: " + bad + ": line 1: this card has no END:VCARD; nothing written\n");
+  Outcome refused = Run({"import", good});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(" is damaged "), std::string::npos) << refused.err;
+  EXPECT_EQ(Get("PHONELIS"), damaged);
+}
+
 TEST_F(ContactsCommand, ARefusedImportNamesWhatHoldsTheDirectory) {
   const std::string directory = Phonelis({Record("Ann", "1", "")});
   Put("PHONELIS", directory);
