@@ -482,6 +482,21 @@ TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
   Outcome full = Run({"import", Fixture("mail.csv")});
   EXPECT_EQ(full.code, 3);
   EXPECT_EQ(full.err.substr(0, 19), "imported 0 entries ");
+  // What converting a left-out entry's notes did is told as for one that fits.
+  const std::string android = Fixture("samples/android.vcf");
+  const std::string who =
+      "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+      "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: ";
+  EXPECT_EQ(Run({"import", android}).err,
+            "imported 0 entries from " + android +
+                " (1 card transliterated, 4 numbers left out: the directory is full (1000 "
+                "entries))\n" +
+                who + "name transliterated: \"Dmitriy Ivanov\"\n" + who +
+                "notes transliterated: \"CELL Pozvonit' vecherom\"\n"
+                "  left out: line 1, Dmitriy Ivanov, +7 912 345-67-89\n"
+                "  left out: line 1, Dmitriy Ivanov, +7 (495) 123-45-67\n"
+                "  left out: line 10, Anna Weber, +49 30 1234 5678,,22\n"
+                "  left out: line 10, Anna Weber, 0170 1234567,99\n");
 }
 
 // The records of a PHONELIS's bytes.
