@@ -2,6 +2,7 @@
 // becomes directory entries.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,16 @@ struct Contact {
   std::vector<std::string> remarks;  // what reading it left out, for the summary
 };
 
-// What a reader made of a whole file: the contacts with a number, how many
-// had none, or the first fault in the file and its line (counted from 1).
+// Where a reader hands each contact with a number as soon as its card or
+// row is read, for a big file whose contacts need not all be held at once
+// (an import keeps only the entries that fit the directory). The contact
+// may be moved from.
+using ContactSink = std::function<void(Contact&)>;
+
+// What a reader made of a whole file: the contacts with a number (none
+// kept when a sink took them), how many had none, or the first fault in the
+// file and its line (counted from 1). A sink may have been handed contacts
+// before the fault.
 struct ContactsRead {
   std::vector<Contact> contacts;
   int withoutNumber = 0;
@@ -60,10 +69,13 @@ inline std::string WhereIs(const Contact& contact) {
   return contact.file.empty() ? "line " + std::to_string(contact.line) : contact.file;
 }
 
-// Where a contact goes once read: to the ones with a number, or counted.
-inline void AddRead(ContactsRead& read, Contact contact) {
+// Where a contact goes once read: to the sink or the ones with a number,
+// or counted.
+inline void AddRead(ContactsRead& read, Contact&& contact, const ContactSink& sink) {
   if (contact.phones.empty() && contact.exact.empty()) {
     ++read.withoutNumber;
+  } else if (sink) {
+    sink(contact);
   } else {
     read.contacts.push_back(std::move(contact));
   }

@@ -117,6 +117,11 @@ void AddOneNumber(const std::string& original, bool uri, const std::string& type
 void AddNumber(std::string_view text, bool uri, const std::string& type, Contact& contact,
                int& notNumbers) {
   std::string whole = SingleLine(text);
+  // One number, as most are: no separator can be in it.
+  if (IsPlainNumber(text)) {
+    AddOneNumber(whole, uri, type, contact, notNumbers);
+    return;
+  }
   bool tel = AsciiLower(std::string_view(whole).substr(0, 4)) == "tel:";
   std::vector<std::string> pieces =
       uri || tel ? std::vector<std::string>{whole} : NumberPieces(text);

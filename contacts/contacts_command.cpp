@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "contacts/command_line.h"
@@ -21,10 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What an import reads, in the order given: a file (standard input read
+// already, as "-" names it) or a vdir, whose cards are read whole.
 struct Source {
   std::string file;  // as given
-  const ContactsFormat* format;
-  ContactsRead read;
+  const ContactsFormat* format = nullptr;
+  bool vdir = false;
+  std::optional<std::string> input;  // standard input's bytes; none when it could not be read
 };
 
 std::string Shown(const std::string& file, bool input) {
@@ -32,31 +36,30 @@ std::string Shown(const std::string& file, bool input) {
   return input ? "standard input" : "standard output";
 }
 
-// The whole of `file`, or standard input for "-"; false with `err` told why.
-bool ReadInput(const std::string& file, std::istream& in, std::string& bytes, std::ostream& err) {
-  if (file == "-") {
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    if (!in.bad()) return true;
+bool ReadStandardInput(std::istream& in, std::string& bytes) {
+  std::ostringstream all;
+  all << in.rdbuf();
+  bytes = all.str();
+  return !in.bad();
+}
+
+// The whole of `file`, or standard input's bytes (taken from `source`) for
+// "-"; false with `err` told why.
+bool ReadInput(Source& source, std::string& bytes, std::ostream& err) {
+  if (source.file == "-") {
+    if (source.input) {
+      bytes = std::move(*source.input);
+      return true;
+    }
     err << kProgram << "cannot read standard input" << kNothingWritten << '\n';
     return false;
   }
   errno = 0;
-  if (ReadWholeFile(file, bytes)) return true;
+  if (ReadWholeFile(source.file, bytes)) return true;
   // Only regular files are read (a pipe is given as "-"); that refusal sets no errno.
-  err << kProgram << "cannot read " << file << ": "
+  err << kProgram << "cannot read " << source.file << ": "
       << (errno != 0 ? std::strerror(errno) : "not a regular file") << kNothingWritten << '\n';
   return false;
-}
-
-// The contacts of a file's bytes, made UTF-8 first (by --charset, or by
-// the file's byte order mark).
-ContactsRead ReadContacts(std::string&& bytes, const ContactsFormat& format,
-                          const ContactsOptions& options) {
-  FileText text = FileTextToUtf8(std::move(bytes), options.charset);
-  if (!text.error.empty()) return FormatFault(text.errorLine, text.error);
-  return format.read(text.utf8, text.converted);
 }
 
 // The cards of a vdir as one file's contacts.
@@ -70,31 +73,50 @@ ContactsRead CardsRead(std::vector<VdirCard>& cards) {
   return all;
 }
 
-bool ReadSources(const ContactsOptions& options, std::istream& in, std::vector<Source>& sources,
-                 std::ostream& err) {
+// The files and the vdir to import. Standard input is read here, before the
+// directory is locked: a pipe may take its time, and a desk that wants to
+// change an entry meanwhile is not kept waiting for it.
+std::vector<Source> SourcesOf(const ContactsOptions& options, std::istream& in) {
+  std::vector<Source> sources;
   for (const std::string& file : options.files) {
-    std::string bytes;
-    if (!ReadInput(file, in, bytes, err)) return false;
-    const ContactsFormat* format = FormatOf(file, options);
-    ContactsRead read = ReadContacts(std::move(bytes), *format, options);
-    if (!read.Ok()) {
-      err << kProgram << Shown(file, true) << ": line " << read.errorLine << ": " << read.error
-          << kNothingWritten << '\n';
-      return false;
+    Source source{file, FormatOf(file, options), false, std::nullopt};
+    if (file == "-") {
+      std::string bytes;
+      if (ReadStandardInput(in, bytes)) source.input = std::move(bytes);
     }
-    sources.push_back({file, format, std::move(read)});
+    sources.push_back(std::move(source));
   }
-  if (options.vdir) {
+  // A vdir holds vCards.
+  if (options.vdir) sources.push_back({*options.vdir, FormatNamed("vcard"), true, std::nullopt});
+  return sources;
+}
+
+// Reads a source through, each of its contacts handed to `sink`; false with
+// `err` told why when it cannot be read. The contacts are not kept.
+bool ReadSource(Source& source, const ContactsOptions& options, const ContactSink& sink,
+                ContactsRead& read, std::ostream& err) {
+  if (source.vdir) {
     std::vector<VdirCard> cards;
     std::string error;
-    if (!ReadVdir(*options.vdir, options.charset, false, cards, error)) {
+    if (!ReadVdir(source.file, options.charset, false, cards, error)) {
       err << kProgram << error << kNothingWritten << '\n';
       return false;
     }
-    // A vdir holds vCards.
-    sources.push_back({*options.vdir, FormatNamed("vcard"), CardsRead(cards)});
+    read = CardsRead(cards);
+    for (Contact& contact : read.contacts) sink(contact);
+    read.contacts.clear();
+    return true;
   }
-  return true;
+  std::string bytes;
+  if (!ReadInput(source, bytes, err)) return false;
+  // Made UTF-8 first (by --charset, or by the file's byte order mark).
+  FileText text = FileTextToUtf8(std::move(bytes), options.charset);
+  read = text.error.empty() ? source.format->read(text.utf8, text.converted, sink)
+                            : FormatFault(text.errorLine, text.error);
+  if (read.Ok()) return true;
+  err << kProgram << Shown(source.file, true) << ": line " << read.errorLine << ": " << read.error
+      << kNothingWritten << '\n';
+  return false;
 }
 
 // The summary line of one file, then a line for each remark and for each
@@ -142,27 +164,62 @@ std::string ImportSummary(const Source& source, const ImportCounts& counts, bool
   return text;
 }
 
+// Why the directory cannot take the import: its lock or PHONELIS itself;
+// told only once every file has been read, as a fault in a file is told
+// before it.
+struct Refusal {
+  int code = kDone;
+  std::string message;
+};
+
+Refusal LockAndReadDirectory(const ContactsOptions& options, DirectoryLock& lock,
+                             DirectoryTable& table) {
+  std::ostringstream err;
+  int code = LockDirectory(options, lock, err);
+  if (code == kDone && !ReadDirectory(options, false, table, err)) code = kFailed;
+  return {code, err.str()};
+}
+
+// Each file is read through once, its contacts going straight into the
+// table, so that a file far bigger than the directory is never held as
+// contacts: only the entries that fit and the summary's lines are kept.
+// The directory is locked and read before the first file, and saved only
+// when every file could be read.
 int Import(const ContactsOptions& options, std::istream& in, std::ostream& err) {
-  std::vector<Source> sources;
-  if (!ReadSources(options, in, sources, err)) return kFailed;
+  std::vector<Source> sources = SourcesOf(options, in);
   // Held from the reading of PHONELIS to its saving: no other writer (a
   // desk changing an entry) saves over the new entries meanwhile.
   DirectoryLock lock;
-  if (int refused = LockDirectory(options, lock, err); refused != kDone) return refused;
-  if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
-  RemoveVdirCommandLeftovers(options);
   auto table = std::make_unique<DirectoryTable>();
-  if (!ReadDirectory(options, false, *table, err)) return kFailed;
+  const Refusal refusal = LockAndReadDirectory(options, lock, *table);
   std::vector<std::string> summaries;
   int imported = 0;
   bool full = false;
-  for (const Source& source : sources) {
-    ImportCounts counts = AddContacts(*table, source.read);
+  for (Source& source : sources) {
+    std::optional<ContactsImport> import;
+    if (refusal.code == kDone) import.emplace(*table);
+    ContactsRead read;
+    // A directory that cannot take the contacts still has each file read
+    // through, for its faults.
+    const ContactSink sink = [&](Contact& contact) {
+      if (import) import->Add(contact);
+    };
+    if (!ReadSource(source, options, sink, read, err)) return kFailed;
+    if (!import) continue;
+    ImportCounts counts = import->Finish(read);
     imported += counts.imported;
     full = full || !counts.leftOut.empty();
     bool news = counts.imported > 0 || counts.withoutNumber > 0 || counts.notNumbers > 0 ||
                 !counts.remarks.empty() || !counts.leftOut.empty();
     if (news || !options.quiet) summaries.push_back(ImportSummary(source, counts, options.dryRun));
+  }
+  if (lock.Held()) {
+    if (!options.dryRun) RemoveLeftoverTemporaries(DirectoryFilePath(options.folder));
+    RemoveVdirCommandLeftovers(options);
+  }
+  if (refusal.code != kDone) {
+    err << refusal.message;
+    return refusal.code;
   }
   if (imported > 0 && !options.dryRun) {
     if (FileResult saved = SaveDirectoryFile(options.folder, *table); !saved) {

@@ -341,7 +341,7 @@ bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, Con
   return true;
 }
 
-ContactsRead ReadCsvContacts(std::string_view bytes) {
+ContactsRead ReadCsvContacts(std::string_view bytes, const ContactSink& sink) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::size_t invalid = FirstInvalidUtf8(bytes);
   if (invalid != std::string_view::npos) return FormatFault(LineAt(bytes, invalid), kNotUtf8);
@@ -379,7 +379,7 @@ ContactsRead ReadCsvContacts(std::string_view bytes) {
     } else if (!ExactRow(row, contact, read)) {
       return read;
     }
-    AddRead(read, std::move(contact));
+    AddRead(read, std::move(contact), sink);
   }
   return read;
 }

@@ -28,8 +28,9 @@ struct CsvRecord {
 bool ReadCsvRecords(std::string_view bytes, std::vector<CsvRecord>& records, ContactsRead& read);
 
 // The contacts of a CSV file (UTF-8) with its header row. The desk's own
-// export (its header kCsvHeader) gives its entries exactly.
-ContactsRead ReadCsvContacts(std::string_view bytes);
+// export (its header kCsvHeader) gives its entries exactly. With a `sink`,
+// each contact goes there as its row is read.
+ContactsRead ReadCsvContacts(std::string_view bytes, const ContactSink& sink = {});
 
 // The header kCsvHeader and one row to an entry (RFC 4180, CR LF).
 std::string FormatCsv(const std::vector<ExportedEntry>& entries);

@@ -134,19 +134,21 @@ class EntryMaker {
  public:
   EntryMaker(const Contact& contact, ImportCounts& counts) : contact_(contact), counts_(counts) {}
 
-  // A contact's entry: its texts made single lines. `exact` keeps the
-  // blanks at the start of each; `person` says the name is a person's,
-  // which is shortened as a person's name is.
-  DirectoryEntry Make(const std::string& name, const std::string& number, const std::string& notes,
-                      bool exact, bool person = false) {
-    auto line = [exact](const std::string& text) {
-      return exact ? WithoutControls(text) : SingleLine(text);
-    };
+  // A contact's entry, its name and number so far (AddNotes adds the rest):
+  // its texts made single lines. `exact` keeps the blanks at the start of
+  // each; `person` says the name is a person's, which is shortened as a
+  // person's name is.
+  DirectoryEntry Make(const std::string& name, const std::string& number, bool exact,
+                      bool person = false) {
     DirectoryEntry entry;
-    entry.SetName(exact ? Field("name", line(name), kNameWidth) : NameField(line(name), person));
-    entry.SetNumber(Field("number", line(number), kNumberWidth));
-    entry.SetNotes(Field("notes", line(notes), kNotesWidth));
+    entry.SetName(exact ? Field("name", Line(name, exact), kNameWidth)
+                        : NameField(Line(name, exact), person));
+    entry.SetNumber(Field("number", Line(number, exact), kNumberWidth));
     return entry;
+  }
+
+  void AddNotes(DirectoryEntry& entry, const std::string& notes, bool exact) {
+    entry.SetNotes(Field("notes", Line(notes, exact), kNotesWidth));
   }
 
   int Cut() const { return cut_; }
@@ -158,6 +160,7 @@ class EntryMaker {
     counts_.unknown += unknown_;
     counts_.shortened += shortened_;
     counts_.pictographs += pictographs_;
+    if (contact_.remarks.empty() && remarks_.empty()) return;
     std::string name = SingleLine(contact_.name);
     if (name.empty()) name = contact_.organization.empty() ? "(no name)" : contact_.organization;
     std::string who = WhereIs(contact_) + ", " + name + ": ";
@@ -166,6 +169,10 @@ class EntryMaker {
   }
 
  private:
+  static std::string Line(const std::string& text, bool exact) {
+    return exact ? WithoutControls(text) : SingleLine(text);
+  }
+
   // A name in CP437 without its emoji; one longer than its field is
   // shortened (a person's as people shorten theirs), each said once.
   std::string NameField(const std::string& utf8, bool person) {
@@ -231,75 +238,85 @@ class EntryMaker {
 };
 
 std::string Key(const DirectoryEntry& entry) {
-  return entry.Name() + entry.Number();
+  return entry.record.substr(0, kNameWidth + kNumberWidth);  // the name and the number
 }
 
-class Importer {
- public:
-  Importer(DirectoryTable& table, ImportCounts& counts) : table_(table), counts_(counts) {
-    for (int i = 1; i <= table.count; ++i) {
-      present_.insert(Key(table.Entry(i)));
-      before_.insert(table.Entry(i).record);
-    }
-  }
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
 
-  void Add(const Contact& contact) {
-    EntryMaker maker(contact, counts_);
-    for (const ExactEntry& exact : contact.exact) {
-      DirectoryEntry entry = maker.Make(exact.name, exact.number, exact.notes, true);
-      // The same directory may hold an entry twice: only what was there before counts.
-      Place(contact, entry, before_.count(entry.record) > 0, maker);
-    }
-    bool organizationIsName = SingleLine(contact.name).empty();
-    // A name in kanji goes by its reading, when the contact has one.
-    bool byReading = !organizationIsName && HasHan(contact.name) && !contact.reading.empty();
-    const std::string& name = organizationIsName ? contact.organization
-                              : byReading        ? contact.reading
-                                                 : contact.name;
-    for (const Phone& phone : contact.phones) {
-      DirectoryEntry entry =
-          maker.Make(name, phone.number, Notes(contact, phone, organizationIsName), false,
-                     !organizationIsName);
-      Place(contact, entry, present_.count(Key(entry)) > 0, maker);
-    }
-    maker.Finish();
-  }
-
- private:
-  void Place(const Contact& contact, const DirectoryEntry& entry, bool duplicate,
-             EntryMaker& maker) {
-    if (duplicate) {
-      ++counts_.duplicates;
-    } else if (table_.count >= kMaxEntries) {
-      counts_.leftOut.push_back(WhereIs(contact) + ", " +
-                                Cp437ToUtf8(TrimRight(entry.Name())) + ", " +
-                                Cp437ToUtf8(TrimRight(entry.Number())));
-    } else {
-      table_.Entry(++table_.count) = entry;
-      present_.insert(Key(entry));
-      ++counts_.imported;
-      counts_.cut += maker.Cut();
-    }
-    maker.ClearCut();
-  }
-
-  DirectoryTable& table_;
-  ImportCounts& counts_;
-  std::unordered_set<std::string> present_;  // name and number
-  std::unordered_set<std::string> before_;   // whole records
-};
+// Whether converting the notes of a contact's number may tell something
+// (a transliteration): never for ASCII, which CP437 holds as it is.
+bool NotesMayTell(const Contact& contact, const Phone& phone) {
+  return !IsAscii(phone.type) || !IsAscii(contact.note) || !IsAscii(contact.organization) ||
+         !IsAscii(contact.email);
+}
 
 }  // namespace
 
-ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read) {
-  ImportCounts counts;
-  counts.withoutNumber = read.withoutNumber;
-  counts.notNumbers = read.notNumbers;
+ContactsImport::ContactsImport(DirectoryTable& table) : table_(table) {
   if (IsBlankDirectory(table)) table.count = 0;
-  Importer importer(table, counts);
-  for (const Contact& contact : read.contacts) importer.Add(contact);
-  if (table.count == 0) table.count = 1;
-  return counts;
+  for (int i = 1; i <= table.count; ++i) {
+    present_.insert(Key(table.Entry(i)));
+    before_.insert(table.Entry(i).record);
+  }
+}
+
+void ContactsImport::Add(const Contact& contact) {
+  EntryMaker maker(contact, counts_);
+  for (const ExactEntry& exact : contact.exact) {
+    DirectoryEntry entry = maker.Make(exact.name, exact.number, true);
+    maker.AddNotes(entry, exact.notes, true);
+    // The same directory may hold an entry twice: only what was there before counts.
+    Place(contact, entry, before_.count(entry.record) > 0, maker.Cut());
+    maker.ClearCut();
+  }
+  bool organizationIsName = SingleLine(contact.name).empty();
+  // A name in kanji goes by its reading, when the contact has one.
+  bool byReading = !organizationIsName && HasHan(contact.name) && !contact.reading.empty();
+  const std::string& name = organizationIsName ? contact.organization
+                            : byReading        ? contact.reading
+                                               : contact.name;
+  for (const Phone& phone : contact.phones) {
+    DirectoryEntry entry = maker.Make(name, phone.number, false, !organizationIsName);
+    const bool duplicate = present_.count(Key(entry)) > 0;
+    // Of the notes of an entry the directory does not take, only what their
+    // conversion tells counts: past the 1000th, most go unconverted.
+    if ((!duplicate && table_.count < kMaxEntries) || NotesMayTell(contact, phone)) {
+      maker.AddNotes(entry, Notes(contact, phone, organizationIsName), false);
+    }
+    Place(contact, entry, duplicate, maker.Cut());
+    maker.ClearCut();
+  }
+  maker.Finish();
+}
+
+void ContactsImport::Place(const Contact& contact, const DirectoryEntry& entry, bool duplicate,
+                           int cut) {
+  if (duplicate) {
+    ++counts_.duplicates;
+  } else if (table_.count >= kMaxEntries) {
+    counts_.leftOut.push_back(WhereIs(contact) + ", " + Cp437ToUtf8(TrimRight(entry.Name())) +
+                              ", " + Cp437ToUtf8(TrimRight(entry.Number())));
+  } else {
+    table_.Entry(++table_.count) = entry;
+    present_.insert(Key(entry));
+    ++counts_.imported;
+    counts_.cut += cut;
+  }
+}
+
+ImportCounts ContactsImport::Finish(const ContactsRead& read) {
+  counts_.withoutNumber = read.withoutNumber;
+  counts_.notNumbers = read.notNumbers;
+  if (table_.count == 0) table_.count = 1;
+  return std::move(counts_);
+}
+
+ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read) {
+  ContactsImport import(table);
+  for (const Contact& contact : read.contacts) import.Add(contact);
+  return import.Finish(read);
 }
 
 ExportedEntry ExportedOf(const DirectoryEntry& entry) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "contacts/contact.h"
@@ -33,6 +34,24 @@ struct ImportCounts {
 // as they fit. An entry already there (the same name and number; for an
 // exact entry, the same record) is skipped.
 ImportCounts AddContacts(DirectoryTable& table, const ContactsRead& read);
+
+// AddContacts one contact at a time, as a reader hands them over: what
+// lets an import keep of a big file only what the directory and its
+// summary take. Finish once the file is read, with what its reader counted.
+class ContactsImport {
+ public:
+  explicit ContactsImport(DirectoryTable& table);
+  void Add(const Contact& contact);
+  ImportCounts Finish(const ContactsRead& read);
+
+ private:
+  void Place(const Contact& contact, const DirectoryEntry& entry, bool duplicate, int cut);
+
+  DirectoryTable& table_;
+  ImportCounts counts_;
+  std::unordered_set<std::string> present_;  // name and number
+  std::unordered_set<std::string> before_;   // whole records
+};
 
 // The entries the contacts of `read` make on their own (as AddContacts
 // would add them to an empty directory), with what making them did.

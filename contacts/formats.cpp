@@ -9,8 +9,8 @@
 namespace {
 
 // A CSV file's own charset changes nothing in reading it.
-ContactsRead ReadCsv(std::string_view utf8, bool /*converted*/) {
-  return ReadCsvContacts(utf8);
+ContactsRead ReadCsv(std::string_view utf8, bool /*converted*/, const ContactSink& sink) {
+  return ReadCsvContacts(utf8, sink);
 }
 
 bool Holds(const std::vector<std::string_view>& list, std::string_view text) {

@@ -16,8 +16,9 @@ struct ContactsFormat {
   std::vector<std::string_view> names;
   std::vector<std::string_view> extensions;  // in lower case, with the dot
   // The contacts of a whole file made UTF-8 (`converted` from a charset
-  // of its own, where a vCard value's CHARSET then means less).
-  ContactsRead (*read)(std::string_view utf8, bool converted);
+  // of its own, where a vCard value's CHARSET then means less), each handed
+  // to the sink as it is read when there is one.
+  ContactsRead (*read)(std::string_view utf8, bool converted, const ContactSink& sink);
   // The whole file of the entries; none for a format that is only read.
   std::string (*write)(const std::vector<ExportedEntry>& entries);
   // What a summary counts of a file: "2 cards without a number skipped".

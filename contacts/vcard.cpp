@@ -310,7 +310,13 @@ class CardReader {
   }
 
   Contact Finish(int& notNumbers) {
-    if (contact_.name.empty()) contact_.name = givenFamily_;
+    // The first N that names someone, given name first.
+    for (const std::string& n : namesN_) {
+      if (!contact_.name.empty()) break;
+      std::vector<std::string> parts = SplitComponents(n);
+      parts.resize(2);
+      JoinInto(contact_.name, {parts[1], parts[0]}, " ");
+    }
     for (const std::string* reading : {&phonetic_, &sortAs_, &sound_, &kanaN_}) {
       if (contact_.reading.empty()) contact_.reading = *reading;
     }
@@ -344,11 +350,8 @@ class CardReader {
     } else if (property.name == kEntryProperty) {
       entries_.emplace_back(property.group, std::move(*value));
     } else if (property.name == "N"sv) {
-      if (givenFamily_.empty()) {
-        std::vector<std::string> parts = SplitComponents(*value);
-        parts.resize(2);
-        JoinInto(givenFamily_, {parts[1], parts[0]}, " ");
-      }
+      // Wanted only for a card without FN, as few are: taken apart at its end.
+      namesN_.push_back(std::move(*value));
     } else if (property.name == "ORG"sv) {
       if (contact_.organization.empty())
         JoinInto(contact_.organization, SplitComponents(*value), ", ");
@@ -555,7 +558,7 @@ class CardReader {
 
   bool converted_;
   Contact contact_;
-  std::string givenFamily_;
+  std::vector<std::string> namesN_;  // the values of its N
   std::string phoneticParts_[3];  // family, middle, given
   std::string phonetic_;
   std::string sortAs_;
@@ -616,10 +619,10 @@ bool IsDialable(std::string_view number) {
   });
 }
 
-ContactsRead ReadVcards(std::string_view bytes, bool converted) {
+ContactsRead ReadVcards(std::string_view bytes, bool converted, const ContactSink& sink) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   ContactsRead read;
-  read.contacts.reserve(CardsIn(bytes));
+  if (!sink) read.contacts.reserve(CardsIn(bytes));
   std::optional<CardReader> card;
   int depth = 0;
   int cardLine = 0;
@@ -644,7 +647,7 @@ ContactsRead ReadVcards(std::string_view bytes, bool converted) {
     }
     if (line.swallowedEnd != 0 && !swallower) swallower = line;
     if (IsCardMark(*property, "END")) {
-      if (--depth == 0) AddRead(read, card->Finish(read.notNumbers));
+      if (--depth == 0) AddRead(read, card->Finish(read.notNumbers), sink);
       continue;
     }
     std::string fault;

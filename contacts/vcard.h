@@ -27,8 +27,10 @@ constexpr std::string_view kCheckProperty = "X-RINGDECK-CHECK";
 // UID, FN (else N as given name and family name), every TEL with its types or
 // its Apple label (X-ABLabel of its group), the first NOTE, ORG and EMAIL,
 // and the entries the desk's own export wrote; a card inside a card (2.1's
-// AGENT) is passed over.
-ContactsRead ReadVcards(std::string_view bytes, bool converted = false);
+// AGENT) is passed over. With a `sink`, each contact goes there once its
+// END:VCARD is read.
+ContactsRead ReadVcards(std::string_view bytes, bool converted = false,
+                        const ContactSink& sink = {});
 
 // Whether a number (as TEL carries it) may stand as a card's exact entry
 // holds it: only what a dial string holds, nothing a modem would take as a

@@ -73,9 +73,27 @@ inline void CheckExportedAndImportedAgain(const DirectoryTable& table) {
   FUZZ_CHECK(FormatCsv(ExportEntries(*fromRows)) == rows, "exported again: another CSV file");
 }
 
+// What reading and converting each contact changed or left out is told
+// whether or not the directory has room for it (past the 1000th, an
+// entry's notes are converted only where that may tell something).
+inline void CheckRemarksWithoutRoom(const ContactsRead& read) {
+  auto empty = std::make_unique<DirectoryTable>();
+  const ImportCounts roomy = AddContacts(*empty, read);
+  auto full = std::make_unique<DirectoryTable>();
+  full->count = kMaxEntries;
+  for (int i = 1; i <= kMaxEntries; ++i) full->Entry(i).SetName("\x01" + std::to_string(i));
+  const ImportCounts cramped = AddContacts(*full, read);
+  FUZZ_CHECK(cramped.imported == 0 && cramped.remarks == roomy.remarks &&
+                 cramped.transliterated == roomy.transliterated &&
+                 cramped.unknown == roomy.unknown && cramped.shortened == roomy.shortened &&
+                 cramped.pictographs == roomy.pictographs,
+             "a full directory tells another story of the same contacts");
+}
+
 inline void CheckContactsRead(const ContactsRead& read) {
   FUZZ_CHECK(read.Ok() == (read.errorLine == 0),
              "a fault without its line, or a line without a fault");
   if (!read.Ok()) return;
+  CheckRemarksWithoutRoom(read);
   CheckExportedAndImportedAgain(*ImportedTable(read));
 }

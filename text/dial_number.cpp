@@ -14,6 +14,8 @@ namespace {
 
 constexpr char32_t kDropSilently = 0;
 constexpr std::string_view kExtensionPause = ",,";
+// What a dial string keeps as it is written.
+constexpr std::string_view kKeptAsWritten = "0123456789+*#()-., ";
 
 // NFKC makes full-width digits, circled digits and the no-break space plain.
 std::u32string Compatible(std::string_view utf8) {
@@ -182,6 +184,12 @@ class NumberWriter {
     EndDrop();
   }
 
+  // A text of nothing but kKeptAsWritten: what Add makes of it, without
+  // looking a character up.
+  void AddKept(std::string_view text) {
+    for (char c : text) Keep(c);
+  }
+
   void AddExtension(const std::u32string& digits) {
     if (!digits.empty()) extension_ = std::string(kExtensionPause) + Utf8(digits);
   }
@@ -210,8 +218,7 @@ class NumberWriter {
   void AddAt(const std::u32string& text, std::size_t i) {
     char32_t c = Plain(text[i]);
     if (c == kDropSilently) return;
-    if (c < 0x80 && std::string_view("0123456789+*#()-., ").find(static_cast<char>(c)) !=
-                        std::string_view::npos) {
+    if (c < 0x80 && kKeptAsWritten.find(static_cast<char>(c)) != std::string_view::npos) {
       Keep(static_cast<char>(c));
     } else if (c == U';') {
       Keep(',');  // a phone's "wait": a pause is what a modem can do
@@ -312,8 +319,17 @@ bool HasScheme(std::string_view text) {
 
 }  // namespace
 
+bool IsPlainNumber(std::string_view text) {
+  return text.find_first_not_of(kKeptAsWritten) == std::string_view::npos;
+}
+
 DialNumber DialableNumber(std::string_view text, bool uri) {
   std::string trimmed = SingleLine(text);
+  if (IsPlainNumber(trimmed)) {
+    NumberWriter writer;
+    writer.AddKept(trimmed);
+    return writer.Result(trimmed);
+  }
   if (AsciiLower(std::string_view(trimmed).substr(0, 4)) == "tel:") return TelUri(trimmed);
   if (uri && HasScheme(trimmed)) return {"", trimmed};
   Split split = SplitExtension(Compatible(trimmed));

@@ -23,3 +23,8 @@ struct DialNumber {
 // pulse), a W after a digit (wait for the dial tone) and a first X, the
 // desk's mark for a number dialled without the prefix.
 DialNumber DialableNumber(std::string_view text, bool uri);
+
+// Whether `text` holds only what a dial string keeps as it stands: digits,
+// + * #, blanks and ( ) - . , (as most numbers are written). Such a text is
+// one number, and DialableNumber makes it with no character database.
+bool IsPlainNumber(std::string_view text);

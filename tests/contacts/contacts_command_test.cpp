@@ -482,6 +482,21 @@ TEST_F(ContactsCommand, AFullDirectoryListsWhatWasLeftOut) {
   Outcome full = Run({"import", Fixture("mail.csv")});
   EXPECT_EQ(full.code, 3);
   EXPECT_EQ(full.err.substr(0, 19), "imported 0 entries ");
+  // What converting a left-out entry's notes did is told as for one that fits.
+  const std::string android = Fixture("samples/android.vcf");
+  const std::string who =
+      "  line 1, \xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+      "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2: ";
+  EXPECT_EQ(Run({"import", android}).err,
+            "imported 0 entries from " + android +
+                " (1 card transliterated, 4 numbers left out: the directory is full (1000 "
+                "entries))\n" +
+                who + "name transliterated: \"Dmitriy Ivanov\"\n" + who +
+                "notes transliterated: \"CELL Pozvonit' vecherom\"\n"
+                "  left out: line 1, Dmitriy Ivanov, +7 912 345-67-89\n"
+                "  left out: line 1, Dmitriy Ivanov, +7 (495) 123-45-67\n"
+                "  left out: line 10, Anna Weber, +49 30 1234 5678,,22\n"
+                "  left out: line 10, Anna Weber, 0170 1234567,99\n");
 }
 
 // The records of a PHONELIS's bytes.
@@ -639,6 +654,25 @@ TEST_F(ContactsCommand, RefusalsLeaveTheDirectoryAsItWas) {
       EXPECT_EQ(Get("PHONELIS"), c.phonelis) << c.what;
     }
   }
+}
+
+// The files are read once the directory is locked and read, but a file
+// that cannot be read is still told first, and alone, as it was found
+// first: nothing of it was taken.
+TEST_F(ContactsCommand, AFaultyFileIsToldBeforeTheDirectoryThatCannotTakeIt) {
+  const std::string damaged = "3\r\n" + Record("Ann", "1", "") + "\r\n";
+  Put("PHONELIS", damaged);
+  Put("good.vcf", "BEGIN:VCARD\r\nFN:B\r\nTEL:2\r\nEND:VCARD\r\n");
+  Put("bad.vcf", "BEGIN:VCARD\r\nFN:C\r\nTEL:3\r\n");
+  const std::string good = (dir / "good.vcf").string(), bad = (dir / "bad.vcf").string();
+  Outcome faulty = Run({"import", good, bad});
+  EXPECT_EQ(faulty.code, 1);
+  EXPECT_EQ(faulty.err,
+            "rdk14-contacts: " + bad + ": line 1: this card has no END:VCARD; nothing written\n");
+  Outcome refused = Run({"import", good});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find(" is damaged "), std::string::npos) << refused.err;
+  EXPECT_EQ(Get("PHONELIS"), damaged);
 }
 
 TEST_F(ContactsCommand, ARefusedImportNamesWhatHoldsTheDirectory) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "contact_text.h"
 #include "contacts/command_line.h"
+#include "phonelis_bytes.h"
 
 namespace {
 
@@ -64,6 +66,35 @@ TEST(ContactsFormats, TheMessagesOfferEveryNamedFormat) {
     // Every format that --format names can be written.
     if (!format.names.empty()) EXPECT_NE(format.write, nullptr) << format.names.front();
   }
+}
+
+// A reader with a sink hands it each contact as it reads it: the contacts
+// it keeps without one, in their order, and keeps none itself. A fault
+// still ends the reading.
+TEST(ContactsFormats, EveryReaderHandsItsContactsToASinkInTheirOrder) {
+  const std::string fixtures = FIXTURE_DIR;
+  for (const char* file : {"phone.vcf", "samples/android.vcf", "mail.csv",
+                           "samples/thunderbird.tab", "samples/google-new.csv"}) {
+    const std::string bytes = ReadBytes(fixtures + "/" + file);
+    const ContactsFormat* format = FormatOfExtension(
+        std::string_view(file).substr(std::string_view(file).rfind('.')), false);
+    ASSERT_NE(format, nullptr) << file;
+    ContactsRead handed;
+    ContactsRead read =
+        format->read(bytes, false, [&](Contact& contact) { handed.contacts.push_back(contact); });
+    EXPECT_TRUE(read.contacts.empty()) << file;
+    handed.withoutNumber = read.withoutNumber;
+    handed.notNumbers = read.notNumbers;
+    const std::string whole = ContactText(format->read(bytes, false, {}));
+    EXPECT_EQ(ContactText(handed), whole) << file;
+    EXPECT_GT(handed.contacts.size(), 1u) << file;
+  }
+  int handed = 0;
+  const ContactsRead faulty = FormatNamed("vcard")->read(
+      "BEGIN:VCARD\r\nTEL:1\r\nEND:VCARD\r\nBEGIN:VCARD\r\nTEL:2\r\n", false,
+      [&](Contact&) { ++handed; });
+  EXPECT_EQ(ContactText(faulty), "line 4: this card has no END:VCARD");
+  EXPECT_EQ(handed, 1);
 }
 
 }  // namespace

@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Card("3.0", {"N:Doe;Jane;Q.;Dr.;Jr.", "TEL:1"}), "Jane Doe|1:|||\n"},
         VcardCase{"an empty FN gives way to N", Card("4.0", {"FN:", "N:Doe;;;;", "TEL:1"}),
                   "Doe|1:|||\n"},
+        VcardCase{"without FN, the first N that names someone",
+                  Card("3.0", {"N:;;;;", "N:Roe;Ann;;;", "TEL:1", "N:Poe;Bo;;;"}),
+                  "Ann Roe|1:|||\n"},
         VcardCase{
             "every TEL with its types, VOICE and PREF left out",
             Card("4.0", {"FN:Z", "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555",

@@ -38,6 +38,9 @@ TEST(PhoneNumber, OnlyWhatAModemDialsIsKept) {
       {"\uFF10\uFF13\uFF10 \u2460", false, "030 1", ""},
       {"Phone: 555 0101 (office)", false, "555 0101 ()", "Phone: office"},
       {"  555   0101  ", false, "555 0101", ""},
+      // Only what a dial string holds, yet no digit: no number.
+      {"() - .", false, "", "() - ."},
+      {"555 0101", true, "555 0101", ""},
       // Letters by the keypad; the words for "extension" of many languages.
       {"+1 800 FLOWERS", false, "+1 800 3569377", ""},
       {"1-800-GO-FEDEX", false, "1-800-46-33339", ""},
