@@ -64,7 +64,9 @@ TEST(ContactsFormats, TheMessagesOfferEveryNamedFormat) {
   for (const ContactsFormat& format : ContactsFormats()) {
     for (std::string_view name : format.names) EXPECT_EQ(FormatNamed(name), &format) << name;
     // Every format that --format names can be written.
-    if (!format.names.empty()) EXPECT_NE(format.write, nullptr) << format.names.front();
+    if (!format.names.empty()) {
+      EXPECT_NE(format.write, nullptr) << format.names.front();
+    }
   }
 }
 

@@ -385,7 +385,7 @@ TEST_F(VdirWrites, KilledWritesLeftoversAreSwept) {
   const std::string gone = std::to_string(GonePid());
   const std::string live = std::to_string(getpid());
   PutDesk({Record("Ann Lee", "555 0100", "")});
-  for (const std::string& command : {"sync", "export", "import"}) {
+  for (const char* command : {"sync", "export", "import"}) {
     SCOPED_TRACE(command);
     const std::vector<fs::path> swept = {vdir / (".rdk14-0123456789abcdef.vcf.tmp-" + gone + "-0"),
                                          vdir / (".ann.vcf.tmp-" + gone + "-3"),
