@@ -253,106 +253,150 @@ std::vector<WrittenCard> RecordBeforeWriting(const ExportPlan& plan,
   return record;
 }
 
-}  // namespace
+// What an export carries from one step to the next: its plan, the record
+// it leaves (the cards it owns once done) and the figures of its report.
+struct ExportRun {
+  ExportPlan plan;
+  std::vector<WrittenCard> record;
+  int written = 0;
+  int removed = 0;
+};
 
-int ExportVdir(const ContactsOptions& options, std::ostream& err) {
+// The export's record saved in the vdir, or the failure told, with
+// `after` saying what it leaves behind.
+bool SaveExportRecord(const std::string& vdir, const std::vector<WrittenCard>& record,
+                      const char* after, std::ostream& err) {
+  if (FolderChangeResult saved = WriteExportRecord(vdir, record);
+      saved.outcome != FolderChange::kDone) {
+    err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
+        << (saved.error.empty() ? "changed by another program" : saved.error) << after << '\n';
+    return false;
+  }
+  return true;
+}
+
+// The directory read and the export planned against the vdir's earlier
+// export (`earlier`, its record) and the folder's sync with the vdir.
+// Nothing is written here but a missing vdir folder.
+bool PlanVdirExport(const ContactsOptions& options, ExportPlan& plan,
+                    std::vector<WrittenCard>& earlier, std::ostream& err) {
   const std::string& vdir = *options.vdir;
   auto table = std::make_unique<DirectoryTable>();
-  if (!ReadDirectory(options, true, *table, err)) return kFailed;
-  if (!VdirFolder(vdir, !options.dryRun, err)) return kFailed;
+  if (!ReadDirectory(options, true, *table, err)) return false;
+  if (!VdirFolder(vdir, !options.dryRun, err)) return false;
   RemoveVdirCommandLeftovers(options);
   SeenFile recordFile = SeenNow(vdir, std::string(kExportRecordName));
-  std::vector<WrittenCard> earlier;
   if (recordFile.kind == SeenFile::Kind::kRead) earlier = ParseExportRecord(recordFile.bytes);
   SyncRecord synced;
-  if (!ReadSyncRecord(options, AbsoluteVdir(vdir), *table, nullptr, synced, err)) return kFailed;
-  ExportPlan plan = PlanExport(*table, vdir, earlier, synced);
-  const std::vector<WrittenCard> before = RecordBeforeWriting(plan, earlier);
-  if (!options.dryRun && before.size() > earlier.size()) {
-    if (FolderChangeResult saved = WriteExportRecord(vdir, before);
-        saved.outcome != FolderChange::kDone) {
-      err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
-          << (saved.error.empty() ? "changed by another program" : saved.error)
-          << kNothingWritten << '\n';
-      return kFailed;
-    }
-  }
+  if (!ReadSyncRecord(options, AbsoluteVdir(vdir), *table, nullptr, synced, err)) return false;
+  plan = PlanExport(*table, vdir, earlier, synced);
+  return true;
+}
 
-  int written = 0;
-  std::vector<WrittenCard> record;
+// The record that names the cards about to be written, saved before any
+// of them (see RecordBeforeWriting); left alone when they add nothing to it.
+bool SaveRecordBeforeWriting(const std::string& vdir, const ExportPlan& plan,
+                             const std::vector<WrittenCard>& earlier, std::ostream& err) {
+  const std::vector<WrittenCard> before = RecordBeforeWriting(plan, earlier);
+  return before.size() <= earlier.size() || SaveExportRecord(vdir, before, kNothingWritten, err);
+}
+
+// The cards whose bytes change, and the sync's changed cards, written
+// beside their names and put in place together. A card another program
+// changed meanwhile is someone else's now: neither written nor in the
+// record.
+bool WriteExportCards(const ContactsOptions& options, ExportRun& run, std::ostream& err) {
+  const std::string& vdir = *options.vdir;
   FolderWrites writes(vdir);
-  for (const CardToWrite& card : plan.cards) {
-    const bool differs = Differs(card.seen, card.bytes);
-    record.push_back({card.file, ContentHash(card.bytes)});
-    if (!differs) continue;
-    ++written;
-    if (options.dryRun) continue;
+  auto write = [&](const CardToWrite& card) {
+    ++run.written;
+    if (options.dryRun) return true;
     if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
       err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": " << error
           << kNothingWritten << '\n';
-      return kFailed;
+      return false;
     }
+    return true;
+  };
+  for (const CardToWrite& card : run.plan.cards) {
+    run.record.push_back({card.file, ContentHash(card.bytes)});
+    if (Differs(card.seen, card.bytes) && !write(card)) return false;
   }
-  for (const CardToWrite& card : plan.synced) {
-    ++written;
-    if (options.dryRun) continue;
-    if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
-      err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": " << error
-          << kNothingWritten << '\n';
-      return kFailed;
-    }
+  for (const CardToWrite& card : run.plan.synced) {
+    if (!write(card)) return false;
   }
   std::vector<std::string> changed;
   if (std::string error = writes.PutInPlace(changed); !error.empty()) {
     err << kProgram << "cannot write the cards in " << vdir << ": " << error
         << "; run the export again" << '\n';
-    return kFailed;
+    return false;
   }
   for (const std::string& file : changed) {
-    // Someone else's file now: neither written nor the export's.
-    --written;
-    std::erase_if(record, [&](const WrittenCard& card) { return card.file == file; });
-    plan.remarks.push_back(file + ": changed while the export ran; left for the next one");
+    --run.written;
+    std::erase_if(run.record, [&](const WrittenCard& card) { return card.file == file; });
+    run.plan.remarks.push_back(file + ": changed while the export ran; left for the next one");
   }
-  int removed = 0;
-  for (const CardToRemove& removal : plan.removals) {
+  return true;
+}
+
+// The earlier export's files that go, each while it still holds what the
+// export wrote.
+void RemoveEarlierCards(const ContactsOptions& options, ExportRun& run) {
+  for (const CardToRemove& removal : run.plan.removals) {
     if (options.dryRun) {
-      ++removed;
+      ++run.removed;
       continue;
     }
-    FolderChangeResult gone = RemoveFolderFile(vdir, removal.card.file, removal.seen);
+    FolderChangeResult gone = RemoveFolderFile(*options.vdir, removal.card.file, removal.seen);
     if (gone.outcome == FolderChange::kDone) {
-      ++removed;
+      ++run.removed;
     } else {
       // Still this export's: the next one tries again.
-      plan.remarks.push_back(removal.card.file + (gone.outcome == FolderChange::kChanged
-                                                      ? ": changed while the export ran; left"
-                                                      : ": cannot be removed"));
-      if (gone.outcome == FolderChange::kFailed) record.push_back(removal.card);
+      run.plan.remarks.push_back(removal.card.file + (gone.outcome == FolderChange::kChanged
+                                                          ? ": changed while the export ran; left"
+                                                          : ": cannot be removed"));
+      if (gone.outcome == FolderChange::kFailed) run.record.push_back(removal.card);
     }
   }
-  if (!options.dryRun) {
-    // One fsync of the vdir for all the cards, before the record.
-    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
-      err << kProgram << "cannot write " << vdir << ": " << synced.error
-          << "; run the export again" << '\n';
-      return kFailed;
-    }
-    if (FolderChangeResult saved = WriteExportRecord(vdir, record);
-        saved.outcome != FolderChange::kDone) {
-      err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
-          << (saved.error.empty() ? "changed by another program" : saved.error)
-          << " (the cards are written; run the export again)" << '\n';
-      return kFailed;
-    }
+}
+
+bool SaveRecordAfterWriting(const std::string& vdir, const std::vector<WrittenCard>& record,
+                            std::ostream& err) {
+  // One fsync of the vdir for all the cards, before the record.
+  if (FileResult synced = SyncFolderOnce(vdir); !synced) {
+    err << kProgram << "cannot write " << vdir << ": " << synced.error
+        << "; run the export again" << '\n';
+    return false;
   }
-  if (options.quiet && written == 0 && plan.removals.empty() && plan.remarks.empty()) return kDone;
+  return SaveExportRecord(vdir, record, " (the cards are written; run the export again)", err);
+}
+
+void ReportExport(const ContactsOptions& options, const ExportRun& run, std::ostream& err) {
+  const ExportPlan& plan = run.plan;
+  if (options.quiet && run.written == 0 && plan.removals.empty() && plan.remarks.empty()) return;
   err << (options.dryRun ? "would export " : "exported ")
-      << Counted(plan.entries, "entry", "entries") << " to " << vdir << " as "
-      << Counted(plan.persons, "card", "cards") << " (" << written
-      << (options.dryRun ? " to write, " : " written, ") << removed
+      << Counted(plan.entries, "entry", "entries") << " to " << *options.vdir << " as "
+      << Counted(plan.persons, "card", "cards") << " (" << run.written
+      << (options.dryRun ? " to write, " : " written, ") << run.removed
       << (options.dryRun ? " to remove)" : " removed)") << '\n';
   for (const std::string& remark : plan.remarks) err << "  " << remark << '\n';
+}
+
+}  // namespace
+
+// The record that names every card first, then the cards, then the old
+// cards removed, then the record as it settled: a kill anywhere leaves no
+// card of the export's that the next export would not know for its own.
+int ExportVdir(const ContactsOptions& options, std::ostream& err) {
+  const std::string& vdir = *options.vdir;
+  ExportRun run;
+  std::vector<WrittenCard> earlier;
+  if (!PlanVdirExport(options, run.plan, earlier, err)) return kFailed;
+  if (!options.dryRun && !SaveRecordBeforeWriting(vdir, run.plan, earlier, err)) return kFailed;
+  if (!WriteExportCards(options, run, err)) return kFailed;
+  RemoveEarlierCards(options, run);
+  if (!options.dryRun && !SaveRecordAfterWriting(vdir, run.record, err)) return kFailed;
+  ReportExport(options, run, err);
   return kDone;
 }
 
