@@ -433,6 +433,114 @@ bool WriteSyncRecord(const ContactsOptions& options, const std::string& bytes, c
   return true;
 }
 
+constexpr const char* kSyncAgain = "; run the sync again to finish it";
+
+// The record that holds the last sync's and this one's, written before
+// anything else; it names the persons the desk is still to get.
+bool WritePendingRecord(const ContactsOptions& options, const SyncRecord& last,
+                        const SyncRecord& next, const DirectoryTable& table, std::ostream& err) {
+  PendingSync pending{last, next, {}};
+  const std::vector<DirectoryEntry> desk = DeskEntries(table);
+  for (const SyncedCard& synced : next.cards) {
+    if (!DeskHolds(desk, synced)) pending.toDesk.insert(synced.uid);
+  }
+  return WriteSyncRecord(options, FormatPendingSyncRecord(pending), kNothingWritten, err);
+}
+
+// The vdir's side of a sync as it is applied: each file as the sync read
+// it, and the files another program changed meanwhile, left as they are.
+class VdirChanges {
+ public:
+  VdirChanges(const fs::path& vdir, const std::vector<VdirCard>& cards, SyncPlan& plan,
+              std::ostream& err)
+      : vdir_(vdir), plan_(plan), err_(err) {
+    for (const VdirCard& card : cards) read_[card.file] = &card;
+  }
+
+  // The plan's cards whose bytes change, put in place together; `touched`
+  // set when any is.
+  bool WriteCards(bool& touched) {
+    FolderWrites writes(vdir_);
+    for (const auto& [file, bytes] : plan_.writes) {
+      const SeenFile seen = SeenAsRead(file);
+      if (!Differs(seen, bytes)) continue;
+      touched = true;
+      if (std::string error = writes.Add(file, bytes, seen); !error.empty()) {
+        return Outcome({FolderChange::kFailed, error}, file, "write");
+      }
+    }
+    std::vector<std::string> changed;
+    const std::string error = writes.PutInPlace(changed);
+    for (const std::string& file : changed) Outcome({FolderChange::kChanged, {}}, file, "write");
+    if (!error.empty()) {
+      err_ << kProgram << "cannot write the cards in " << vdir_.string() << ": " << error
+           << kSyncAgain << '\n';
+      return false;
+    }
+    return true;
+  }
+
+  bool RemoveCards() {
+    for (const std::string& file : plan_.removals) {
+      if (!Outcome(RemoveFolderFile(vdir_, file, SeenAsRead(file)), file, "remove")) return false;
+    }
+    return true;
+  }
+
+  bool SyncVdirFolder() {
+    if (FileResult synced = SyncFolderOnce(vdir_); !synced) {
+      err_ << kProgram << "cannot write " << vdir_.string() << ": " << synced.error << kSyncAgain
+           << '\n';
+      return false;
+    }
+    return true;
+  }
+
+  // The new record as it settled: a person whose card was left counts as
+  // the last sync had it.
+  SyncRecord Settled(const SyncRecord& last) const {
+    return SettledRecord(
+        last, plan_.record, [&](const SyncedCard& card) { return left_.count(card.file) == 0; },
+        [&](const SyncedCard& card) { return left_.count(card.file) > 0; });
+  }
+
+ private:
+  SeenFile SeenAsRead(const std::string& file) const {
+    auto card = read_.find(file);
+    return card == read_.end() ? SeenFile{} : SeenOf(*card->second);
+  }
+
+  // False when the change failed (told); a file changed meanwhile is left.
+  bool Outcome(const FolderChangeResult& result, const std::string& file, const char* what) {
+    if (result.outcome == FolderChange::kFailed) {
+      err_ << kProgram << "cannot " << what << " " << (vdir_ / file).string() << ": "
+           << result.error << kSyncAgain << '\n';
+      return false;
+    }
+    if (result.outcome == FolderChange::kChanged) {
+      left_.insert(file);
+      plan_.remarks.push_back(file + ": changed while the sync ran; left for the next sync");
+    }
+    return true;
+  }
+
+  const fs::path vdir_;
+  SyncPlan& plan_;
+  std::ostream& err_;
+  std::map<std::string, const VdirCard*> read_;
+  std::set<std::string> left_;
+};
+
+bool SaveSyncedDirectory(const ContactsOptions& options, DirectoryTable& table,
+                         std::ostream& err) {
+  if (FileResult saved = SaveDirectoryFile(options.folder, table); !saved) {
+    err << kProgram << "cannot write the directory " << saved.file.string() << ": " << saved.error
+        << " (the old file is left whole)" << kSyncAgain << '\n';
+    return false;
+  }
+  return true;
+}
+
 // The record first, holding the last sync's and this one's; then the
 // cards, PHONELIS, and the record as it settled. Wherever a kill (or a full
 // disk) breaks the sync off, the next sync finds a record that knows every
@@ -442,77 +550,15 @@ bool WriteSyncRecord(const ContactsOptions& options, const std::string& bytes, c
 bool ApplySync(const ContactsOptions& options, SyncPlan& plan, const SyncRecord& last,
                const DirectoryTable& table, const std::vector<VdirCard>& cards,
                std::ostream& err) {
-  const fs::path vdir = *options.vdir;
-  const char* again = "; run the sync again to finish it";
-  PendingSync pending{last, plan.record, {}};
-  const std::vector<DirectoryEntry> desk = DeskEntries(table);
-  for (const SyncedCard& synced : plan.record.cards) {
-    if (!DeskHolds(desk, synced)) pending.toDesk.insert(synced.uid);
-  }
-  if (!WriteSyncRecord(options, FormatPendingSyncRecord(pending), kNothingWritten, err)) {
-    return false;
-  }
-  std::map<std::string, const VdirCard*> read;
-  for (const VdirCard& card : cards) read[card.file] = &card;
-  auto seenOf = [&](const std::string& file) {
-    auto card = read.find(file);
-    return card == read.end() ? SeenFile{} : SeenOf(*card->second);
-  };
-  std::set<std::string> left;  // files changed meanwhile
-  auto outcome = [&](const FolderChangeResult& result, const std::string& file, const char* what) {
-    if (result.outcome == FolderChange::kFailed) {
-      err << kProgram << "cannot " << what << " " << (vdir / file).string() << ": " << result.error
-          << again << '\n';
-      return false;
-    }
-    if (result.outcome == FolderChange::kChanged) {
-      left.insert(file);
-      plan.remarks.push_back(file + ": changed while the sync ran; left for the next sync");
-    }
-    return true;
-  };
+  if (!WritePendingRecord(options, last, plan.record, table, err)) return false;
+  VdirChanges vdir(*options.vdir, cards, plan, err);
   bool touched = !plan.removals.empty();
-  {
-    FolderWrites writes(vdir);
-    for (const auto& [file, bytes] : plan.writes) {
-      const SeenFile seen = seenOf(file);
-      if (!Differs(seen, bytes)) continue;
-      touched = true;
-      if (std::string error = writes.Add(file, bytes, seen); !error.empty()) {
-        return outcome({FolderChange::kFailed, error}, file, "write");
-      }
-    }
-    std::vector<std::string> changed;
-    const std::string error = writes.PutInPlace(changed);
-    for (const std::string& file : changed) outcome({FolderChange::kChanged, {}}, file, "write");
-    if (!error.empty()) {
-      err << kProgram << "cannot write the cards in " << vdir.string() << ": " << error << again
-          << '\n';
-      return false;
-    }
-  }
-  for (const std::string& file : plan.removals) {
-    if (!outcome(RemoveFolderFile(vdir, file, seenOf(file)), file, "remove")) return false;
-  }
+  if (!vdir.WriteCards(touched) || !vdir.RemoveCards()) return false;
   // One fsync of the vdir for all its renames and removals, before the
   // record that counts on them.
-  if (touched) {
-    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
-      err << kProgram << "cannot write " << vdir.string() << ": " << synced.error << again << '\n';
-      return false;
-    }
-  }
-  if (plan.deskChanged) {
-    if (FileResult saved = SaveDirectoryFile(options.folder, *plan.table); !saved) {
-      err << kProgram << "cannot write the directory " << saved.file.string() << ": " << saved.error
-          << " (the old file is left whole)" << again << '\n';
-      return false;
-    }
-  }
-  const SyncRecord settled = SettledRecord(
-      last, plan.record, [&](const SyncedCard& card) { return left.count(card.file) == 0; },
-      [&](const SyncedCard& card) { return left.count(card.file) > 0; });
-  return WriteSyncRecord(options, FormatSyncRecord(settled), again, err);
+  if (touched && !vdir.SyncVdirFolder()) return false;
+  if (plan.deskChanged && !SaveSyncedDirectory(options, *plan.table, err)) return false;
+  return WriteSyncRecord(options, FormatSyncRecord(vdir.Settled(last)), kSyncAgain, err);
 }
 
 bool IsSyncRecordName(std::string_view name) {
