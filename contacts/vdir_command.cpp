@@ -302,9 +302,7 @@ bool SaveRecordBeforeWriting(const std::string& vdir, const ExportPlan& plan,
 }
 
 // The cards whose bytes change, and the sync's changed cards, written
-// beside their names and put in place together. A card another program
-// changed meanwhile is someone else's now: neither written nor in the
-// record.
+// beside their names and put in place together.
 bool WriteExportCards(const ContactsOptions& options, ExportRun& run, std::ostream& err) {
   const std::string& vdir = *options.vdir;
   FolderWrites writes(vdir);
@@ -332,6 +330,7 @@ bool WriteExportCards(const ContactsOptions& options, ExportRun& run, std::ostre
     return false;
   }
   for (const std::string& file : changed) {
+    // Someone else's file now: neither written nor the export's.
     --run.written;
     std::erase_if(run.record, [&](const WrittenCard& card) { return card.file == file; });
     run.plan.remarks.push_back(file + ": changed while the export ran; left for the next one");
@@ -528,7 +527,7 @@ class VdirChanges {
   SyncPlan& plan_;
   std::ostream& err_;
   std::map<std::string, const VdirCard*> read_;
-  std::set<std::string> left_;
+  std::set<std::string> left_;  // files changed meanwhile
 };
 
 bool SaveSyncedDirectory(const ContactsOptions& options, DirectoryTable& table,
