@@ -156,40 +156,47 @@ bool TakeDirectoryLock(FolderLock& lock, const std::filesystem::path& folder) {
   }
   return false;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  const CommandLine line = ReadCommandLine({argv + 1, argv + argc});
-  if (std::optional<int> exitCode = Answered(line)) return *exitCode;
-  std::string dialNumber;
-  if (!line.dial.empty()) {
-    std::string why;
-    dialNumber = DialableArgument(line.dial, why);
-    if (dialNumber.empty() || ScanSwitches(line.tail, false).noModem) {
-      if (dialNumber.empty())
-        std::fprintf(stderr, "rdk14: %s\n", why.c_str());
-      else
-        std::fprintf(stderr, "rdk14: %s cannot be dialled without the modem (/N)\n",
-                     line.dial.c_str());
-      return kExitBadCommandLine;
-    }
+// The number --dial gives, cleaned, in `dialNumber` (empty without
+// --dial). False, with the reason on standard error, when it cannot be
+// dialled.
+bool ReadDialArgument(const CommandLine& line, std::string& dialNumber) {
+  if (line.dial.empty()) return true;
+  std::string why;
+  dialNumber = DialableArgument(line.dial, why);
+  if (dialNumber.empty() || ScanSwitches(line.tail, false).noModem) {
+    if (dialNumber.empty())
+      std::fprintf(stderr, "rdk14: %s\n", why.c_str());
+    else
+      std::fprintf(stderr, "rdk14: %s cannot be dialled without the modem (/N)\n",
+                   line.dial.c_str());
+    return false;
   }
+  return true;
+}
 
-  // A printing setting the desk cannot follow is said now, not at the
-  // first printout.
+// A printing setting the desk cannot follow is said now, not at the
+// first printout.
+bool PrintingSettingsFollowed() {
   if (const std::string error = LinuxPrinter::CharsetSettingError(); !error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    return kExitCannotStart;
+    return false;
   }
+  return true;
+}
 
-  // Two desks on one directory would each save their own table over the
-  // other's changes.
-  FolderLock folderLock;
-  if (!TakeDirectoryLock(folderLock, line.folder)) return kExitCannotStart;
-  RemoveLeftoverTemporaries(DirectoryFilePath(line.folder));
-  RemoveLeftoverTemporaries(SettingsFilePath(line.folder));
+// The directory's lock taken, and what an earlier desk's save left behind
+// cleared away under it.
+bool TakeDirectory(FolderLock& lock, const std::filesystem::path& folder) {
+  if (!TakeDirectoryLock(lock, folder)) return false;
+  RemoveLeftoverTemporaries(DirectoryFilePath(folder));
+  RemoveLeftoverTemporaries(SettingsFilePath(folder));
+  return true;
+}
 
-  TerminalConsole console;
+// The terminal taken for the desk; from here on, a signal or a crash puts
+// it back before the program ends.
+bool StartConsole(TerminalConsole& console) {
   // A typed letter CP437 lacks goes into the directory as rdk14-contacts
   // writes it there: ı as i, ş as s.
   console.TypeUnknownCharactersAs([](char32_t cp) {
@@ -201,7 +208,7 @@ int main(int argc, char** argv) {
   TerminalConsole::RememberTerminalState();
   if (!console.Start(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    return kExitCannotStart;
+    return false;
   }
   InstallSignalHandlers();
   KeepRunningAtTheFileSizeLimit();
@@ -209,35 +216,66 @@ int main(int argc, char** argv) {
     RestoreDevicesAfterCrash();
     std::abort();
   });
+  return true;
+}
 
+// The Linux services the desk runs on besides the console, made once the
+// terminal is the desk's and put away, in the reverse order, after it is
+// given back.
+struct LinuxDevices {
   LinuxClock clock;
   LinuxSerialPort serial;
   LinuxPrinter printer;
   LinuxCommandInterpreter interpreter;
   LinuxRandom random;
+};
+
+// The desk run until Esc or a signal; what its way out could not do.
+std::vector<std::string> RunDesk(const CommandLine& line, const std::string& dialNumber,
+                                 FolderLock& folderLock, TerminalConsole& console,
+                                 LinuxDevices& devices) {
   const StartupOptions options = ScanSwitches(line.tail, DetectDisplay(console).monochrome == 1);
-  std::vector<std::string> problems;
-  {
-    Desk desk(Services{.console = console,
-                       .clock = clock,
-                       .serial = serial,
-                       .printer = printer,
-                       .interpreter = interpreter,
-                       .random = random},
-              options);
-    desk.files.folder = line.folder;
-    desk.files.folderLock = &folderLock;
-    desk.call.dialOnStart = dialNumber;
-    std::error_code noPath;  // without /proc, only the configured folder
-    desk.help.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
-    RunDriver(desk, StartUp(desk));
-    problems = desk.shutdownProblems;
-  }
+  Desk desk(Services{.console = console,
+                     .clock = devices.clock,
+                     .serial = devices.serial,
+                     .printer = devices.printer,
+                     .interpreter = devices.interpreter,
+                     .random = devices.random},
+            options);
+  desk.files.folder = line.folder;
+  desk.files.folderLock = &folderLock;
+  desk.call.dialOnStart = dialNumber;
+  std::error_code noPath;  // without /proc, only the configured folder
+  desk.help.helpFolders = HelpFolders(std::filesystem::read_symlink("/proc/self/exe", noPath));
+  RunDriver(desk, StartUp(desk));
+  return desk.shutdownProblems;
+}
+
+// The terminal given back, then what the way out could not do, where the
+// user sees it once the terminal is back; the exit code.
+int Leave(TerminalConsole& console, const std::vector<std::string>& problems) {
   console.Stop();
   if (const std::string notice = console.TerminalTypeNotice(); !notice.empty())
     std::fprintf(stderr, "%s\n", notice.c_str());
-  // What the way out could not do, where the user sees it once the
-  // terminal is back.
   for (const std::string& problem : problems) std::fprintf(stderr, "rdk14: %s\n", problem.c_str());
   return problems.empty() ? 0 : kExitUnfinished;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line = ReadCommandLine({argv + 1, argv + argc});
+  if (std::optional<int> exitCode = Answered(line)) return *exitCode;
+  std::string dialNumber;
+  if (!ReadDialArgument(line, dialNumber)) return kExitBadCommandLine;
+  if (!PrintingSettingsFollowed()) return kExitCannotStart;
+  // Two desks on one directory would each save their own table over the
+  // other's changes.
+  FolderLock folderLock;
+  if (!TakeDirectory(folderLock, line.folder)) return kExitCannotStart;
+  TerminalConsole console;
+  if (!StartConsole(console)) return kExitCannotStart;
+  LinuxDevices devices;
+  const std::vector<std::string> problems =
+      RunDesk(line, dialNumber, folderLock, console, devices);
+  return Leave(console, problems);
 }

@@ -253,106 +253,149 @@ std::vector<WrittenCard> RecordBeforeWriting(const ExportPlan& plan,
   return record;
 }
 
-}  // namespace
+// What an export carries from one step to the next: its plan, the record
+// it leaves (the cards it owns once done) and the figures of its report.
+struct ExportRun {
+  ExportPlan plan;
+  std::vector<WrittenCard> record;
+  int written = 0;
+  int removed = 0;
+};
 
-int ExportVdir(const ContactsOptions& options, std::ostream& err) {
+// The export's record saved in the vdir, or the failure told, with
+// `after` saying what it leaves behind.
+bool SaveExportRecord(const std::string& vdir, const std::vector<WrittenCard>& record,
+                      const char* after, std::ostream& err) {
+  if (FolderChangeResult saved = WriteExportRecord(vdir, record);
+      saved.outcome != FolderChange::kDone) {
+    err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
+        << (saved.error.empty() ? "changed by another program" : saved.error) << after << '\n';
+    return false;
+  }
+  return true;
+}
+
+// The directory read and the export planned against the vdir's earlier
+// export (`earlier`, its record) and the folder's sync with the vdir.
+// Nothing is written here but a missing vdir folder.
+bool PlanVdirExport(const ContactsOptions& options, ExportPlan& plan,
+                    std::vector<WrittenCard>& earlier, std::ostream& err) {
   const std::string& vdir = *options.vdir;
   auto table = std::make_unique<DirectoryTable>();
-  if (!ReadDirectory(options, true, *table, err)) return kFailed;
-  if (!VdirFolder(vdir, !options.dryRun, err)) return kFailed;
+  if (!ReadDirectory(options, true, *table, err)) return false;
+  if (!VdirFolder(vdir, !options.dryRun, err)) return false;
   RemoveVdirCommandLeftovers(options);
   SeenFile recordFile = SeenNow(vdir, std::string(kExportRecordName));
-  std::vector<WrittenCard> earlier;
   if (recordFile.kind == SeenFile::Kind::kRead) earlier = ParseExportRecord(recordFile.bytes);
   SyncRecord synced;
-  if (!ReadSyncRecord(options, AbsoluteVdir(vdir), *table, nullptr, synced, err)) return kFailed;
-  ExportPlan plan = PlanExport(*table, vdir, earlier, synced);
-  const std::vector<WrittenCard> before = RecordBeforeWriting(plan, earlier);
-  if (!options.dryRun && before.size() > earlier.size()) {
-    if (FolderChangeResult saved = WriteExportRecord(vdir, before);
-        saved.outcome != FolderChange::kDone) {
-      err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
-          << (saved.error.empty() ? "changed by another program" : saved.error)
-          << kNothingWritten << '\n';
-      return kFailed;
-    }
-  }
+  if (!ReadSyncRecord(options, AbsoluteVdir(vdir), *table, nullptr, synced, err)) return false;
+  plan = PlanExport(*table, vdir, earlier, synced);
+  return true;
+}
 
-  int written = 0;
-  std::vector<WrittenCard> record;
+// The record that names the cards about to be written, saved before any
+// of them (see RecordBeforeWriting); left alone when they add nothing to it.
+bool SaveRecordBeforeWriting(const std::string& vdir, const ExportPlan& plan,
+                             const std::vector<WrittenCard>& earlier, std::ostream& err) {
+  const std::vector<WrittenCard> before = RecordBeforeWriting(plan, earlier);
+  return before.size() <= earlier.size() || SaveExportRecord(vdir, before, kNothingWritten, err);
+}
+
+// The cards whose bytes change, and the sync's changed cards, written
+// beside their names and put in place together.
+bool WriteExportCards(const ContactsOptions& options, ExportRun& run, std::ostream& err) {
+  const std::string& vdir = *options.vdir;
   FolderWrites writes(vdir);
-  for (const CardToWrite& card : plan.cards) {
-    const bool differs = Differs(card.seen, card.bytes);
-    record.push_back({card.file, ContentHash(card.bytes)});
-    if (!differs) continue;
-    ++written;
-    if (options.dryRun) continue;
+  auto write = [&](const CardToWrite& card) {
+    ++run.written;
+    if (options.dryRun) return true;
     if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
       err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": " << error
           << kNothingWritten << '\n';
-      return kFailed;
+      return false;
     }
+    return true;
+  };
+  for (const CardToWrite& card : run.plan.cards) {
+    run.record.push_back({card.file, ContentHash(card.bytes)});
+    if (Differs(card.seen, card.bytes) && !write(card)) return false;
   }
-  for (const CardToWrite& card : plan.synced) {
-    ++written;
-    if (options.dryRun) continue;
-    if (std::string error = writes.Add(card.file, card.bytes, card.seen); !error.empty()) {
-      err << kProgram << "cannot write " << (fs::path(vdir) / card.file).string() << ": " << error
-          << kNothingWritten << '\n';
-      return kFailed;
-    }
+  for (const CardToWrite& card : run.plan.synced) {
+    if (!write(card)) return false;
   }
   std::vector<std::string> changed;
   if (std::string error = writes.PutInPlace(changed); !error.empty()) {
     err << kProgram << "cannot write the cards in " << vdir << ": " << error
         << "; run the export again" << '\n';
-    return kFailed;
+    return false;
   }
   for (const std::string& file : changed) {
     // Someone else's file now: neither written nor the export's.
-    --written;
-    std::erase_if(record, [&](const WrittenCard& card) { return card.file == file; });
-    plan.remarks.push_back(file + ": changed while the export ran; left for the next one");
+    --run.written;
+    std::erase_if(run.record, [&](const WrittenCard& card) { return card.file == file; });
+    run.plan.remarks.push_back(file + ": changed while the export ran; left for the next one");
   }
-  int removed = 0;
-  for (const CardToRemove& removal : plan.removals) {
+  return true;
+}
+
+// The earlier export's files that go, each while it still holds what the
+// export wrote.
+void RemoveEarlierCards(const ContactsOptions& options, ExportRun& run) {
+  for (const CardToRemove& removal : run.plan.removals) {
     if (options.dryRun) {
-      ++removed;
+      ++run.removed;
       continue;
     }
-    FolderChangeResult gone = RemoveFolderFile(vdir, removal.card.file, removal.seen);
+    FolderChangeResult gone = RemoveFolderFile(*options.vdir, removal.card.file, removal.seen);
     if (gone.outcome == FolderChange::kDone) {
-      ++removed;
+      ++run.removed;
     } else {
       // Still this export's: the next one tries again.
-      plan.remarks.push_back(removal.card.file + (gone.outcome == FolderChange::kChanged
-                                                      ? ": changed while the export ran; left"
-                                                      : ": cannot be removed"));
-      if (gone.outcome == FolderChange::kFailed) record.push_back(removal.card);
+      run.plan.remarks.push_back(removal.card.file + (gone.outcome == FolderChange::kChanged
+                                                          ? ": changed while the export ran; left"
+                                                          : ": cannot be removed"));
+      if (gone.outcome == FolderChange::kFailed) run.record.push_back(removal.card);
     }
   }
-  if (!options.dryRun) {
-    // One fsync of the vdir for all the cards, before the record.
-    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
-      err << kProgram << "cannot write " << vdir << ": " << synced.error
-          << "; run the export again" << '\n';
-      return kFailed;
-    }
-    if (FolderChangeResult saved = WriteExportRecord(vdir, record);
-        saved.outcome != FolderChange::kDone) {
-      err << kProgram << "cannot write " << (fs::path(vdir) / kExportRecordName).string() << ": "
-          << (saved.error.empty() ? "changed by another program" : saved.error)
-          << " (the cards are written; run the export again)" << '\n';
-      return kFailed;
-    }
+}
+
+bool SaveRecordAfterWriting(const std::string& vdir, const std::vector<WrittenCard>& record,
+                            std::ostream& err) {
+  // One fsync of the vdir for all the cards, before the record.
+  if (FileResult synced = SyncFolderOnce(vdir); !synced) {
+    err << kProgram << "cannot write " << vdir << ": " << synced.error
+        << "; run the export again" << '\n';
+    return false;
   }
-  if (options.quiet && written == 0 && plan.removals.empty() && plan.remarks.empty()) return kDone;
+  return SaveExportRecord(vdir, record, " (the cards are written; run the export again)", err);
+}
+
+void ReportExport(const ContactsOptions& options, const ExportRun& run, std::ostream& err) {
+  const ExportPlan& plan = run.plan;
+  if (options.quiet && run.written == 0 && plan.removals.empty() && plan.remarks.empty()) return;
   err << (options.dryRun ? "would export " : "exported ")
-      << Counted(plan.entries, "entry", "entries") << " to " << vdir << " as "
-      << Counted(plan.persons, "card", "cards") << " (" << written
-      << (options.dryRun ? " to write, " : " written, ") << removed
+      << Counted(plan.entries, "entry", "entries") << " to " << *options.vdir << " as "
+      << Counted(plan.persons, "card", "cards") << " (" << run.written
+      << (options.dryRun ? " to write, " : " written, ") << run.removed
       << (options.dryRun ? " to remove)" : " removed)") << '\n';
   for (const std::string& remark : plan.remarks) err << "  " << remark << '\n';
+}
+
+}  // namespace
+
+// The record that names every card first, then the cards, then the old
+// cards removed, then the record as it settled: a kill anywhere leaves no
+// card of the export's that the next export would not know for its own.
+int ExportVdir(const ContactsOptions& options, std::ostream& err) {
+  const std::string& vdir = *options.vdir;
+  ExportRun run;
+  std::vector<WrittenCard> earlier;
+  if (!PlanVdirExport(options, run.plan, earlier, err)) return kFailed;
+  if (!options.dryRun && !SaveRecordBeforeWriting(vdir, run.plan, earlier, err)) return kFailed;
+  if (!WriteExportCards(options, run, err)) return kFailed;
+  RemoveEarlierCards(options, run);
+  if (!options.dryRun && !SaveRecordAfterWriting(vdir, run.record, err)) return kFailed;
+  ReportExport(options, run, err);
   return kDone;
 }
 
@@ -389,6 +432,114 @@ bool WriteSyncRecord(const ContactsOptions& options, const std::string& bytes, c
   return true;
 }
 
+constexpr const char* kSyncAgain = "; run the sync again to finish it";
+
+// The record that holds the last sync's and this one's, written before
+// anything else; it names the persons the desk is still to get.
+bool WritePendingRecord(const ContactsOptions& options, const SyncRecord& last,
+                        const SyncRecord& next, const DirectoryTable& table, std::ostream& err) {
+  PendingSync pending{last, next, {}};
+  const std::vector<DirectoryEntry> desk = DeskEntries(table);
+  for (const SyncedCard& synced : next.cards) {
+    if (!DeskHolds(desk, synced)) pending.toDesk.insert(synced.uid);
+  }
+  return WriteSyncRecord(options, FormatPendingSyncRecord(pending), kNothingWritten, err);
+}
+
+// The vdir's side of a sync as it is applied: each file as the sync read
+// it, and the files another program changed meanwhile, left as they are.
+class VdirChanges {
+ public:
+  VdirChanges(const fs::path& vdir, const std::vector<VdirCard>& cards, SyncPlan& plan,
+              std::ostream& err)
+      : vdir_(vdir), plan_(plan), err_(err) {
+    for (const VdirCard& card : cards) read_[card.file] = &card;
+  }
+
+  // The plan's cards whose bytes change, put in place together; `touched`
+  // set when any is.
+  bool WriteCards(bool& touched) {
+    FolderWrites writes(vdir_);
+    for (const auto& [file, bytes] : plan_.writes) {
+      const SeenFile seen = SeenAsRead(file);
+      if (!Differs(seen, bytes)) continue;
+      touched = true;
+      if (std::string error = writes.Add(file, bytes, seen); !error.empty()) {
+        return Outcome({FolderChange::kFailed, error}, file, "write");
+      }
+    }
+    std::vector<std::string> changed;
+    const std::string error = writes.PutInPlace(changed);
+    for (const std::string& file : changed) Outcome({FolderChange::kChanged, {}}, file, "write");
+    if (!error.empty()) {
+      err_ << kProgram << "cannot write the cards in " << vdir_.string() << ": " << error
+           << kSyncAgain << '\n';
+      return false;
+    }
+    return true;
+  }
+
+  bool RemoveCards() {
+    for (const std::string& file : plan_.removals) {
+      if (!Outcome(RemoveFolderFile(vdir_, file, SeenAsRead(file)), file, "remove")) return false;
+    }
+    return true;
+  }
+
+  bool SyncVdirFolder() {
+    if (FileResult synced = SyncFolderOnce(vdir_); !synced) {
+      err_ << kProgram << "cannot write " << vdir_.string() << ": " << synced.error << kSyncAgain
+           << '\n';
+      return false;
+    }
+    return true;
+  }
+
+  // The new record as it settled: a person whose card was left counts as
+  // the last sync had it.
+  SyncRecord Settled(const SyncRecord& last) const {
+    return SettledRecord(
+        last, plan_.record, [&](const SyncedCard& card) { return left_.count(card.file) == 0; },
+        [&](const SyncedCard& card) { return left_.count(card.file) > 0; });
+  }
+
+ private:
+  SeenFile SeenAsRead(const std::string& file) const {
+    auto card = read_.find(file);
+    return card == read_.end() ? SeenFile{} : SeenOf(*card->second);
+  }
+
+  // False when the change failed (told); a file changed meanwhile is left.
+  bool Outcome(const FolderChangeResult& result, const std::string& file, const char* what) {
+    if (result.outcome == FolderChange::kFailed) {
+      err_ << kProgram << "cannot " << what << " " << (vdir_ / file).string() << ": "
+           << result.error << kSyncAgain << '\n';
+      return false;
+    }
+    if (result.outcome == FolderChange::kChanged) {
+      left_.insert(file);
+      plan_.remarks.push_back(file + ": changed while the sync ran; left for the next sync");
+    }
+    return true;
+  }
+
+  const fs::path vdir_;
+  SyncPlan& plan_;
+  std::ostream& err_;
+  std::map<std::string, const VdirCard*> read_;
+  std::set<std::string> left_;  // files changed meanwhile
+};
+
+bool SaveSyncedDirectory(const ContactsOptions& options, DirectoryTable& table,
+                         std::ostream& err) {
+  if (FileResult saved = SaveDirectoryFile(options.folder, table); !saved) {
+    err << kProgram << "cannot write the directory " << saved.file.string() << ": " << saved.error
+        << " (the old file is left whole)" << kSyncAgain << '\n';
+    return false;
+  }
+  return true;
+}
+
 // The record first, holding the last sync's and this one's; then the
 // cards, PHONELIS, and the record as it settled. Wherever a kill (or a full
 // disk) breaks the sync off, the next sync finds a record that knows every
@@ -398,77 +549,15 @@ bool WriteSyncRecord(const ContactsOptions& options, const std::string& bytes, c
 bool ApplySync(const ContactsOptions& options, SyncPlan& plan, const SyncRecord& last,
                const DirectoryTable& table, const std::vector<VdirCard>& cards,
                std::ostream& err) {
-  const fs::path vdir = *options.vdir;
-  const char* again = "; run the sync again to finish it";
-  PendingSync pending{last, plan.record, {}};
-  const std::vector<DirectoryEntry> desk = DeskEntries(table);
-  for (const SyncedCard& synced : plan.record.cards) {
-    if (!DeskHolds(desk, synced)) pending.toDesk.insert(synced.uid);
-  }
-  if (!WriteSyncRecord(options, FormatPendingSyncRecord(pending), kNothingWritten, err)) {
-    return false;
-  }
-  std::map<std::string, const VdirCard*> read;
-  for (const VdirCard& card : cards) read[card.file] = &card;
-  auto seenOf = [&](const std::string& file) {
-    auto card = read.find(file);
-    return card == read.end() ? SeenFile{} : SeenOf(*card->second);
-  };
-  std::set<std::string> left;  // files changed meanwhile
-  auto outcome = [&](const FolderChangeResult& result, const std::string& file, const char* what) {
-    if (result.outcome == FolderChange::kFailed) {
-      err << kProgram << "cannot " << what << " " << (vdir / file).string() << ": " << result.error
-          << again << '\n';
-      return false;
-    }
-    if (result.outcome == FolderChange::kChanged) {
-      left.insert(file);
-      plan.remarks.push_back(file + ": changed while the sync ran; left for the next sync");
-    }
-    return true;
-  };
+  if (!WritePendingRecord(options, last, plan.record, table, err)) return false;
+  VdirChanges vdir(*options.vdir, cards, plan, err);
   bool touched = !plan.removals.empty();
-  {
-    FolderWrites writes(vdir);
-    for (const auto& [file, bytes] : plan.writes) {
-      const SeenFile seen = seenOf(file);
-      if (!Differs(seen, bytes)) continue;
-      touched = true;
-      if (std::string error = writes.Add(file, bytes, seen); !error.empty()) {
-        return outcome({FolderChange::kFailed, error}, file, "write");
-      }
-    }
-    std::vector<std::string> changed;
-    const std::string error = writes.PutInPlace(changed);
-    for (const std::string& file : changed) outcome({FolderChange::kChanged, {}}, file, "write");
-    if (!error.empty()) {
-      err << kProgram << "cannot write the cards in " << vdir.string() << ": " << error << again
-          << '\n';
-      return false;
-    }
-  }
-  for (const std::string& file : plan.removals) {
-    if (!outcome(RemoveFolderFile(vdir, file, seenOf(file)), file, "remove")) return false;
-  }
+  if (!vdir.WriteCards(touched) || !vdir.RemoveCards()) return false;
   // One fsync of the vdir for all its renames and removals, before the
   // record that counts on them.
-  if (touched) {
-    if (FileResult synced = SyncFolderOnce(vdir); !synced) {
-      err << kProgram << "cannot write " << vdir.string() << ": " << synced.error << again << '\n';
-      return false;
-    }
-  }
-  if (plan.deskChanged) {
-    if (FileResult saved = SaveDirectoryFile(options.folder, *plan.table); !saved) {
-      err << kProgram << "cannot write the directory " << saved.file.string() << ": " << saved.error
-          << " (the old file is left whole)" << again << '\n';
-      return false;
-    }
-  }
-  const SyncRecord settled = SettledRecord(
-      last, plan.record, [&](const SyncedCard& card) { return left.count(card.file) == 0; },
-      [&](const SyncedCard& card) { return left.count(card.file) > 0; });
-  return WriteSyncRecord(options, FormatSyncRecord(settled), again, err);
+  if (touched && !vdir.SyncVdirFolder()) return false;
+  if (plan.deskChanged && !SaveSyncedDirectory(options, *plan.table, err)) return false;
+  return WriteSyncRecord(options, FormatSyncRecord(vdir.Settled(last)), kSyncAgain, err);
 }
 
 bool IsSyncRecordName(std::string_view name) {

@@ -385,6 +385,123 @@ bool MergeField(const std::string& base, const std::string& desk, const std::str
   return true;
 }
 
+// One entry both sides hold, merged field by field into `entry`; false
+// when a field changed on both sides.
+bool MergeEntry(const DirectoryEntry& base, const DirectoryEntry& desk, const DirectoryEntry& vdir,
+                DirectoryEntry& entry) {
+  std::string name, number, notes;
+  if (!MergeField(base.Name(), desk.Name(), vdir.Name(), name) ||
+      !MergeField(base.Number(), desk.Number(), vdir.Number(), number) ||
+      !MergeField(base.Notes(), desk.Notes(), vdir.Notes(), notes)) {
+    return false;
+  }
+  entry.record = name + number + notes;
+  return true;
+}
+
+// A person's entries merged in steps, each entry of `base` aligned with
+// what it became on either side: first the desk's entries in their order,
+// then the vdir's that follow them (`extra_`), then the person's new name
+// carried over.
+class PersonMerge {
+ public:
+  PersonMerge(const Entries& base, const Entries& desk, const Entries& vdir, bool first)
+      : base_(base),
+        desk_(desk),
+        vdir_(vdir),
+        first_(first),
+        deskOf_(Align(base, desk)),
+        vdirOf_(Align(base, vdir)) {}
+
+  void TakeDeskEntries() {
+    std::vector<int> baseOfDesk(desk_.size(), -1);
+    for (std::size_t b = 0; b < base_.size(); ++b) {
+      if (deskOf_[b] >= 0) baseOfDesk[deskOf_[b]] = static_cast<int>(b);
+    }
+    for (std::size_t d = 0; d < desk_.size(); ++d) {
+      int b = baseOfDesk[d];
+      int v = b < 0 ? -1 : vdirOf_[b];
+      if (b < 0) {
+        merged_.entries.push_back(desk_[d]);  // added here
+      } else if (v < 0) {
+        // Removed there: it goes, unless it changed here.
+        if (desk_[d] != base_[b]) {
+          merged_.entries.push_back(desk_[d]);
+          ++merged_.conflicts;
+        }
+      } else if (DirectoryEntry entry; MergeEntry(base_[b], desk_[d], vdir_[v], entry)) {
+        merged_.entries.push_back(entry);
+      } else {
+        merged_.entries.push_back(desk_[d]);
+        extra_.push_back(vdir_[v]);
+        ++merged_.conflicts;
+      }
+    }
+  }
+
+  void KeepChangedThere() {
+    for (std::size_t b = 0; b < base_.size(); ++b) {
+      // Removed here and changed there: kept.
+      if (deskOf_[b] < 0 && vdirOf_[b] >= 0 && vdir_[vdirOf_[b]] != base_[b]) {
+        extra_.push_back(vdir_[vdirOf_[b]]);
+        ++merged_.conflicts;
+      }
+    }
+  }
+
+  // The entries added there, but none the merge holds already; `first`,
+  // none of a number the desk holds (`deskNumbers`: also its other
+  // persons').
+  void TakeAddedThere(const std::set<std::string>& deskNumbers) {
+    std::vector<bool> vdirUsed(vdir_.size());
+    for (std::size_t b = 0; b < base_.size(); ++b) {
+      if (vdirOf_[b] >= 0) vdirUsed[vdirOf_[b]] = true;
+    }
+    for (std::size_t v = 0; v < vdir_.size(); ++v) {
+      if (vdirUsed[v]) continue;  // added there
+      std::string number = DialledText(vdir_[v].Number());
+      bool held = std::any_of(merged_.entries.begin(), merged_.entries.end(), [&](const auto& e) {
+        return e == vdir_[v] || (first_ && !number.empty() && DialledText(e.Number()) == number);
+      });
+      held = held || (first_ && deskNumbers.count(number) > 0);
+      if (!held && std::find(extra_.begin(), extra_.end(), vdir_[v]) == extra_.end())
+        extra_.push_back(vdir_[v]);
+    }
+  }
+
+  // What one side added under the person's old name takes the name the
+  // other side gave it.
+  void CarryNewName() {
+    std::string was = PadCut(PersonName(base_), kNameWidth);
+    std::string here = PadCut(PersonName(desk_), kNameWidth),
+                there = PadCut(PersonName(vdir_), kNameWidth);
+    if (first_ || PersonName(base_).empty() || here == there || (here != was && there != was)) {
+      return;
+    }
+    const std::string& name = here == was ? there : here;
+    for (Entries* list : {&merged_.entries, &extra_}) {
+      for (DirectoryEntry& entry : *list) {
+        if (entry.Name() == was) entry.SetName(name);
+      }
+    }
+  }
+
+  Merged Result() {
+    merged_.entries.insert(merged_.entries.end(), extra_.begin(), extra_.end());
+    return std::move(merged_);
+  }
+
+ private:
+  const Entries& base_;
+  const Entries& desk_;
+  const Entries& vdir_;
+  const bool first_;
+  const std::vector<int> deskOf_;  // each base entry's on the desk, or -1
+  const std::vector<int> vdirOf_;  // each base entry's in the vdir, or -1
+  Merged merged_;
+  Entries extra_;
+};
+
 // The person as both sides changed it since `base`: each entry field by
 // field. `first` (the two meet for the first time): a number both sides
 // hold is the desk's entry, also where another of the desk's persons holds
@@ -393,74 +510,12 @@ Merged Merge(const Entries& base, const Entries& desk, const Entries& vdir, bool
              const std::set<std::string>& deskNumbers = {}) {
   if (desk == vdir || (!first && vdir == base)) return {desk};
   if (!first && desk == base) return {vdir};
-  std::vector<int> deskOf = Align(base, desk), vdirOf = Align(base, vdir);
-  std::vector<int> baseOfDesk(desk.size(), -1);
-  std::vector<bool> vdirUsed(vdir.size());
-  for (std::size_t b = 0; b < base.size(); ++b) {
-    if (deskOf[b] >= 0) baseOfDesk[deskOf[b]] = static_cast<int>(b);
-    if (vdirOf[b] >= 0) vdirUsed[vdirOf[b]] = true;
-  }
-  Merged merged;
-  Entries extra;
-  for (std::size_t d = 0; d < desk.size(); ++d) {
-    int b = baseOfDesk[d];
-    int v = b < 0 ? -1 : vdirOf[b];
-    if (b < 0) {
-      merged.entries.push_back(desk[d]);  // added here
-    } else if (v < 0) {
-      // Removed there: it goes, unless it changed here.
-      if (desk[d] != base[b]) {
-        merged.entries.push_back(desk[d]);
-        ++merged.conflicts;
-      }
-    } else {
-      DirectoryEntry entry;
-      std::string name, number, notes;
-      const DirectoryEntry &o = base[b], &x = desk[d], &y = vdir[v];
-      if (MergeField(o.Name(), x.Name(), y.Name(), name) &&
-          MergeField(o.Number(), x.Number(), y.Number(), number) &&
-          MergeField(o.Notes(), x.Notes(), y.Notes(), notes)) {
-        entry.record = name + number + notes;
-        merged.entries.push_back(entry);
-      } else {
-        merged.entries.push_back(x);
-        extra.push_back(y);
-        ++merged.conflicts;
-      }
-    }
-  }
-  for (std::size_t b = 0; b < base.size(); ++b) {
-    // Removed here and changed there: kept.
-    if (deskOf[b] < 0 && vdirOf[b] >= 0 && vdir[vdirOf[b]] != base[b]) {
-      extra.push_back(vdir[vdirOf[b]]);
-      ++merged.conflicts;
-    }
-  }
-  for (std::size_t v = 0; v < vdir.size(); ++v) {
-    if (vdirUsed[v]) continue;  // added there
-    std::string number = DialledText(vdir[v].Number());
-    bool held = std::any_of(merged.entries.begin(), merged.entries.end(), [&](const auto& e) {
-      return e == vdir[v] || (first && !number.empty() && DialledText(e.Number()) == number);
-    });
-    held = held || (first && deskNumbers.count(number) > 0);
-    if (!held && std::find(extra.begin(), extra.end(), vdir[v]) == extra.end())
-      extra.push_back(vdir[v]);
-  }
-  // What one side added under the person's old name takes the name the
-  // other side gave it.
-  std::string was = PadCut(PersonName(base), kNameWidth);
-  std::string here = PadCut(PersonName(desk), kNameWidth),
-              there = PadCut(PersonName(vdir), kNameWidth);
-  if (!first && !PersonName(base).empty() && here != there && (here == was || there == was)) {
-    const std::string& name = here == was ? there : here;
-    for (Entries* list : {&merged.entries, &extra}) {
-      for (DirectoryEntry& entry : *list) {
-        if (entry.Name() == was) entry.SetName(name);
-      }
-    }
-  }
-  merged.entries.insert(merged.entries.end(), extra.begin(), extra.end());
-  return merged;
+  PersonMerge merge(base, desk, vdir, first);
+  merge.TakeDeskEntries();
+  merge.KeepChangedThere();
+  merge.TakeAddedThere(deskNumbers);
+  merge.CarryNewName();
+  return merge.Result();
 }
 
 struct CardView {
