@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/caller_files.h"
 #include "bench/pseudo_terminal.h"
 
 namespace {
@@ -53,10 +54,6 @@ constexpr std::string_view kEnd = "\x1bOF";
 // The main screen up to the row a slow line waits for, and a frame of the
 // title already on the line when the key came.
 constexpr std::size_t kKeyedMainScreenBytes = 2560;
-
-std::string CallerName(int i) {
-  return "Caller number " + std::to_string(i);
-}
 
 // ---- A program on a pseudo-terminal, read as a terminal would ----
 
@@ -227,26 +224,6 @@ class Folder {
   fs::path path_;
 };
 
-void WriteDirectory(const fs::path& folder) {
-  std::ofstream file(folder / "PHONELIS", std::ios::binary);
-  file << kEntries << "\r\n";
-  for (int i = 1; i <= kEntries; ++i) {
-    std::string name = CallerName(i), number = "555-01" + std::to_string(10 + i),
-                notes = "notes about call " + std::to_string(i);
-    name.resize(21, ' '), number.resize(30, ' '), notes.resize(38, ' ');
-    file << name << number << notes << "\r\n";
-  }
-}
-
-void WriteAddressBook(const fs::path& folder) {
-  std::ofstream book(folder / "addressbook");
-  book << "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n";
-  for (int i = 1; i <= kEntries; ++i)
-    book << "\n[" << i - 1 << "]\nname=" << CallerName(i) << "\nphone=555-01" << 10 + i
-         << "\nnick=notes about call " << i << "\n";
-  std::ofstream(folder / "abookrc");
-}
-
 struct Program {
   std::string name;
   std::vector<std::string> argv;
@@ -389,8 +366,8 @@ int main(int argc, char** argv) {
   unsetenv("NO_COLOR");
   unsetenv("ESCDELAY");
   Folder deskFolder, bookFolder;
-  WriteDirectory(deskFolder.Path());
-  WriteAddressBook(bookFolder.Path());
+  WriteDirectory(deskFolder.Path(), kEntries);
+  WriteAddressBook(bookFolder.Path(), kEntries);
   const Program desk{"rdk14", {fs::absolute(argv[1]).string(), "/N"}, true};
   const Program book{"abook",
                      {"abook", "-C", (bookFolder.Path() / "abookrc").string(), "-f",
